@@ -1,0 +1,27 @@
+#!/bin/sh
+# Installs the Debian packages that building, running and testing need.
+# Quiet and without network access when everything is already there.
+set -e
+
+PACKAGES="cmake ninja-build g++ make pkg-config python3
+libgtest-dev libgmock-dev libbenchmark-dev
+libreadline-dev libncurses-dev libx11-dev libgl-dev libglu1-mesa-dev
+xvfb xauth x11-utils tmux klayout python3-gdspy"
+
+missing=""
+for p in $PACKAGES; do
+    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+        missing="$missing $p"
+    fi
+done
+[ -z "$missing" ] && exit 0
+
+echo "Installing:$missing"
+SUDO=""
+if [ "$(id -u)" != 0 ]; then
+    SUDO=sudo
+fi
+export DEBIAN_FRONTEND=noninteractive
+$SUDO apt-get update -qq
+# shellcheck disable=SC2086
+$SUDO apt-get install -y -qq --no-install-recommends $missing >/dev/null
