@@ -16,6 +16,11 @@ typedef void *ClientData;
 
 // ---- allocation and internal errors ----
 
+// A failed consistency check: formats "<label> botched: ..." into
+// NiceAbortMessage, writes it to standard error and calls NiceAbort, which
+// numbers and reports it; the caller then carries on.
+void ReportBotch(const char *label);
+
 // ---- geometry ----
 
 struct Point {
