@@ -1,1 +1,97 @@
-// child
+// Child processes: every child the editor forks is registered, so that a
+// wait for one child that reaps another keeps the other's exit status for
+// its own wait later.
+
+#include <sys/types.h>
+#include <sys/wait.h>
+
+#include <cerrno>
+
+#include "utils/utils.h"
+
+struct ChildRec {
+    int cr_pid;
+    int cr_status;      // -1 until the child is reaped
+    int cr_pending;     // 1 until the child is reaped
+    ChildRec *cr_next;
+};
+
+// Newest first.
+static ChildRec *childTable = NULL;
+
+static ChildRec **childFind(int pid)
+{
+    ChildRec **pp = &childTable;
+    while (*pp != NULL && (*pp)->cr_pid != pid) pp = &(*pp)->cr_next;
+    return pp;
+}
+
+// The system wait for any child; a signal that interrupts it is no failure.
+static int childWaitSystem(int *status)
+{
+    int pid;
+    do pid = (int)wait(status);
+    while (pid < 0 && errno == EINTR);
+    return pid;
+}
+
+void ChildRegister(int pid)
+{
+    ChildRec *cr = (ChildRec *)mallocZamix(sizeof(ChildRec));
+    cr->cr_pid = pid;
+    cr->cr_status = -1;
+    cr->cr_pending = 1;
+    cr->cr_next = childTable;
+    childTable = cr;
+}
+
+int ChildWait(int pid, int *status)
+{
+    ChildRec *cr = *childFind(pid);
+    if (cr == NULL) return -1;
+
+    int result = cr->cr_status;
+    while (cr->cr_pending) {
+        int st;
+        int reaped = childWaitSystem(&st);
+        if (reaped < 0) return -1;
+        ChildRec *other = *childFind(reaped);
+        if (other != NULL) {
+            other->cr_status = st;
+            other->cr_pending = 0;
+        }
+        result = st;
+    }
+
+    ChildRec **pp = childFind(pid);
+    *pp = cr->cr_next;
+    freeZamix(cr);
+    if (status != NULL) *status = result;
+    return 1;
+}
+
+int ChildWaitAny(int *status)
+{
+    for (ChildRec **pp = &childTable; *pp != NULL; pp = &(*pp)->cr_next) {
+        ChildRec *cr = *pp;
+        if (cr->cr_pending) continue;
+        int pid = cr->cr_pid, st = cr->cr_status;
+        *pp = cr->cr_next;
+        freeZamix(cr);
+        if (status != NULL) *status = st;
+        return pid;
+    }
+    if (childTable == NULL) return -1;
+
+    int st;
+    int pid = childWaitSystem(&st);
+    if (pid < 0) return -1;
+    ChildRec **pp = childFind(pid);
+    if (*pp != NULL) {
+        ChildRec *cr = *pp;
+        *pp = cr->cr_next;
+        freeZamix(cr);
+    }
+    if (status != NULL) *status = st;
+    return pid;
+}

@@ -1,1 +1,162 @@
-// tests: child
+// Child processes: waits that reap other children keep their statuses.
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "utils/utils.h"
+
+namespace {
+
+// A child that ends at once with the status.
+pid_t quickChild(int status)
+{
+    pid_t pid = fork();
+    if (pid == 0) _exit(status);
+    return pid;
+}
+
+// Waits until the child has ended, without reaping it.
+void awaitZombie(pid_t pid)
+{
+    siginfo_t info;
+    ASSERT_EQ(waitid(P_PID, (id_t)pid, &info, WEXITED | WNOWAIT), 0);
+}
+
+// An unregistered child that writes one byte to fd after a pause, so that a
+// child reading the other end ends only once a wait is under way. The
+// caller closes fd afterwards.
+pid_t delayedRelease(int fd)
+{
+    pid_t pid = fork();
+    if (pid == 0) {
+        usleep(300000);
+        _exit(write(fd, "x", 1) == 1 ? 0 : 1);
+    }
+    return pid;
+}
+
+// TRUE while the child is still there to be reaped by the system wait.
+bool unreaped(pid_t pid)
+{
+    siginfo_t info;
+    info.si_pid = 0;
+    return waitid(P_PID, (id_t)pid, &info, WEXITED | WNOWAIT | WNOHANG) == 0;
+}
+
+TEST(ChildWait, StatusOfAChildReapedMeanwhileIsKept)
+{
+    int gate[2];
+    ASSERT_EQ(pipe(gate), 0);
+    pid_t a = fork();
+    ASSERT_GE(a, 0);
+    if (a == 0) {
+        close(gate[1]);
+        char c;
+        _exit(read(gate[0], &c, 1) == 1 ? 5 : 6);
+    }
+    close(gate[0]);
+    pid_t b = quickChild(3);
+    ChildRegister(a);
+    ChildRegister(b);
+    awaitZombie(b);
+
+    // An unregistered child that lets A end a little later.
+    pid_t opener = delayedRelease(gate[1]);
+    close(gate[1]);
+
+    int status = -7;
+    EXPECT_EQ(ChildWait(a, &status), 1);
+    EXPECT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 5);
+    EXPECT_FALSE(unreaped(b));  // reaped on the way, its status recorded
+
+    status = -7;
+    EXPECT_EQ(ChildWait(b, &status), 1);
+    EXPECT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 3);
+    EXPECT_EQ(ChildWait(b, &status), -1);  // no longer registered
+
+    // The opener was reaped too (never registered) unless it ended last.
+    if (unreaped(opener)) waitpid(opener, NULL, 0);
+}
+
+TEST(ChildWait, UnregisteredIdsAreNotWaitedFor)
+{
+    pid_t stray = quickChild(9);
+    awaitZombie(stray);
+    int status = -7;
+    EXPECT_EQ(ChildWait(stray, &status), -1);
+    EXPECT_EQ(status, -7);
+    EXPECT_TRUE(unreaped(stray));  // no system wait was made
+
+    pid_t registered = quickChild(0);
+    ChildRegister(registered);
+    EXPECT_EQ(ChildWait(registered, NULL), 1);  // the status pointer is optional
+    // The stray child may have been reaped on the way; the table never knew it.
+    if (unreaped(stray)) {
+        int s;
+        ASSERT_EQ(waitpid(stray, &s, 0), stray);
+        EXPECT_EQ(WEXITSTATUS(s), 9);
+    }
+}
+
+TEST(ChildWait, KilledChildReportsTheSignal)
+{
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        pause();
+        _exit(0);
+    }
+    ChildRegister(pid);
+    kill(pid, SIGKILL);
+    int status = 0;
+    EXPECT_EQ(ChildWait(pid, &status), 1);
+    EXPECT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(WTERMSIG(status), SIGKILL);
+}
+
+TEST(ChildWaitAny, RecordedChildrenComeFirst)
+{
+    int status = -7;
+    EXPECT_EQ(ChildWaitAny(&status), -1);  // empty table
+
+    int gate[2];
+    ASSERT_EQ(pipe(gate), 0);
+    pid_t q = fork();
+    ASSERT_GE(q, 0);
+    if (q == 0) {
+        close(gate[1]);
+        char c;
+        _exit(read(gate[0], &c, 1) == 1 ? 2 : 8);
+    }
+    close(gate[0]);
+    pid_t p = quickChild(1);
+    ChildRegister(p);
+    ChildRegister(q);
+    awaitZombie(p);
+    pid_t opener = delayedRelease(gate[1]);
+    close(gate[1]);
+
+    // Waiting for q reaps p first and records it.
+    EXPECT_EQ(ChildWait(q, &status), 1);
+    EXPECT_EQ(WEXITSTATUS(status), 2);
+    EXPECT_FALSE(unreaped(p));
+
+    EXPECT_EQ(ChildWaitAny(&status), p);
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_EQ(ChildWaitAny(&status), -1);
+    if (unreaped(opener)) waitpid(opener, NULL, 0);
+
+    // With only pending children it waits for one.
+    pid_t r = quickChild(4);
+    ChildRegister(r);
+    EXPECT_EQ(ChildWaitAny(&status), r);
+    EXPECT_EQ(WEXITSTATUS(status), 4);
+    EXPECT_EQ(ChildWait(r, &status), -1);  // its record went with it
+}
+
+}  // namespace
