@@ -1,4 +1,5 @@
-// The allocator with its delayed release, and the internal-error reporter.
+// The allocator with its delayed release, and the internal-error reports.
+// NiceAbort itself is in niceabort.cpp, so that a program can bring its own.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -13,8 +14,6 @@
 static void *freeDelayedBlock = nullptr;
 
 char NiceAbortMessage[1024];
-int niceAbortCount = 0;
-unsigned niceAbortSleepSeconds = 36000;
 
 // Formats "<label> botched: <detail>\n" and reports it.
 static void niceAbortReport(const char *label, const char *detail)
@@ -68,31 +67,6 @@ void freeZamix(void *block)
     if (freeDelayedBlock != nullptr)
         free(freeDelayedBlock);
     freeDelayedBlock = block;
-}
-
-void NiceAbort()
-{
-    niceAbortCount++;
-    TxPrintf("-------------------- Error #%d\n", niceAbortCount);
-    if (niceAbortCount > 10) {
-        TxPrintf("\nAbort called more than 10 times -- things are really hosed!\n");
-        TxPrintf("Recommendation:\n");
-        TxPrintf("  1) Copy all your files to another directory.\n");
-        TxPrintf("  2) Send zamix a SIGTERM signal and it will ATTEMPT to write out your files.\n");
-        TxPrintf("     (It might trash them, though.)\n");
-        TxPrintf("Zamix going to sleep now for 10 hours -- please kill me.\n");
-        fflush(stdout);
-        // Sleep the whole time even when a caught signal cuts a sleep
-        // short; the terminate signal's handler ends the program.
-        unsigned left = niceAbortSleepSeconds;
-        while (left > 0)
-            left = sleep(left);
-    }
-    TxPrintf("Zamix has encountered a major internal inconsistency:\n\n");
-    TxPrintf("     %s\n", NiceAbortMessage);
-    TxPrintf("It will try to recover, but you should save all your\n");
-    TxPrintf("files as soon as possible and quit zamix.\n\n");
-    TxPrintf("--------------------\n");
 }
 
 char *MainPatchList()

@@ -1,0 +1,162 @@
+// Painting and searching a tile plane: 10^6 rectangles (random positions in
+// a 10^5 square, sides 1 to 100) painted in random order and in sorted
+// order, then a search over the whole plane.
+//
+// With ZAMIX_BENCH_BOXES set, the rectangles are also written there (int32
+// xbot, ybot, xtop, ytop each, little-endian, in generation order) so that
+// another program can be timed on the same work.
+
+#include <benchmark/benchmark.h>
+#include <malloc.h>
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include "database/database.h"
+#include "tiles/tiles.h"
+
+namespace {
+
+constexpr int kRects = 1000000;
+constexpr int kSpan = 100000;
+constexpr int kMaxSide = 100;
+
+// splitmix64: small, and the same in any language.
+uint64_t Next(uint64_t &state)
+{
+    uint64_t z = (state += 0x9e3779b97f4a7c15ULL);
+    z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
+    z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
+    return z ^ (z >> 31);
+}
+
+const std::vector<Rect> &Boxes()
+{
+    static std::vector<Rect> boxes = [] {
+        std::vector<Rect> b;
+        b.reserve(kRects);
+        uint64_t s = 1;
+        for (int i = 0; i < kRects; i++) {
+            int x = (int)(Next(s) % kSpan), y = (int)(Next(s) % kSpan);
+            int w = 1 + (int)(Next(s) % kMaxSide), h = 1 + (int)(Next(s) % kMaxSide);
+            b.push_back(Rect{{x, y}, {x + w, y + h}});
+        }
+        if (const char *path = getenv("ZAMIX_BENCH_BOXES")) {
+            if (FILE *f = fopen(path, "wb")) {
+                fwrite(b.data(), sizeof(Rect), b.size(), f);
+                fclose(f);
+            }
+        }
+        return b;
+    }();
+    return boxes;
+}
+
+// Row order: by bottom, then left, as a layout is read or generated.
+const std::vector<Rect> &SortedBoxes()
+{
+    static std::vector<Rect> sorted = [] {
+        std::vector<Rect> b = Boxes();
+        std::sort(b.begin(), b.end(), [](const Rect &a, const Rect &c) {
+            return a.r_ybot != c.r_ybot ? a.r_ybot < c.r_ybot : a.r_xbot < c.r_xbot;
+        });
+        return b;
+    }();
+    return sorted;
+}
+
+PaintResultType paintRow[TT_MAXTYPES];
+
+Plane *NewPlane()
+{
+    Tile *body = TiAlloc();
+    TiSetType(body, TT_SPACE);
+    body->ti_ll = TiPlaneRect.r_ll;
+    return TiNewPlane(body);
+}
+
+int CountTile(Tile *, ClientData cd)
+{
+    ++*(long *)cd;
+    return 0;
+}
+
+long CountTiles(Plane *plane)
+{
+    TileTypeBitMask all;
+    TTMaskSetAll(&all);
+    long n = 0;
+    DBSrPaintArea(nullptr, plane, &TiPlaneRect, &all, CountTile, (ClientData)&n);
+    return n;
+}
+
+double PeakRssMB()
+{
+    struct rusage ru;
+    getrusage(RUSAGE_SELF, &ru);
+    return ru.ru_maxrss / 1024.0;
+}
+
+void PaintAll(benchmark::State &state, const std::vector<Rect> &boxes)
+{
+    for (int t = 0; t < TT_MAXTYPES; t++) paintRow[t] = 1;
+    long tiles = 0;
+    double bytesPerTile = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        size_t before = mallinfo2().uordblks;
+        state.ResumeTiming();
+        Plane *plane = NewPlane();
+        for (const Rect &r : boxes) DBPlanePaint(plane, &r, paintRow, nullptr);
+        state.PauseTiming();
+        tiles = CountTiles(plane);
+        bytesPerTile = (double)(mallinfo2().uordblks - before) / tiles;
+        DBPlaneFreeTiles(plane);
+        TiFreePlane(plane);
+        state.ResumeTiming();
+    }
+    state.counters["rects_per_s"] =
+        benchmark::Counter((double)boxes.size(), benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["tiles"] = (double)tiles;
+    state.counters["tiles_per_s"] =
+        benchmark::Counter((double)tiles, benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["bytes_per_tile"] = bytesPerTile;
+    state.counters["peak_rss_MB"] = PeakRssMB();
+}
+
+void BM_PaintSorted(benchmark::State &state)
+{
+    PaintAll(state, SortedBoxes());
+}
+
+void BM_PaintRandom(benchmark::State &state)
+{
+    PaintAll(state, Boxes());
+}
+
+void BM_SearchWholePlane(benchmark::State &state)
+{
+    for (int t = 0; t < TT_MAXTYPES; t++) paintRow[t] = 1;
+    Plane *plane = NewPlane();
+    for (const Rect &r : SortedBoxes()) DBPlanePaint(plane, &r, paintRow, nullptr);
+    long tiles = 0;
+    for (auto _ : state) tiles = CountTiles(plane);
+    state.counters["tiles"] = (double)tiles;
+    state.counters["tiles_per_s"] =
+        benchmark::Counter((double)tiles, benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["peak_rss_MB"] = PeakRssMB();
+    DBPlaneFreeTiles(plane);
+    TiFreePlane(plane);
+}
+
+}  // namespace
+
+BENCHMARK(BM_PaintSorted)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_PaintRandom)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_SearchWholePlane)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+
+BENCHMARK_MAIN();

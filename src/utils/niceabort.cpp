@@ -1,0 +1,37 @@
+// The common internal-error reporter. It lives alone in this file so that a
+// program with its own way of ending (the cell-usage tool) can define
+// NiceAbort instead.
+#include <cstdio>
+#include <unistd.h>
+
+#include "utils/utils.h"
+#include "utils/mallocInt.h"
+#include "textio/textio.h"
+
+int niceAbortCount = 0;
+unsigned niceAbortSleepSeconds = 36000;
+
+void NiceAbort()
+{
+    niceAbortCount++;
+    TxPrintf("-------------------- Error #%d\n", niceAbortCount);
+    if (niceAbortCount > 10) {
+        TxPrintf("\nAbort called more than 10 times -- things are really hosed!\n");
+        TxPrintf("Recommendation:\n");
+        TxPrintf("  1) Copy all your files to another directory.\n");
+        TxPrintf("  2) Send zamix a SIGTERM signal and it will ATTEMPT to write out your files.\n");
+        TxPrintf("     (It might trash them, though.)\n");
+        TxPrintf("Zamix going to sleep now for 10 hours -- please kill me.\n");
+        fflush(stdout);
+        // Sleep the whole time even when a caught signal cuts a sleep
+        // short; the terminate signal's handler ends the program.
+        unsigned left = niceAbortSleepSeconds;
+        while (left > 0)
+            left = sleep(left);
+    }
+    TxPrintf("Zamix has encountered a major internal inconsistency:\n\n");
+    TxPrintf("     %s\n", NiceAbortMessage);
+    TxPrintf("It will try to recover, but you should save all your\n");
+    TxPrintf("files as soon as possible and quit zamix.\n\n");
+    TxPrintf("--------------------\n");
+}
