@@ -10,6 +10,7 @@
 
 int niceAbortCount = 0;
 unsigned niceAbortSleepSeconds = 36000;
+void (*NiceAbortWakeProc)() = nullptr;
 
 void NiceAbort()
 {
@@ -26,8 +27,11 @@ void NiceAbort()
         // Sleep the whole time even when a caught signal cuts a sleep
         // short; the terminate signal's handler ends the program.
         unsigned left = niceAbortSleepSeconds;
-        while (left > 0)
+        while (left > 0) {
             left = sleep(left);
+            if (left > 0 && NiceAbortWakeProc != nullptr)
+                (*NiceAbortWakeProc)();
+        }
     }
     TxPrintf("Zamix has encountered a major internal inconsistency:\n\n");
     TxPrintf("     %s\n", NiceAbortMessage);

@@ -32,6 +32,10 @@ extern char NiceAbortMessage[1024];
 // the user, and returns: the program carries on.
 void NiceAbort();
 
+// Called whenever a signal cuts NiceAbort's long pause short (set by the
+// signal module, so that a terminate signal is acted on during the pause).
+extern void (*NiceAbortWakeProc)();
+
 // A failed consistency check: formats "<label> botched: ..." into
 // NiceAbortMessage, writes it to standard error and calls NiceAbort, which
 // numbers and reports it; the caller then carries on.

@@ -1,0 +1,190 @@
+// Terminal output and line reading without a terminal (standard input and
+// output are not terminals here; the terminal itself is tested in a
+// pseudo-terminal by test_txpty.py).
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "textio/test/txDoubles.h"
+#include "textio/textio.h"
+#include "textio/txInt.h"
+
+namespace {
+
+void pushKeys(const std::string &s)
+{
+    for (char c : s) {
+        TxInputEvent *e = TxNewEvent();
+        e->txe_ch = c;
+        e->txe_buttonAction = 0;
+        TxAddEvent(e);
+    }
+}
+
+void pushEof()
+{
+    TxInputEvent *e = TxNewEvent();
+    e->txe_button = TX_EOF;
+    TxAddEvent(e);
+}
+
+class TxTerminal : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        txdInit();
+        while (TxInputEvent *e = (TxInputEvent *) DQueuePopFront(&txInputEvents))
+            TxFreeEvent(e);
+    }
+};
+
+TEST_F(TxTerminal, PrintOffSilencesOnlyTxPrintf)
+{
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(TxPrintOff());
+    TxPrintf("hidden\n");
+    TxError("shown\n");
+    EXPECT_FALSE(TxPrintOn());
+    TxPrintf("back\n");
+    TxFlush();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "shown\n");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "back\n");
+}
+
+TEST_F(TxTerminal, NoPromptCharactersWithoutATerminal)
+{
+    testing::internal::CaptureStdout();
+    TxSetPrompt('>');
+    TxPrompt();
+    TxPrintf("message\n");
+    TxRestorePrompt();
+    TxUnPrompt();
+    TxSetPrompt(']');
+    TxPrompt();
+    TxPrompt();
+    TxUnPrompt();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "message\n");
+}
+
+TEST_F(TxTerminal, CharNames)
+{
+    struct {
+        char c;
+        const char *name;
+    } cases[] = {{'a', "a"}, {'\001', "^A"}, {'\0', "^@"}, {'\037', "^_"},
+                 {127, "<del>"}, {' ', " "}, {'~', "~"}};
+    for (const auto &c : cases) {
+        char buf[8];
+        EXPECT_STREQ(TxCharName(buf, c.c), c.name);
+    }
+}
+
+struct LineCase {
+    const char *keys;
+    const char *prefix;
+    int len;
+    const char *line;     // NULL: end of input
+    const char *echo;
+};
+
+TEST_F(TxTerminal, OwnLineEditor)
+{
+    LineCase cases[] = {
+        {"abc\n", nullptr, 20, "abc", "abc\n"},
+        {"ab\tc\n", nullptr, 20, "ab      c", "ab      c\n"},
+        {"\tx\n", nullptr, 20, "        x", "        x\n"},
+        {"12345678\t\n", nullptr, 20, "12345678        ", "12345678        \n"},
+        {"def\n", "abc ", 20, "abc def", "abc def\n"},
+        {"abcdefgh", nullptr, 5, "abcd", "abcd\n"},           // stops when full
+        {"", "prefix-too-long", 4, "pre", "pre\n"},
+    };
+    for (const LineCase &c : cases) {
+        pushKeys(c.keys);
+        char buf[64];
+        testing::internal::CaptureStdout();
+        char *r = TxGetLinePfix(buf, c.len, c.prefix);
+        std::string out = testing::internal::GetCapturedStdout();
+        ASSERT_EQ(r, buf) << c.keys;
+        EXPECT_STREQ(buf, c.line) << c.keys;
+        EXPECT_EQ(out, c.echo) << c.keys;
+        while (TxInputEvent *e = (TxInputEvent *) DQueuePopFront(&txInputEvents))
+            TxFreeEvent(e);
+    }
+
+    // End of input.
+    pushKeys("ab");
+    pushEof();
+    char buf[16];
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(TxGetLine(buf, sizeof buf), nullptr);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "\nEOF encountered on input stream.\n");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "ab\n");
+
+    // A zero length leaves the buffer alone.
+    buf[0] = 'k';
+    EXPECT_EQ(TxGetLine(buf, 0), buf);
+    EXPECT_EQ(buf[0], 'k');
+}
+
+TEST_F(TxTerminal, ReadlineLines)
+{
+    char buf[8];
+    testing::internal::CaptureStdout();
+    pushKeys("abcdefgh\n");
+    EXPECT_EQ(TxGetLinePrompt(buf, 8, ":"), buf);
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_STREQ(buf, "abcdefg");
+    EXPECT_NE(out.find("WARNING: input string too long; truncated"), std::string::npos);
+
+    // Exactly the buffer's length is cut too.
+    testing::internal::CaptureStdout();
+    pushKeys("12345678\n");
+    EXPECT_EQ(TxGetLinePrompt(buf, 8, nullptr), buf);
+    out = testing::internal::GetCapturedStdout();
+    EXPECT_STREQ(buf, "1234567");
+    EXPECT_NE(out.find("WARNING"), std::string::npos);
+
+    char line[100];
+    testing::internal::CaptureStdout();
+    pushKeys("m1\n");
+    EXPECT_EQ(TxGetLinePreset(line, sizeof line, ":", "paint "), line);
+    testing::internal::GetCapturedStdout();
+    EXPECT_STREQ(line, "paint m1");
+
+    testing::internal::CaptureStdout();
+    pushEof();
+    EXPECT_EQ(TxGetLinePrompt(line, sizeof line, ":"), nullptr);
+    testing::internal::GetCapturedStdout();
+}
+
+TEST_F(TxTerminal, MoreWaitsForALine)
+{
+    std::string text(700, 't');
+    testing::internal::CaptureStdout();
+    pushKeys("ignored\nnext");
+    TxMore(text.c_str());
+    // Without a terminal neither the prompt nor the echo is shown.
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(txInputEvents.dq_size, 4);
+}
+
+TEST_F(TxTerminal, MissingPagerLeavesOutputUnpagedAndSaysSoOnce)
+{
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    TxUseMore();
+    TxPrintf("line 1\n");
+    TxStopMore();
+    TxUseMore();
+    TxPrintf("line 2\n");
+    TxStopMore();
+    TxStopMore();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "Couldn't execute /usr/vorn/more to filter output.\n");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "line 1\nline 2\n");
+    EXPECT_EQ(txMoreFile, nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,697 @@
+// Input events, input devices, commands and the main command loop.
+#include <cctype>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <sys/select.h>
+
+#include "graphics/graphics.h"
+#include "lisp/lisp.h"
+#include "macros/macros.h"
+#include "main/main.h"
+#include "parser/parser.h"
+#include "signals/signals.h"
+#include "textio/textio.h"
+#include "textio/txInt.h"
+#include "windows/windows.h"
+
+// The background design-rule checker (module drc).
+struct DRCPendingCell;
+extern DRCPendingCell *DRCPendingList;
+extern int DRCBackgroundOn;
+void DRCRunBackground();
+
+int TxCommandCount = 0;
+
+DQueue txInputEvents;
+TxInputEvent txLastEvent;
+
+struct txInputDevice {
+    fd_set tx_fdmask;
+    TxInputProc tx_inputProc;
+    ClientData tx_cdata;
+};
+
+static txInputDevice txInputDevices[TX_MAX_INPUT_DEVICES];
+static int txLastInputEntry = -1;
+static fd_set txInputDescriptors;       // union of all devices' descriptors
+int txMaxFd = -1;                       // highest descriptor in the union
+
+static DQueue txFreeEvents;
+static DQueue txFreeCommands;
+static unsigned txNumEventsAdded = 0;
+static int txButtonMask = 0;            // buttons held, as seen here
+
+static bool txHaveForcedPoint = false;
+static Point txForcedPoint;
+static int txForcedWid;
+
+static FILE *txLogFile = nullptr;
+static bool txLogUpdate = false;
+
+// The typed command the interpreter is evaluating, or NULL.
+static TxCommand *txCurrentCommand = nullptr;
+
+// ---- descriptor sets ----
+
+bool txFdIsZero(const fd_set *set)
+{
+    for (int fd = 0; fd < FD_SETSIZE; fd++)
+        if (FD_ISSET(fd, set)) return false;
+    return true;
+}
+
+void txFdOr(const fd_set *a, fd_set *b)
+{
+    for (int fd = 0; fd < FD_SETSIZE; fd++)
+        if (FD_ISSET(fd, a)) FD_SET(fd, b);
+}
+
+static void txFindMaxFd()
+{
+    txMaxFd = -1;
+    for (int fd = FD_SETSIZE - 1; fd >= 0; fd--)
+        if (FD_ISSET(fd, &txInputDescriptors)) {
+            txMaxFd = fd;
+            break;
+        }
+}
+
+// ---- events and commands ----
+
+void TxCommandsInit()
+{
+    FD_ZERO(&txInputDescriptors);
+    txMaxFd = -1;
+    DQueueInit(&txInputEvents, 4);
+    DQueueInit(&txFreeEvents, 4);
+    DQueueInit(&txFreeCommands, 4);
+    txLastEvent.txe_p.p_x = 100;
+    txLastEvent.txe_p.p_y = 100;
+    txLastEvent.txe_wid = WIND_UNKNOWN_WINDOW;
+    txLastEvent.txe_button = TX_NO_BUTTON;
+    txLastEvent.txe_buttonAction = 0;
+    txLastEvent.txe_ch = '\0';
+}
+
+TxInputEvent *TxNewEvent()
+{
+    TxInputEvent *event = (TxInputEvent *) DQueuePopFront(&txFreeEvents);
+    if (event == nullptr) event = (TxInputEvent *) mallocZamix(sizeof(TxInputEvent));
+    event->txe_p.p_x = 100;
+    event->txe_p.p_y = 100;
+    event->txe_wid = WIND_UNKNOWN_WINDOW;
+    event->txe_button = TX_NO_BUTTON;
+    event->txe_buttonAction = 1;
+    event->txe_ch = '\0';
+    return event;
+}
+
+void TxAddEvent(TxInputEvent *event)
+{
+    if (event == nullptr) {
+        ReportBotch("TxAddEvent");
+        return;
+    }
+    DQueuePushRear(&txInputEvents, event);
+    txNumEventsAdded++;
+}
+
+void TxFreeEvent(TxInputEvent *event)
+{
+    if (event == nullptr) {
+        ReportBotch("TxFreeEvent");
+        return;
+    }
+    DQueuePushRear(&txFreeEvents, event);
+}
+
+TxCommand *TxNewCommand()
+{
+    TxCommand *cmd = (TxCommand *) DQueuePopFront(&txFreeCommands);
+    if (cmd == nullptr) cmd = (TxCommand *) mallocZamix(sizeof(TxCommand));
+    cmd->tx_button = TX_NO_BUTTON;
+    cmd->tx_buttonAction = 0;
+    cmd->tx_argc = 0;
+    cmd->tx_argv[0] = nullptr;
+    return cmd;
+}
+
+void TxFreeCommand(TxCommand *cmd)
+{
+    if (cmd == nullptr) {
+        ReportBotch("TxFreeCommand");
+        return;
+    }
+    DQueuePushRear(&txFreeCommands, cmd);
+}
+
+void TxReleaseButtons(int buttons)
+{
+    txButtonMask &= ~buttons;
+}
+
+// ---- input devices ----
+
+void TxAddInputDevice(const fd_set *fds, TxInputProc proc, ClientData cdata)
+{
+    TxDeleteInputDevice(fds);
+    if (txLastInputEntry + 1 >= TX_MAX_INPUT_DEVICES) {
+        TxError("Too many input devices.\n");
+        return;
+    }
+    txInputDevice *dev = &txInputDevices[++txLastInputEntry];
+    dev->tx_fdmask = *fds;
+    dev->tx_inputProc = proc;
+    dev->tx_cdata = cdata;
+    txFdOr(fds, &txInputDescriptors);
+    txFindMaxFd();
+}
+
+void TxAdd1InputDevice(int fd, TxInputProc proc, ClientData cdata)
+{
+    if (fd < 0 || fd >= FD_SETSIZE) {
+        ReportBotch("TxAdd1InputDevice");
+        return;
+    }
+    fd_set fds;
+    FD_ZERO(&fds);
+    FD_SET(fd, &fds);
+    TxAddInputDevice(&fds, proc, cdata);
+}
+
+void TxDeleteInputDevice(const fd_set *fds)
+{
+    for (int fd = 0; fd < FD_SETSIZE; fd++)
+        if (FD_ISSET(fd, fds)) TxDelete1InputDevice(fd);
+}
+
+void TxDelete1InputDevice(int fd)
+{
+    if (fd < 0 || fd >= FD_SETSIZE) return;
+    for (int i = 0; i <= txLastInputEntry; i++) {
+        FD_CLR(fd, &txInputDevices[i].tx_fdmask);
+        if (txFdIsZero(&txInputDevices[i].tx_fdmask)) {
+            for (int j = i; j < txLastInputEntry; j++)
+                txInputDevices[j] = txInputDevices[j + 1];
+            txLastInputEntry--;
+            i--;
+        }
+    }
+    FD_CLR(fd, &txInputDescriptors);
+    txFindMaxFd();
+}
+
+bool TxGetInputEvent(bool block, bool stopOnResize)
+{
+    if (txMaxFd < 0) {
+        ReportBotch("TxGetInputEvent");
+        return false;
+    }
+
+    // The terminate and window-size signals are blocked from the test of
+    // their flags until the wait starts, so that neither can slip in
+    // between and leave the wait sleeping.
+    sigset_t waitSignals, outside, during;
+    sigemptyset(&waitSignals);
+    sigaddset(&waitSignals, SIGTERM);
+    sigaddset(&waitSignals, SIGWINCH);
+
+    bool gotEvent = false;
+    for (;;) {
+        fd_set ready = txInputDescriptors;
+        struct timespec zero = {0, 0};
+        sigprocmask(SIG_BLOCK, &waitSignals, &outside);
+        SigCheckTerminate();
+        if (stopOnResize && SigWindowResized) {
+            sigprocmask(SIG_SETMASK, &outside, nullptr);
+            break;
+        }
+        during = outside;
+        sigdelset(&during, SIGTERM);
+        sigdelset(&during, SIGWINCH);
+        int n = pselect(txMaxFd + 1, &ready, nullptr, nullptr, block ? nullptr : &zero,
+                        &during);
+        int err = errno;
+        sigprocmask(SIG_SETMASK, &outside, nullptr);
+        // A signal that came with the input has run its handler by now.
+        SigCheckTerminate();
+        if (n <= 0) {
+            FD_ZERO(&ready);
+            if (n < 0) {
+                if (err == EINTR) continue;
+                errno = err;
+                perror("zamix");
+            }
+        }
+
+        for (int i = 0; i <= txLastInputEntry; i++) {
+            for (int fd = 0; fd <= txMaxFd; fd++) {
+                if (i > txLastInputEntry) break;
+                if (!FD_ISSET(fd, &ready) || !FD_ISSET(fd, &txInputDevices[i].tx_fdmask))
+                    continue;
+                unsigned before = txNumEventsAdded;
+                txInputDevice *dev = &txInputDevices[i];
+                (*dev->tx_inputProc)(fd, dev->tx_cdata);
+                FD_CLR(fd, &ready);
+                if (txNumEventsAdded != before) gotEvent = true;
+            }
+        }
+
+        if (!block || gotEvent) break;
+    }
+    return gotEvent;
+}
+
+// ---- the forced point ----
+
+void TxSetPoint(int x, int y, int wid)
+{
+    txHaveForcedPoint = true;
+    txForcedPoint.p_x = x;
+    txForcedPoint.p_y = y;
+    txForcedWid = wid;
+}
+
+void TxClearPoint()
+{
+    txHaveForcedPoint = false;
+}
+
+// ---- turning input into commands ----
+
+void TxParseString(const char *line, DQueue *queue, TxInputEvent *event)
+{
+    if (event == nullptr) event = &txLastEvent;
+    const char *text = line;
+    while (text != nullptr) {
+        TxCommand *cmd = TxNewCommand();
+        strncpy(cmd->tx_argstring, text, TX_MAX_CMDLEN);
+        cmd->tx_argstring[TX_MAX_CMDLEN - 1] = '\0';
+        char *rest;
+        if (!ParsSplit(cmd->tx_argstring, TX_MAXARGS, &cmd->tx_argc, cmd->tx_argv, &rest)) {
+            TxError("Unable to completely parse command line '%s'\n", line);
+            TxFreeCommand(cmd);
+            return;
+        }
+        cmd->tx_button = TX_NO_BUTTON;
+        cmd->tx_p = event->txe_p;
+        cmd->tx_wid = event->txe_wid;
+        DQueuePushRear(queue, cmd);
+        // rest lies in the queued command's buffer, which stays put.
+        text = rest;
+    }
+}
+
+static void txQueueButtonCommand(DQueue *queue, TxInputEvent *event, int button)
+{
+    TxCommand *cmd = TxNewCommand();
+    cmd->tx_button = button;
+    cmd->tx_buttonAction = button == TX_EOF ? 0 : event->txe_buttonAction;
+    cmd->tx_p = event->txe_p;
+    cmd->tx_wid = event->txe_wid;
+    cmd->tx_argc = 0;
+    cmd->tx_argv[0] = nullptr;
+    DQueuePushRear(queue, cmd);
+}
+
+void txGetInteractiveCommand(bool block, DQueue *queue)
+{
+    if (txInputEvents.dq_size == 0) {
+        TxGetInputEvent(block, true);
+        if (txInputEvents.dq_size == 0) return;
+    }
+    TxInputEvent *event = (TxInputEvent *) DQueuePopFront(&txInputEvents);
+    if (event == nullptr) {
+        ReportBotch("txGetInteractiveCommand");
+        return;
+    }
+    txLastEvent = *event;
+
+    if (event->txe_button == TX_EOF) {
+        // A poll drops it: the device reports the end again at the next wait.
+        if (block) txQueueButtonCommand(queue, event, TX_EOF);
+        TxFreeEvent(event);
+        return;
+    }
+
+    if (event->txe_button == TX_NO_BUTTON && txButtonMask != 0) {
+        // Release the held buttons first, then handle the key.  The bits
+        // stay in the mask until the releases are handled, or the mask
+        // would not change then and the releases would be dropped.
+        DQueuePushFront(&txInputEvents, event);
+        for (int bit = 1; bit <= TX_RIGHT_BUTTON; bit <<= 1) {
+            if (!(txButtonMask & bit)) continue;
+            TxInputEvent *up = TxNewEvent();
+            up->txe_p = event->txe_p;
+            up->txe_wid = event->txe_wid;
+            up->txe_button = bit;
+            up->txe_buttonAction = TX_BUTTON_UP;
+            up->txe_ch = '\0';
+            DQueuePushFront(&txInputEvents, up);
+        }
+        return;
+    }
+
+    if (event->txe_button == TX_NO_BUTTON) {
+        char c = event->txe_ch;
+        int code = event->txe_buttonAction;
+        TxFreeEvent(event);
+
+        if (c == ':' || c == ';') {
+            static char line[TX_MAX_CMDLEN];
+            if (TxGetLinePrompt(line, sizeof line, ":") != nullptr) {
+                if (line[0] != '\0') MacroDefine('.', 0, line);
+                TxParseString(line, queue, nullptr);
+            }
+            return;
+        }
+
+        bool interactive;
+        char *macro = MacroRetrieve(c, code, &interactive);
+        if (macro == nullptr) {
+            if (c == '\n') {
+                if (TxStdinIsatty && TxStdoutIsatty) TxPrintf("%c\n", '>');
+            } else {
+                char *name = MacroName(c, code);
+                TxError("Unknown macro or short command: '%s'\n", name);
+                freeZamix(name);
+            }
+            return;
+        }
+        if (interactive) {
+            static char line[TX_MAX_CMDLEN];
+            if (TxGetLinePreset(line, sizeof line, ":", macro) != nullptr) {
+                if (line[0] != '\0') MacroDefine('.', 0, line);
+                TxParseString(line, queue, nullptr);
+            }
+        } else {
+            TxParseString(macro, queue, nullptr);
+        }
+        freeZamix(macro);
+        return;
+    }
+
+    // A mouse button.
+    int oldMask = txButtonMask;
+    if (event->txe_buttonAction == TX_BUTTON_UP)
+        txButtonMask &= ~event->txe_button;
+    else
+        txButtonMask |= event->txe_button;
+    if (txButtonMask != oldMask) txQueueButtonCommand(queue, event, event->txe_button);
+    TxFreeEvent(event);
+}
+
+void txGetFileCommand(FILE *f, DQueue *queue)
+{
+    char line[TX_MAX_CMDLEN];
+    for (;;) {
+        char *cur = line;
+        int room = (int) sizeof line;
+        for (;;) {
+            if (fgets(cur, room, f) == nullptr) return;
+            size_t n = strlen(cur);
+            if (n >= 2 && cur[n - 1] == '\n' && cur[n - 2] == '\\') {
+                cur += n - 2;
+                room -= (int) (n - 2);
+                if (room > 1) continue;
+            }
+            break;
+        }
+        size_t n = strlen(line);
+        if (n > 0 && line[n - 1] == '\n') line[--n] = '\0';
+
+        const char *p = line;
+        while (*p == ' ' || *p == '\t') p++;
+        if (*p == '\0' || *p == '#') continue;
+
+        const char *start = line;
+        if (line[0] == ':' || line[0] == ';') start++;
+        TxParseString(start, queue, nullptr);
+        return;
+    }
+}
+
+// ---- the main loop ----
+
+static void txStartInput()
+{
+    if (GrStartInputProc) (*GrStartInputProc)();
+    if (GrFlushProc) (*GrFlushProc)();
+}
+
+static void txStopInput(bool flush)
+{
+    if (GrStopInputProc) (*GrStopInputProc)();
+    if (flush && GrFlushProc) (*GrFlushProc)();
+}
+
+void TxDispatch(FILE *f)
+{
+    bool fileMode = f != nullptr;
+    TxCommand *outerCommand = txCurrentCommand;
+    DQueue queue;
+    DQueueInit(&queue, 4);
+
+    for (;;) {
+        SigCheckTerminate();
+        if (fileMode) {
+            // A read error would never reach the end of the file.
+            if (feof(f) || ferror(f)) break;
+            if (SigInterruptPending) {
+                TxPrintf("[Read-in of command file aborted]\n");
+                break;
+            }
+            if (!SigWindowResized) txGetFileCommand(f, &queue);
+        } else {
+            // An interrupt typed while idle is forgotten.
+            SigInterruptOnInput = 0;
+            SigInterruptPending = 0;
+            txGetInteractiveCommand(false, &queue);
+            if (queue.dq_size == 0) {
+                WindUpdate();
+                if (SigInterruptPending) TxPrintf("[Redisplay Interrupted]\n");
+                txGetInteractiveCommand(false, &queue);
+            }
+            if (!SigWindowResized && queue.dq_size == 0) {
+                if (DRCPendingList != nullptr && DRCBackgroundOn) {
+                    TxSetPrompt(']');
+                    TxPrompt();
+                    txStartInput();
+                    SigInputArrived = 0;
+                    SigInterruptOnInput = 1;
+                    SigInterruptPending = 0;
+                    DRCRunBackground();
+                    TxUnPrompt();
+                    SigInputArrived = 0;
+                    SigInterruptOnInput = 0;
+                    SigInterruptPending = 0;
+                    txStopInput(false);
+                    WindUpdate();
+                    if (SigInterruptPending) TxPrintf("[DRC Redisplay Interrupted]\n");
+                }
+                TxSetPrompt('>');
+                TxPrompt();
+                txStartInput();
+                txGetInteractiveCommand(true, &queue);
+                TxUnPrompt();
+                txStopInput(true);
+                SigInterruptPending = 0;
+                SigInputArrived = 0;
+            }
+        }
+
+        if (SigWindowResized) WindUpdate();
+
+        TxCommand *cmd;
+        while ((cmd = (TxCommand *) DQueuePopFront(&queue)) != nullptr) {
+            if (cmd->tx_button == TX_EOF) {
+                TxError("EOF encountered on input stream -- Zamix exiting.\n");
+                MainExit(1);
+            }
+            if (txHaveForcedPoint) {
+                cmd->tx_p = txForcedPoint;
+                cmd->tx_wid = txForcedWid;
+                if (!fileMode) txHaveForcedPoint = false;
+            }
+            if (!fileMode && txLogFile != nullptr) txLogCommand(cmd);
+            if (cmd->tx_button == TX_NO_BUTTON) {
+                txCurrentCommand = cmd;
+                LispEvaluate(cmd->tx_argc, cmd->tx_argv, fileMode);
+                TxFreeCommand(cmd);
+                txCurrentCommand = nullptr;
+            } else {
+                WindSendCommand(nullptr, cmd);
+                TxFreeCommand(cmd);
+                TxCommandCount++;
+            }
+            SigCheckTerminate();
+        }
+    }
+
+    TxCommand *cmd;
+    while ((cmd = (TxCommand *) DQueuePopFront(&queue)) != nullptr) TxFreeCommand(cmd);
+    DQueueFree(&queue);
+    txCurrentCommand = outerCommand;
+}
+
+int TxLispDispatch(int argc, char **argv, bool trace, bool fileMode)
+{
+    // Without a typed command being evaluated (the interpreter called from
+    // elsewhere) a spare record stands in, at the last event's point.
+    static TxCommand spare;
+    TxCommand *cmd = txCurrentCommand;
+    if (cmd == nullptr) {
+        cmd = &spare;
+        cmd->tx_button = TX_NO_BUTTON;
+        cmd->tx_buttonAction = 0;
+        cmd->tx_p = txLastEvent.txe_p;
+        cmd->tx_wid = txLastEvent.txe_wid;
+    }
+
+    // The words may come from the record itself: build the text aside.
+    char text[TX_MAX_CMDLEN];
+    int offsets[TX_MAXARGS];
+    if (argc < 0 || argc > TX_MAXARGS) {
+        TxError("Too many arguments.\n");
+        return 0;
+    }
+    size_t used = 0;
+    for (int i = 0; i < argc; i++) {
+        size_t n = strlen(argv[i]) + 1;
+        if (used + n > sizeof text) {
+            TxError("Command too long.\n");
+            return 0;
+        }
+        memcpy(text + used, argv[i], n);
+        offsets[i] = (int) used;
+        used += n;
+    }
+    memcpy(cmd->tx_argstring, text, used);
+    cmd->tx_argc = argc;
+    for (int i = 0; i < argc; i++) cmd->tx_argv[i] = cmd->tx_argstring + offsets[i];
+    if (argc < TX_MAXARGS) cmd->tx_argv[argc] = nullptr;
+
+    Point savedPoint = cmd->tx_p;
+    int savedWid = cmd->tx_wid;
+    if (txHaveForcedPoint) {
+        cmd->tx_p = txForcedPoint;
+        cmd->tx_wid = txForcedWid;
+        if (!fileMode) txHaveForcedPoint = false;
+    }
+    if (trace) TxPrintCommand(cmd);
+    int result = WindSendCommand(nullptr, cmd);
+    cmd->tx_p = savedPoint;
+    cmd->tx_wid = savedWid;
+    TxCommandCount++;
+    return result;
+}
+
+// ---- the command log ----
+
+void TxLogCommands(const char *fileName, bool update)
+{
+    if (txLogFile != nullptr) {
+        fclose(txLogFile);
+        txLogFile = nullptr;
+    }
+    if (fileName == nullptr) return;
+    txLogUpdate = update;
+    txLogFile = fopen(fileName, "w");
+    if (txLogFile == nullptr) TxError("Could not open file '%s' for writing.\n", fileName);
+}
+
+static const char *txButtonName(int button)
+{
+    switch (button) {
+        case TX_LEFT_BUTTON: return "left";
+        case TX_MIDDLE_BUTTON: return "middle";
+        case TX_RIGHT_BUTTON: return "right";
+        default: return "unknown";
+    }
+}
+
+void txLogCommand(TxCommand *cmd)
+{
+    if (txLogFile == nullptr) return;
+    if (cmd->tx_wid >= 0)
+        fprintf(txLogFile, ":setpoint %d %d %d\n", cmd->tx_p.p_x, cmd->tx_p.p_y, cmd->tx_wid);
+    else
+        fprintf(txLogFile, ":setpoint %d %d\n", cmd->tx_p.p_x, cmd->tx_p.p_y);
+    if (cmd->tx_argc > 0) {
+        fprintf(txLogFile, ":%s", cmd->tx_argv[0]);
+        for (int i = 1; i < cmd->tx_argc; i++) fprintf(txLogFile, " '%s'", cmd->tx_argv[i]);
+        fputc('\n', txLogFile);
+    } else if (cmd->tx_button != TX_NO_BUTTON) {
+        fprintf(txLogFile, ":pushbutton %s %s\n", txButtonName(cmd->tx_button),
+                cmd->tx_buttonAction == TX_BUTTON_UP ? "up" : "down");
+    } else {
+        return;
+    }
+    if (txLogUpdate) fputs(":updatedisplay\n", txLogFile);
+    fflush(txLogFile);
+}
+
+// ---- debugging prints ----
+
+static void txPrintButton(int button, int action)
+{
+    switch (button) {
+        case TX_LEFT_BUTTON: TxError("Left button"); break;
+        case TX_MIDDLE_BUTTON: TxError("Middle button"); break;
+        case TX_RIGHT_BUTTON: TxError("Right button"); break;
+        default: TxError("UNKNOWN button"); break;
+    }
+    switch (action) {
+        case TX_BUTTON_DOWN: TxError(" down"); break;
+        case TX_BUTTON_UP: TxError(" up"); break;
+        default: TxError(" UNKNOWN-ACTION"); break;
+    }
+}
+
+static void txPrintPlace(Point p, int wid)
+{
+    TxError(" at (%d, %d)\n    Window: ", p.p_x, p.p_y);
+    if (wid == WIND_NO_WINDOW)
+        TxError("none\n");
+    else if (wid == WIND_UNKNOWN_WINDOW)
+        TxError("unknown\n");
+    else
+        TxError("%d\n", wid);
+}
+
+void TxPrintEvent(TxInputEvent *event)
+{
+    TxError("Input event at 0x%x\n    ", (unsigned) (uintptr_t) event);
+    if (event->txe_button == TX_EOF) {
+        TxError("EOF event");
+    } else if (event->txe_button == TX_NO_BUTTON) {
+        char name[8];
+        TxError("Character '%s'", TxCharName(name, event->txe_ch));
+    } else {
+        txPrintButton(event->txe_button, event->txe_buttonAction);
+    }
+    txPrintPlace(event->txe_p, event->txe_wid);
+}
+
+void TxPrintCommand(TxCommand *cmd)
+{
+    TxError("Command at 0x%x\n    ", (unsigned) (uintptr_t) cmd);
+    if (cmd->tx_button == TX_NO_BUTTON) {
+        TxError("Text command with %d words: ", cmd->tx_argc);
+        for (int i = 0; i < cmd->tx_argc; i++) {
+            char word[200];
+            int n = 0;
+            for (const char *s = cmd->tx_argv[i]; *s && n < 199; s++)
+                word[n++] = isprint((unsigned char) *s) ? *s : '*';
+            word[n] = '\0';
+            TxError(" \"%s\"", word);
+        }
+    } else if (cmd->tx_button == TX_EOF) {
+        TxError("EOF event");
+    } else {
+        txPrintButton(cmd->tx_button, cmd->tx_buttonAction);
+    }
+    txPrintPlace(cmd->tx_p, cmd->tx_wid);
+}
