@@ -31,7 +31,7 @@ void windCrashCmd(WindowRec *, TxCommand *cmd)
     }
     TxPrintf("OK -- crashing...\n");
     TxFlush();
-    ReportBotch("windCrashCmd");
+    NiceAbort();
 }
 
 void windFilesCmd(WindowRec *, TxCommand *cmd)

@@ -407,10 +407,9 @@ static int windUpdateFunc(Tile *tile, ClientData cd)
     windClip(&r, &GrScreenRect);
     if (windEmpty(&r)) return 0;
 
-    Rect inner = w->w_screenArea;
-    inner.r_xtop += 1;
-    inner.r_ytop += 1;
-    if (!windSurrounds(&inner, &r)) windDrawBorder(w, &r);
+    // r is in inclusive pixels already, so any pixel beyond the inside
+    // belongs to the frame.
+    if (!windSurrounds(&w->w_screenArea, &r)) windDrawBorder(w, &r);
 
     if (windTouching(&r, &w->w_screenArea) && w->w_client->w_redisplay != NULL) {
         Rect clip = r;

@@ -425,7 +425,8 @@ TEST_F(WindCmds, WizardCommands)
 
     o = run("*crash");
     EXPECT_EQ(o.out.substr(0, 18), "OK -- crashing...\n");
-    EXPECT_NE(o.err.find("botched"), std::string::npos);
+    EXPECT_NE(o.out.find("Zamix has encountered a major internal inconsistency:"),
+              std::string::npos);
 }
 
 TEST_F(WindCmds, QuitAsksEveryClient)

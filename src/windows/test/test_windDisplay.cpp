@@ -45,6 +45,28 @@ TEST_F(WindDisplay, CaptionDamageRedrawsOnlyTheCaption)
     EXPECT_EQ(text[0].r.r_ybot, 190);
 }
 
+TEST_F(WindDisplay, DamageJustOutsideTheInsideRedrawsTheFrame)
+{
+    // The inside is (11, 11)-(196, 187): the row above it is the caption's
+    // bottom row, the column right of it the right border's first column.
+    struct {
+        Rect damage;
+        int style;
+    } cases[] = {
+        {wtRect(50, 188, 60, 188), GR_STYLE_BORDER},
+        {wtRect(197, 50, 197, 60), GR_STYLE_BORDER},
+        {wtRect(9, 50, 10, 60), GR_STYLE_BORDER},
+    };
+    for (auto &c : cases) {
+        wtDraws.clear();
+        wtRedisplays.clear();
+        WindAreaChanged(a, &c.damage);
+        WindUpdate();
+        EXPECT_FALSE(wtDrawsOf("fill", c.style).empty()) << c.damage;
+        EXPECT_TRUE(wtRedisplays.empty()) << c.damage;
+    }
+}
+
 TEST_F(WindDisplay, InsideDamageGoesToTheClient)
 {
     Rect r = wtRect(50, 50, 60, 60);
