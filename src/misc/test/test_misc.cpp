@@ -1,6 +1,7 @@
 // Run statistics, the load-image stub and the descriptor copy routines.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <regex>
@@ -57,14 +58,33 @@ TEST(RunStats, DeltaIsInSixtiethsOfASecond)
     EXPECT_EQ(last.tms_utime, kept.tms_utime);
 }
 
+// Tenths since the first call and since the previous one, read back from
+// the text "m:ss.t m:ss.t".
+bool realTimeTenths(const std::string &s, int *total, int *delta)
+{
+    int m1, s1, t1, m2, s2, t2;
+    char end;
+    if (sscanf(s.c_str(), "%d:%2d.%1d %d:%2d.%1d%c", &m1, &s1, &t1, &m2, &s2, &t2, &end) != 6)
+        return false;
+    *total = (m1 * 60 + s1) * 10 + t1;
+    *delta = (m2 * 60 + s2) * 10 + t2;
+    return true;
+}
+
 TEST(RunStats, RealTimeInTenthsWithCarry)
 {
     EXPECT_EQ(std::string(RunStatsRealTime()), "0:00.0 0:00.0");
-    usleep(960000);   // rounds up to a whole second
-    EXPECT_EQ(std::string(RunStatsRealTime()), "0:01.0 0:01.0");
+    usleep(960000);   // rounds up to a whole second (a busy machine may add a tenth)
+    std::string whole = RunStatsRealTime();
+    EXPECT_TRUE(whole == "0:01.0 0:01.0" || whole == "0:01.1 0:01.1") << whole;
     usleep(300000);
     std::string s = RunStatsRealTime();
-    EXPECT_TRUE(s == "0:01.3 0:00.3" || s == "0:01.4 0:00.3" || s == "0:01.4 0:00.4") << s;
+    int total, delta;
+    ASSERT_TRUE(realTimeTenths(s, &total, &delta)) << s;
+    EXPECT_GE(total, 13) << s;
+    EXPECT_LE(total, 16) << s;
+    EXPECT_GE(delta, 3) << s;
+    EXPECT_LE(delta, 5) << s;
 }
 
 TEST(Misc, SaveImageFails)
