@@ -55,9 +55,8 @@ LispObject *lispFnLambda(const char *name, LispPair *args, LispPair *frame)
         if (cdr == nullptr)
             break;
         if (cdr->lo_kind != LISP_LIST) {
-            // A rest parameter.
-            if (cdr->lo_kind != LISP_SYMBOL)
-                return lispFail("%s: all arguments must be symbols\n", name);
+            // A rest parameter; one that is not a symbol is refused when
+            // the procedure binds it.
             end = 1;
             break;
         }

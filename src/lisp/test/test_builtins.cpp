@@ -100,6 +100,9 @@ const Case builtinCases[] = {
     {"(quote)", "Usage: (quote obj)\n" TRACE("quote")},
     {"(lambda (x 5) x)", "lambda: all arguments must be symbols\n" TRACE("lambda")},
     {"(lambda x x)", "Usage: (lambda list obj)\n" TRACE("lambda")},
+    // A rest parameter that is not a symbol is only refused by the binding.
+    {"(eval (list 'lambda (cons 'a 5) 'a))", "(lambda (a . 5) a)\n"},
+    {"((eval (list 'lambda (cons 'a 5) 'a)) 1 2)", "LispAddBinding: invalid argument!\n1\n"},
     {"(lambda (x) x x)", "Usage: (lambda list obj)\n" TRACE("lambda")},
     {"(let ((x 1) (y 2)) (+ x y))", "3\n"},
     {"(let () 5)", "5\n"},
