@@ -56,13 +56,28 @@ const std::vector<Rect> &Boxes()
     return boxes;
 }
 
-// Row order: by bottom, then left, as a layout is read or generated.
-const std::vector<Rect> &SortedBoxes()
+// Row order: by bottom, then left, as rows of a layout are read or written.
+const std::vector<Rect> &RowBoxes()
 {
     static std::vector<Rect> sorted = [] {
         std::vector<Rect> b = Boxes();
         std::sort(b.begin(), b.end(), [](const Rect &a, const Rect &c) {
             return a.r_ybot != c.r_ybot ? a.r_ybot < c.r_ybot : a.r_xbot < c.r_xbot;
+        });
+        return b;
+    }();
+    return sorted;
+}
+
+// Band order: rows of bands 256 high (about twice the largest side), each
+// band from left to right, as a layout kept in buckets or tiles arrives.
+const std::vector<Rect> &BandBoxes()
+{
+    static std::vector<Rect> sorted = [] {
+        std::vector<Rect> b = Boxes();
+        std::sort(b.begin(), b.end(), [](const Rect &a, const Rect &c) {
+            int ba = a.r_ybot / 256, bc = c.r_ybot / 256;
+            return ba != bc ? ba < bc : a.r_xbot < c.r_xbot;
         });
         return b;
     }();
@@ -128,9 +143,14 @@ void PaintAll(benchmark::State &state, const std::vector<Rect> &boxes)
     state.counters["peak_rss_MB"] = PeakRssMB();
 }
 
-void BM_PaintSorted(benchmark::State &state)
+void BM_PaintSortedRows(benchmark::State &state)
 {
-    PaintAll(state, SortedBoxes());
+    PaintAll(state, RowBoxes());
+}
+
+void BM_PaintSortedBands(benchmark::State &state)
+{
+    PaintAll(state, BandBoxes());
 }
 
 void BM_PaintRandom(benchmark::State &state)
@@ -142,7 +162,7 @@ void BM_SearchWholePlane(benchmark::State &state)
 {
     for (int t = 0; t < TT_MAXTYPES; t++) paintRow[t] = 1;
     Plane *plane = NewPlane();
-    for (const Rect &r : SortedBoxes()) DBPlanePaint(plane, &r, paintRow, nullptr);
+    for (const Rect &r : RowBoxes()) DBPlanePaint(plane, &r, paintRow, nullptr);
     long tiles = 0;
     for (auto _ : state) tiles = CountTiles(plane);
     state.counters["tiles"] = (double)tiles;
@@ -155,7 +175,10 @@ void BM_SearchWholePlane(benchmark::State &state)
 
 }  // namespace
 
-BENCHMARK(BM_PaintSorted)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+// One iteration each: the plane starts in a fresh heap, as when a layout is
+// read; paint_compare.py runs each in a process of its own.
+BENCHMARK(BM_PaintSortedRows)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_PaintSortedBands)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_PaintRandom)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_SearchWholePlane)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 

@@ -50,6 +50,7 @@ class Merging(SimparCase):
             ("n g a b 2 7 9 9 g=y s=A_1,P_1 d=A_1,P_1\n", True),    # width only
             ("n g b a 2 4 0 0 g=x s=A_1,P_1 d=A_1,P_1\n", True),    # swapped
             ("nfet g a b 2.0 4 0 0 g=x s=A_1,P_1 d=A_1,P_1\n", True),  # same letter, same length
+            ("n g a b 2.00000001 4 0 0 g=x s=A_1,P_1 d=A_1,P_1\n", True),  # equal in single precision
             ("p g a b 2 4 0 0 g=x s=A_1,P_1 d=A_1,P_1\n", False),   # type
             ("n g a b 3 4 0 0 g=x s=A_1,P_1 d=A_1,P_1\n", False),   # length
             ("n h a b 2 4 0 0 g=x s=A_1,P_1 d=A_1,P_1\n", False),   # gate
@@ -76,6 +77,21 @@ class Merging(SimparCase):
                    "n g a b 2 3 1 1 g= s=A_0,P_0 d=A_0,P_0\n"
                    "p g a b 2 2 2 2 g= s=A_0,P_0 d=A_0,P_0\n"
                    "n h a b 2 1 5 5 g= s=A_0,P_0 d=A_0,P_0\n", 3)
+
+    def test_devices_sharing_type_length_and_gate_each_take_their_own_lines(self):
+        # Three stored devices that differ only in their terminals: every
+        # later line goes to the one device whose terminals it has, directly
+        # or swapped, whatever its place in the table.
+        self.check("n g a b 2 1 1 1 g=G s=A_1,P_1 d=A_2,P_2\n"
+                   "n g b c 2 1 2 2 g=G s=A_10,P_10 d=A_20,P_20\n"
+                   "n g a c 2 1 3 3 g=G s=A_100,P_100 d=A_200,P_200\n"
+                   "n g c b 2 2 4 4 g=H s=A_3,P_3 d=A_4,P_4\n"
+                   "n g b a 2 4 5 5 g=H s=A_5,P_5 d=A_6,P_6\n"
+                   "n g a c 2 8 6 6 g=H s=A_7,P_7 d=A_8,P_8\n"
+                   "n g c a 2 16 7 7 g=H s=A_9,P_9 d=A_1000,P_1000\n",
+                   "n g a b 2 5 1 1 g=G s=A_7,P_7 d=A_7,P_7\n"
+                   "n g b c 2 3 2 2 g=G s=A_14,P_14 d=A_23,P_23\n"
+                   "n g a c 2 25 3 3 g=G s=A_1107,P_1107 d=A_217,P_217\n", 4)
 
     def test_device_with_source_equal_to_drain_merges_directly(self):
         self.check("n g a a 2 4 0 0 g=x s=A_1,P_2 d=A_3,P_4\n"

@@ -1,0 +1,562 @@
+// database: the layer types and planes of the technology, painting through
+// the technology's result tables, and the cell database built on tile planes.
+#pragma once
+
+#include <cstdint>
+
+#include "tiles/tiles.h"
+#include "utils/utils.h"
+
+struct CellDef;
+
+// ---- types and masks ----
+
+#define TT_MAXTYPES 192     // per-type tables are this long
+#define TT_MASKWORDS 6      // 32-bit words of a TileTypeBitMask
+#define TT_SPACE 0
+
+// A set of TileTypes: type t is bit (t mod 32) of word (t / 32).
+struct TileTypeBitMask {
+    uint32_t tt_words[TT_MASKWORDS];
+};
+
+inline bool TTMaskHasType(const TileTypeBitMask *m, TileType t)
+{
+    return (m->tt_words[t >> 5] >> (t & 31)) & 1;
+}
+inline void TTMaskSetType(TileTypeBitMask *m, TileType t)
+{
+    m->tt_words[t >> 5] |= (uint32_t)1 << (t & 31);
+}
+inline void TTMaskClearType(TileTypeBitMask *m, TileType t)
+{
+    m->tt_words[t >> 5] &= ~((uint32_t)1 << (t & 31));
+}
+inline void TTMaskZero(TileTypeBitMask *m)
+{
+    for (int i = 0; i < TT_MASKWORDS; i++) m->tt_words[i] = 0;
+}
+inline void TTMaskSetAll(TileTypeBitMask *m)
+{
+    for (int i = 0; i < TT_MASKWORDS; i++) m->tt_words[i] = ~(uint32_t)0;
+}
+inline void TTMaskSetOnlyType(TileTypeBitMask *m, TileType t)
+{
+    TTMaskZero(m);
+    TTMaskSetType(m, t);
+}
+inline bool TTMaskIsZero(const TileTypeBitMask *m)
+{
+    uint32_t any = 0;
+    for (int i = 0; i < TT_MASKWORDS; i++) any |= m->tt_words[i];
+    return any == 0;
+}
+inline bool TTMaskEqual(const TileTypeBitMask *a, const TileTypeBitMask *b)
+{
+    for (int i = 0; i < TT_MASKWORDS; i++)
+        if (a->tt_words[i] != b->tt_words[i]) return false;
+    return true;
+}
+// True when the two masks share a type.
+inline bool TTMaskIntersect(const TileTypeBitMask *a, const TileTypeBitMask *b)
+{
+    for (int i = 0; i < TT_MASKWORDS; i++)
+        if (a->tt_words[i] & b->tt_words[i]) return true;
+    return false;
+}
+// dst |= src, dst &= src, dst &= ~src, dst = ~dst.
+inline void TTMaskSetMask(TileTypeBitMask *dst, const TileTypeBitMask *src)
+{
+    for (int i = 0; i < TT_MASKWORDS; i++) dst->tt_words[i] |= src->tt_words[i];
+}
+inline void TTMaskAndMask(TileTypeBitMask *dst, const TileTypeBitMask *src)
+{
+    for (int i = 0; i < TT_MASKWORDS; i++) dst->tt_words[i] &= src->tt_words[i];
+}
+inline void TTMaskClearMask(TileTypeBitMask *dst, const TileTypeBitMask *src)
+{
+    for (int i = 0; i < TT_MASKWORDS; i++) dst->tt_words[i] &= ~src->tt_words[i];
+}
+inline void TTMaskCom(TileTypeBitMask *m)
+{
+    for (int i = 0; i < TT_MASKWORDS; i++) m->tt_words[i] = ~m->tt_words[i];
+}
+// dst = a | b, dst = a & b, dst = a & ~b, dst = ~src.
+inline void TTMaskSetMask3(TileTypeBitMask *dst, const TileTypeBitMask *a,
+                           const TileTypeBitMask *b)
+{
+    for (int i = 0; i < TT_MASKWORDS; i++) dst->tt_words[i] = a->tt_words[i] | b->tt_words[i];
+}
+inline void TTMaskAndMask3(TileTypeBitMask *dst, const TileTypeBitMask *a,
+                           const TileTypeBitMask *b)
+{
+    for (int i = 0; i < TT_MASKWORDS; i++) dst->tt_words[i] = a->tt_words[i] & b->tt_words[i];
+}
+inline void TTMaskClearMask3(TileTypeBitMask *dst, const TileTypeBitMask *a,
+                             const TileTypeBitMask *b)
+{
+    for (int i = 0; i < TT_MASKWORDS; i++) dst->tt_words[i] = a->tt_words[i] & ~b->tt_words[i];
+}
+inline void TTMaskCom2(TileTypeBitMask *dst, const TileTypeBitMask *src)
+{
+    for (int i = 0; i < TT_MASKWORDS; i++) dst->tt_words[i] = ~src->tt_words[i];
+}
+
+#define MAXPLANES 50        // planes a technology may have, the subcell plane included
+
+// A set of planes, bit p for plane p: 64 bits, so that all 50 fit.
+typedef uint64_t PlaneMask;
+#define PlaneNumToMaskBit(p) ((PlaneMask)1 << (p))
+#define PlaneMaskHasPlane(m, p) ((((PlaneMask)(m)) >> (p)) & 1)
+
+// Types and planes in use (set while the technology file is read).
+extern int DBNumTypes;
+extern int DBNumPlanes;
+
+// ---- paint ----
+
+// A result row: indexed by the existing type, the type that painting or
+// erasing one type turns it into.
+typedef unsigned char PaintResultType;
+
+// [plane][painted or erased type][existing type].
+extern PaintResultType DBPaintTable[MAXPLANES][TT_MAXTYPES][TT_MAXTYPES];
+extern PaintResultType DBEraseTable[MAXPLANES][TT_MAXTYPES][TT_MAXTYPES];
+// [painted type][existing type]: always the painted type.
+extern PaintResultType DBWriteResultTbl[TT_MAXTYPES][TT_MAXTYPES];
+// The planes on which painting (erasing) each type changes something.
+extern PlaneMask DBTypePaintPlanesTbl[TT_MAXTYPES];
+extern PlaneMask DBTypeErasePlanesTbl[TT_MAXTYPES];
+
+#define DBStdPaintTbl(type, plane) (&DBPaintTable[(plane)][(type)][0])
+#define DBStdEraseTbl(type, plane) (&DBEraseTable[(plane)][(type)][0])
+#define DBStdWriteTbl(type) (&DBWriteResultTbl[(type)][0])
+
+// Handed to the paint engine so that each tile whose type changes is
+// recorded for undo as a change of this cell's plane; none records nothing.
+struct PaintUndoInfo {
+    CellDef *pu_def;
+    int pu_pNum;
+};
+
+// The data of one event of the "paint" undo client.
+struct UndoPaintRec {
+    Rect upr_rect;                  // the changed tile
+    unsigned char upr_oldtype;
+    unsigned char upr_newtype;
+    unsigned char upr_plane;
+};
+#define UNDO_PAINT_RECSIZE 20       // bytes requested for an UndoPaintRec
+
+// Paints the area (xbot <= x < xtop, ybot <= y < ytop) of the plane: every
+// tile under it gets row[its type]; tiles are split along the area where
+// their type changes and merged again into maximal horizontal strips.  An
+// interrupt stops it early, leaving a consistent plane.
+void DBPlanePaint(Plane *plane, const Rect *area, const PaintResultType *row,
+                  PaintUndoInfo *undo);
+// The same with the new type given by a procedure of the old one.
+void DBPlanePaintMapped(Plane *plane, const Rect *area, TileType (*proc)(TileType),
+                        PaintUndoInfo *undo);
+// Changes the types first and merges afterwards (the merging is always done,
+// also after an interrupt).
+void DBPlanePaintPlain(Plane *plane, const Rect *area, const PaintResultType *row,
+                       PaintUndoInfo *undo);
+// Keeps maximal vertical strips instead.
+void DBPlanePaintVertical(Plane *plane, const Rect *area, const PaintResultType *row,
+                          PaintUndoInfo *undo);
+// Keeps a tag per tile in its client word: tiles that do not carry the tag
+// are painted as if they were space.  Types outside mask join their vertical
+// neighbours regardless of tags.
+void DBPlanePaintTagged(Plane *plane, const Rect *area, const PaintResultType *row,
+                        ClientData tag, PaintUndoInfo *undo, const TileTypeBitMask *mask);
+
+// The horizontal (vertical) extent, along the row (column) beside the point,
+// of the run of tiles of mask types starting at the tile under the point;
+// the point lies on the bottom or top (left or right) edge of tile.
+void DBFindXTerminal(Tile *tile, Plane *plane, const Point *point,
+                     const TileTypeBitMask *mask, Rect *out);
+void DBFindYTerminal(Tile *tile, Plane *plane, const Point *point,
+                     const TileTypeBitMask *mask, Rect *out);
+
+// Paint or erase one type in a cell on every plane where that changes
+// something (a contact on all its planes), marking the cell modified; the
+// mask forms do it for each type of the mask from 1 up.
+void DBPaintRect(CellDef *def, const Rect *area, TileType type);
+void DBEraseRect(CellDef *def, const Rect *area, TileType type);
+void DBPaintRectMask(CellDef *def, const Rect *area, const TileTypeBitMask *mask);
+void DBEraseRectMask(CellDef *def, const Rect *area, const TileTypeBitMask *mask);
+
+// ---- technology ----
+
+// Built-in types and planes; the technology's own start at TT_TECHDEPBASE
+// and PL_TECHDEPBASE.
+#define TT_CHECKPAINT 1
+#define TT_CHECKSUBCELL 2
+#define TT_ERROR_P 3
+#define TT_ERROR_S 4
+#define TT_ERROR_PS 5
+#define TT_MAGNET 6
+#define TT_FENCE 7
+#define TT_ROTATE 8
+#define TT_TECHDEPBASE 9
+#define TT_MAXLAYERS 190    // types in use at most: bits 190, 191 stay free
+
+#define PL_SUBCELL 0
+#define PL_DRC_CHECK 1
+#define PL_DRC_ERROR 2
+#define PL_M_HINT 3
+#define PL_F_HINT 4
+#define PL_R_HINT 5
+#define PL_TECHDEPBASE 6
+
+// One name of a type or plane.  Each list is circular around a sentinel
+// and sorted by the bytes of the names.
+struct NameEntry {
+    NameEntry *sn_next;
+    NameEntry *sn_prev;
+    char *sn_name;          // private copy
+    int sn_value;           // the type or plane
+    bool sn_primary;        // the shortest name of its list: the printed one
+};
+extern NameEntry DBTypeNameList;    // sentinels
+extern NameEntry DBPlaneNameList;
+
+extern int DBNumUserLayers;         // types from here on are contact images
+extern int DBTypePlaneTbl[TT_MAXTYPES];         // space: -1
+extern char *DBTypeLongNameTbl[TT_MAXTYPES];
+extern char *DBPlaneLongNameTbl[MAXPLANES];
+extern PlaneMask DBTypePlaneMaskTbl[TT_MAXTYPES];
+extern TileTypeBitMask DBPlaneTypes[MAXPLANES];
+// A type and, for a contact, every image type that carries it.
+extern TileTypeBitMask DBLayerTypeMaskTbl[TT_MAXTYPES];
+
+extern TileTypeBitMask DBZeroTypeBits;
+extern TileTypeBitMask DBAllTypeBits;
+extern TileTypeBitMask DBSpaceBits;
+extern TileTypeBitMask DBAllButSpaceBits;
+extern TileTypeBitMask DBAllButSpaceAndDRCBits;
+extern TileTypeBitMask DBBuiltinLayerBits;
+extern TileTypeBitMask DBUserLayerBits;
+extern TileTypeBitMask DBContactBits;       // every contact, images included
+extern TileTypeBitMask DBUserContactBits;   // the declared contacts
+
+extern char *DBTechName;
+extern char *DBTechVersion;
+extern char *DBTechDescription;
+
+// The value of the entry named exactly, or of the only entry the name is a
+// prefix of; -1 ambiguous, -2 not found.  Case counts.
+int DBNameListFind(const char *name, NameEntry *list);
+// A type by name, or "type/plane" for a contact's image on that plane.
+int DBTypeFind(const char *name);
+// The same, filling mask with every type the name stands for.
+int DBTypeFindAll(const char *name, TileTypeBitMask *mask);
+// The same as DBTypeFind, complaining about the line being read (TechError).
+int DBTypeFindNoisy(const char *name);
+int DBPlaneFind(const char *name);
+int DBPlaneFindNoisy(const char *name);
+const char *DBTypeShortName(TileType type);
+const char *DBPlaneShortName(int plane);
+PlaneMask DBTypeMaskPlanes(const TileTypeBitMask *mask);
+void DBPrintLayerNames(void);
+// The types a technology-file type list names ("~", parentheses, "/plane");
+// errors are reported with TechError.
+void DBParseTypeList(const char *text, TileTypeBitMask *mask);
+// Rewrites mask so that each contact shows on as few planes as possible;
+// returns the planes used.
+PlaneMask DBMaskToPlaneTypes(const TileTypeBitMask *mask, TileTypeBitMask *result);
+// TRUE when every type of a is accounted for by types of b of its family;
+// result gets the part of b that met a.
+bool DBMaskComponentsMeet(const TileTypeBitMask *a, const TileTypeBitMask *b,
+                          TileTypeBitMask *result);
+// The first contact joining exactly the planes of a and b, or 0.
+TileType DBContactTypeFor(TileType a, TileType b);
+
+// The start procedures of the "planes" and "types" sections.
+void DBTechInitPlaneNames(void);
+void DBTechInitTypeNames(void);
+
+// Paint and erase tables beyond the paint section's.
+extern TileTypeBitMask DBComponentTbl[TT_MAXTYPES];
+
+// Connectivity: per type, the types it connects to, and the complement.
+extern TileTypeBitMask DBConnectTbl[TT_MAXTYPES];
+extern TileTypeBitMask DBNotConnectTbl[TT_MAXTYPES];
+// Per contact, the planes of its residues but its own; 0 for other types.
+extern PlaneMask DBConnPlanes[TT_MAXTYPES];
+// Per type, the other planes holding types it connects to.
+extern PlaneMask DBAllConnPlanes[TT_MAXTYPES];
+
+// Registers the technology sections of the database with TechAddClient:
+// tech, version, planes, types, then whatever afterTypes registers (the
+// styles section at start-up; may be NULL), then contact, compose, connect.
+void DBTechAddClients(void (*afterTypes)(void));
+// Their section bits, for the prerequisites of later sections.
+extern int DBTechSectionTech, DBTechSectionVersion, DBTechSectionPlanes,
+    DBTechSectionTypes, DBTechSectionContact, DBTechSectionCompose,
+    DBTechSectionConnect;
+
+// ---- cells ----
+
+struct CellUse;
+struct Label;
+
+// Pseudo-types of the layer masks built from command words.
+#define L_LABEL 190
+#define L_CELL 191
+
+// CellDef flags.
+#define CELL_AVAILABLE 1            // the contents are in memory
+#define CELL_MODIFIED 2             // the contents differ from the file
+#define CELL_NOT_FOUND 4            // the file was looked for and not found
+#define CELL_INTERNAL 8             // a hidden scratch cell
+#define CELL_NEEDS_STAMP 16         // changed since its last timestamp
+#define CELL_CHILD_STAMPS_CHANGED 32
+#define CELL_CHILD_BOXES_CHANGED 64
+#define CELL_READ_ONLY 128          // not writable, or locked by another user
+
+// One cell definition: its planes (0 the subcell plane, then the paint
+// planes), its labels and the bookkeeping of loading, saving and stamps.
+struct CellDef {
+    int cd_flags;
+    Rect cd_bbox;                   // never zero wide or high; (0, 0, 1, 1) when empty
+    char *cd_file;                  // the file read or last written, or none
+    char *cd_name;
+    CellUse *cd_parents;            // the first instance of this definition
+    Plane *cd_planes[MAXPLANES];
+    ClientData cd_client;           // free for other modules; 0 when made
+    int cd_timestamp;               // seconds since 1970, 0 for none
+    Label *cd_labels;               // in insertion order
+    Label *cd_lastLabel;
+    HashTable *cd_props;            // none until a property is set
+    HashTable cd_idHash;            // child identifier -> CellUse (none: free)
+    // Creation serial: names the cell in undo records, which must neither
+    // outlive a deletion nor follow a rename to another cell.
+    uint64_t cd_serial;
+    // A lower bound of the lowest free "<base>_<n>" per base name, so that
+    // giving identifiers to many children costs no walk over all of them.
+    HashTable *cd_idHints;
+};
+
+// Array indices and spacing of a use: element (x, y) is the definition
+// shifted by (|x - xlo| * xsep, |y - ylo| * ysep) and then transformed.
+// Indices may run downward (lo greater than hi).
+struct ArrayInfo {
+    int ar_xlo, ar_xhi, ar_ylo, ar_yhi;
+    int ar_xsep, ar_ysep;
+};
+
+// One placement of a definition inside a parent.
+struct CellUse {
+    int cu_expandMask;              // one bit per layout window
+    Transform cu_transform;         // definition (first element) -> parent
+    char *cu_id;                    // unique among the children of one parent
+    ArrayInfo cu_array;
+    CellDef *cu_def;
+    CellUse *cu_nextuse;            // next instance of the same definition
+    CellDef *cu_parent;             // none for a root or a use not placed
+    Rect cu_bbox;                   // in the parent, all elements
+    ClientData cu_client;           // CLIENTDEFAULT when made
+    int cu_delta;                   // plowing's displacement
+    int cu_flags;                   // a spare word; undo keeps it with the use
+    // Creation serial: the order of uses in the subcell plane, and so in the
+    // cell's file and listings, the same for the same edits on every run.
+    uint64_t cu_serial;
+};
+
+// A use counts as expanded for a window mask when it holds all its bits.
+inline bool DBUseExpanded(const CellUse *use, int windowMask)
+{
+    return (use->cu_expandMask & windowMask) == windowMask;
+}
+inline bool DBUseIsArray(const CellUse *use)
+{
+    return use->cu_array.ar_xlo != use->cu_array.ar_xhi
+           || use->cu_array.ar_ylo != use->cu_array.ar_yhi;
+}
+
+// The body of a subcell-plane tile: the uses whose boxes cover the tile,
+// sorted by descending creation serial; an empty list is this plane's space.
+struct CellTileBody {
+    CellUse *ctb_use;
+    CellTileBody *ctb_next;
+};
+
+// A label: text on a rectangle (possibly zero wide or high) of a layer.
+struct Label {
+    TileType lab_type;              // space: attached to nothing
+    Rect lab_rect;
+    int lab_just;                   // position code of the text
+    Label *lab_next;
+    char lab_text[4];               // allocated with the record, to its length
+};
+
+// The context of a hierarchical search, copied as the search descends.
+struct HierContext {
+    CellUse *scx_use;
+    int scx_x, scx_y;               // array element of the use
+    Rect scx_area;                  // in the use's definition
+    Transform scx_trans;            // the use's definition -> root
+};
+
+// A caller's buffer for hierarchical names use-id[subscripts]/.../label:
+// tp_first the start, tp_next the end of the text so far, tp_last the last
+// character of the buffer (where the terminating zero may go).
+struct TerminalPath {
+    char *tp_first;
+    char *tp_next;
+    char *tp_last;
+};
+
+struct TreeContext;
+typedef int (*DBTreeTileFunc)(Tile *tile, TreeContext *cxp);
+typedef int (*DBTreeLabelFunc)(HierContext *scx, Label *label, TerminalPath *tpath,
+                               ClientData cdata);
+typedef int (*DBContextFunc)(HierContext *scx, ClientData cdata);
+typedef int (*DBCellFunc)(CellDef *def, ClientData cdata);
+typedef int (*DBUseFunc)(CellUse *use, ClientData cdata);
+typedef int (*DBElementFunc)(CellUse *use, Transform *trans, int x, int y, ClientData cdata);
+typedef int (*DBRootFunc)(CellUse *use, Transform *trans, ClientData cdata);
+typedef int (*DBLabelNameFunc)(Rect *rect, const char *name, Label *label, ClientData cdata);
+
+// The fixed part of one hierarchical search.
+struct TreeFilter {
+    union {
+        DBTreeTileFunc tile;
+        DBTreeLabelFunc label;
+        DBContextFunc context;
+    } tf_func;
+    ClientData tf_arg;
+    const TileTypeBitMask *tf_mask;
+    int tf_xmask;                   // uses are entered when expanded in it
+    PlaneMask tf_planes;            // tile searches
+    TerminalPath *tf_tpath;         // label searches, may be none
+};
+
+// What a tile callback of DBTreeSrTiles is given beside the tile.
+struct TreeContext {
+    HierContext *tc_scx;
+    TreeFilter *tc_filter;
+};
+
+// The cell table and definitions.
+void DBCellTableInit(void);
+CellDef *DBCellFindDef(const char *name);
+CellDef *DBCellCreateDef(const char *name, const char *fileName);
+bool DBCellRenameDef(CellDef *def, const char *newName);
+bool DBCellDeleteDef(CellDef *def);
+// fn(def, cdata) for every definition (with a nonzero flag mask only those
+// holding one of its bits); 1 when fn stopped the walk.
+int DBCellEnumDefs(int flagMask, DBCellFunc fn, ClientData cdata);
+
+void DBCellSetAvail(CellDef *def);
+void DBCellClearAvail(CellDef *def);
+bool DBCellGetModified(CellDef *def);
+void DBCellSetModified(CellDef *def, bool on);
+
+// The hidden scratch cell of that name (made when missing) and a new root
+// use of it, expanded everywhere.
+void DBNewYank(const char *name, CellUse **pUse, CellDef **pDef);
+
+// Cell listings: kind DB_LIST_ALL or DB_LIST_TOP, else the relatives of the
+// named cell or of every selected cell.
+#define DB_LIST_ALL 1
+#define DB_LIST_TOP 2
+void DBCellPrintList(const char *name, int parents, int children, int kind);
+
+// Contents.
+void DBDefClearAll(CellDef *def);
+void DBPlaneReset(Plane *plane);
+Plane *DBPlaneSetSpace(Plane *plane, Tile *tile);
+Plane *DBPlaneCreate(ClientData body);
+void DBDefTransferContents(CellDef *src, CellDef *dst);
+// Releases every tile of a subcell plane with its lists and the uses in it.
+void DBFreeCellPlane(Plane *plane);
+
+// Properties: name -> value, per definition.
+void DBPropSet(CellDef *def, const char *name, ClientData value);
+ClientData DBPropLookup(CellDef *def, const char *name, bool *found);
+int DBPropForEach(CellDef *def, int (*fn)(const char *name, ClientData value));
+void DBPropFreeAll(CellDef *def);
+
+// Uses.
+CellUse *DBCellCreateUse(CellDef *def, const char *id);
+bool DBCellDeleteUse(CellUse *use);
+void DBPlaceCell(CellUse *use, CellDef *parent);
+void DBDeleteCell(CellUse *use);
+CellUse *DBCellFindDup(CellUse *use, CellDef *parent);
+bool DBIsChild(CellUse *use1, CellUse *use2);
+
+void DBComputeUseBbox(CellUse *use);
+void DBSetTrans(CellUse *use, const Transform *trans);
+void DBSetArray(CellUse *from, CellUse *to);
+void DBMakeArray(CellUse *use, const Transform *trans, int xlo, int ylo, int xhi, int yhi,
+                 int xsep, int ysep);
+void DBArrayOverlap(CellUse *use, const Rect *area, int *pxlo, int *pxhi, int *pylo,
+                    int *pyhi);
+void DBArrayElementArea(const Rect *area, CellUse *use, int x, int y, Rect *out);
+// The translation from element (xlo, ylo) to element (x, y), in storage the
+// next call overwrites.
+Transform *DBArrayElementTransform(CellUse *use, int x, int y);
+
+// Use identifiers.
+bool DBLinkUseId(CellUse *use, CellDef *parent);
+bool DBUseSetId(CellUse *use, const char *newId);
+CellUse *DBFindUseById(const char *id, CellDef *parent);
+void DBUnlinkUseId(CellUse *use, CellDef *parent);
+void DBMakeUseIdsUnique(CellDef *def, bool verbose);
+char *DBPrintUseId(HierContext *scx, char *buf, int size);
+
+// Bounding boxes, propagated to every parent when they change.
+void DBRecomputeCellBbox(CellDef *def);
+void DBRecomputeCellBboxVert(CellDef *def);
+
+// Hierarchical searches: a callback returns 0 to go on, nonzero to stop;
+// a search returns 1 when it was stopped.
+int DBTreeSrTiles(HierContext *scx, const TileTypeBitMask *mask, int xMask, DBTreeTileFunc fn,
+                  ClientData cdata);
+int DBNoTreeSrTiles(HierContext *scx, const TileTypeBitMask *mask, int xMask,
+                    DBTreeTileFunc fn, ClientData cdata);
+int DBTreeSrLabels(HierContext *scx, const TileTypeBitMask *mask, int xMask, TerminalPath *tpath,
+                   DBTreeLabelFunc fn, ClientData cdata);
+int DBTreeSrLabelsMatching(HierContext *scx, const TileTypeBitMask *mask, int xMask,
+                           const char *pattern, DBTreeLabelFunc fn, ClientData cdata);
+int DBTreeSrUses(HierContext *scx, int xMask, DBContextFunc fn, ClientData cdata);
+// fn may also return 2: the remaining elements of this array are skipped.
+int DBSrUsesInArea(HierContext *scx, DBContextFunc fn, ClientData cdata);
+int DBEnumUses(CellDef *def, DBUseFunc fn, ClientData cdata);
+int DBArrayElementsInArea(CellUse *use, const Rect *area, DBElementFunc fn, ClientData cdata);
+int DBSrUsesRecursive(CellDef *def, const Transform *trans, DBRootFunc fn, ClientData cdata);
+bool DBDefIsAncestor(CellDef *a, CellDef *b);
+void DBTreeSrTypeMask(CellUse *use, const Rect *area, int xMask, TileTypeBitMask *mask);
+
+// Labels.
+int DBPutLabel(CellDef *def, const Rect *rect, int position, const char *text, TileType type);
+bool DBEraseLabelsInArea(CellDef *def, const Rect *area, const TileTypeBitMask *mask);
+// Criteria: rect none, position < 0, type < 0, text none: any.
+void DBEraseLabelsMatching(CellDef *def, const Rect *rect, int position, TileType type,
+                           const char *text);
+void DBEraseLabelsIf(CellDef *def, bool (*predicate)(Label *label));
+void DBLabelsSetPosition(CellDef *def, const Rect *area, int position);
+void DBFixLabelTypes(CellDef *def, const Rect *area);
+int DBSrLabelByName(CellUse *rootUse, const char *name, DBLabelNameFunc fn, ClientData cdata);
+void DBResolveUsePath(const char *path, CellUse *rootUse, HierContext *scx);
+bool DBNearestLabel(CellUse *rootUse, const Rect *area, const Point *point, int xMask,
+                    Rect *rect, char *name, int size);
+
+// The database's undo clients.
+void DBUndoInit(void);
+void DBUndoPutLabel(CellDef *def, const Rect *rect, int position, const char *text,
+                    TileType type);
+void DBUndoEraseLabel(CellDef *def, const Rect *rect, int position, const char *text,
+                      TileType type);
+// Kinds of use changes.
+#define UNDO_USE_OLDID 0            // identifier before a rename
+#define UNDO_USE_NEWID 1            // identifier after a rename
+#define UNDO_USE_PLACED 2
+#define UNDO_USE_DELETED 3
+void DBUndoUseChange(CellUse *use, int kind);
+
+// Timestamps.
+void DBFixTimestamps(void);
+void DBUpdateStamps(void);

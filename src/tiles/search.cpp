@@ -1,0 +1,374 @@
+// Area searches of one plane: the recursive enumeration that lets its
+// procedure release tiles, and the stitch walks filtered by type or client.
+
+#include "database/database.h"
+#include "signals/signals.h"
+#include "tiles/tiles.h"
+
+// ---- the recursive enumeration ----
+
+// Visits, from tp downward, the tiles to the right of a tile whose bottom is
+// bottom.  Everything needed of a tile is read before the procedure sees it.
+static int tiSrAreaRight(Tile *tp, int bottom, const Rect *rect, TileSrFunc func,
+                         ClientData cdata)
+{
+    const bool reachesBottom = bottom <= rect->r_ybot;
+    const int floor = reachesBottom ? rect->r_ybot : bottom;
+    // The first tile, holding the left tile's upper right corner, reaches
+    // above the floor; its top is not read, as the tile above it may have
+    // been released already.
+    int top = floor + 1;
+
+    while (top > floor) {
+        if (SigInterruptPending)
+            return 1;
+        Tile *next = LB(tp);
+        int nextTop = BOTTOM(tp);  // the tile below touches this one's bottom
+        int tpBottom = BOTTOM(tp);
+        if (tpBottom < rect->r_ytop && (reachesBottom || tpBottom >= bottom)) {
+            int tpRight = RIGHT(tp);
+            Tile *tpTR = TR(tp);
+            if ((*func)(tp, cdata))
+                return 1;
+            if (tpRight < rect->r_xtop && tiSrAreaRight(tpTR, tpBottom, rect, func, cdata))
+                return 1;
+        }
+        tp = next;
+        top = nextTop;
+    }
+    return 0;
+}
+
+int TiSrArea(Tile *hintTile, Plane *plane, const Rect *rect, TileSrFunc func,
+             ClientData cdata)
+{
+    Tile *tp = TiPointLocate(hintTile ? hintTile : plane->pl_hint, rect->r_xbot,
+                             rect->r_ytop - 1);
+    plane->pl_hint = tp;
+
+    int y = rect->r_ytop - 1;
+    while (y >= rect->r_ybot) {
+        if (SigInterruptPending)
+            return 1;
+        // Find the next tile down the left edge before the procedure may
+        // release this one.
+        y = BOTTOM(tp) - 1;
+        Tile *next = TiPointLocate(tp, rect->r_xbot, y);
+        plane->pl_hint = next;
+
+        int tpRight = RIGHT(tp);
+        int tpBottom = BOTTOM(tp);
+        Tile *tpTR = TR(tp);
+        if ((*func)(tp, cdata))
+            return 1;
+        if (tpRight < rect->r_xtop && tiSrAreaRight(tpTR, tpBottom, rect, func, cdata))
+            return 1;
+        tp = next;
+    }
+    return 0;
+}
+
+// ---- the stitch walk ----
+
+// Each tile overlapping the area is visited after the tile whose right edge
+// holds its lower-left corner (on the bottom row of the area, after its left
+// neighbour), rows of tiles from the top left.  The walk reads the visited
+// tile's stitches after the visit.  Visit(tile) returns nonzero to stop; the
+// walk then returns 1.
+template <typename Visit>
+static inline int dbWalkArea(Tile *tp, const Rect *rect, Visit &&visit)
+{
+    for (;;) {
+        // A new row.
+        if (TOP(tp) <= rect->r_ybot)
+            return 0;
+        for (;;) {
+            if (visit(tp))
+                return 1;
+
+            // Move right when the tile there has its corner on this one.
+            Tile *tpnew = TR(tp);
+            if (LEFT(tpnew) < rect->r_xtop) {
+                while (BOTTOM(tpnew) >= rect->r_ytop)
+                    tpnew = LB(tpnew);
+                if (BOTTOM(tpnew) >= BOTTOM(tp) || BOTTOM(tp) <= rect->r_ybot) {
+                    tp = tpnew;
+                    continue;
+                }
+            }
+
+            // Back left and down.
+            for (;;) {
+                if (LEFT(tp) <= rect->r_xbot) {
+                    tp = LB(tp);
+                    while (RIGHT(tp) <= rect->r_xbot)
+                        tp = TR(tp);
+                    goto nextRow;
+                }
+                if (BOTTOM(tp) <= rect->r_ybot)
+                    return 0;
+                tpnew = LB(tp);
+                tp = BL(tp);
+                if (BOTTOM(tpnew) >= BOTTOM(tp) || BOTTOM(tp) <= rect->r_ybot) {
+                    tp = tpnew;
+                    break;
+                }
+            }
+        }
+    nextRow:;
+    }
+}
+
+int DBSrPaintArea(Tile *hintTile, Plane *plane, const Rect *rect,
+                  const TileTypeBitMask *mask, TileSrFunc func, ClientData cdata)
+{
+    Tile *start = TiPointLocate(hintTile ? hintTile : plane->pl_hint, rect->r_xbot,
+                                rect->r_ytop - 1);
+    return dbWalkArea(start, rect, [&](Tile *tp) -> int {
+        plane->pl_hint = tp;
+        if (SigInterruptPending)
+            return 1;
+        return TTMaskHasType(mask, TiGetType(tp)) && (*func)(tp, cdata);
+    });
+}
+
+int DBSrPaintClient(Tile *hintTile, Plane *plane, const Rect *rect,
+                    const TileTypeBitMask *mask, ClientData client, TileSrFunc func,
+                    ClientData cdata)
+{
+    Tile *start = TiPointLocate(hintTile ? hintTile : plane->pl_hint, rect->r_xbot,
+                                rect->r_ytop - 1);
+    return dbWalkArea(start, rect, [&](Tile *tp) -> int {
+        plane->pl_hint = tp;
+        if (SigInterruptPending)
+            return 1;
+        return tp->ti_client == client && TTMaskHasType(mask, TiGetType(tp))
+               && (*func)(tp, cdata);
+    });
+}
+
+int DBSrPaintAreaDegenerate(Tile *hintTile, Plane *plane, const Rect *rect,
+                            const TileTypeBitMask *mask, TileSrFunc func,
+                            ClientData cdata)
+{
+    Rect r = *rect;
+    if (r.r_xtop == r.r_xbot)
+        r.r_xtop = r.r_xbot + 1;
+    if (r.r_ytop == r.r_ybot)
+        r.r_ytop = r.r_ybot + 1;
+
+    // The walk of dbWalkArea turned by a half turn: from the lower right,
+    // rows from the bottom, each row right to left.
+    Tile *tp = TiPointLocate(hintTile ? hintTile : plane->pl_hint, r.r_xtop - 1, r.r_ybot);
+    for (;;) {
+        if (BOTTOM(tp) >= r.r_ytop)
+            return 0;
+        for (;;) {
+            plane->pl_hint = tp;
+            if (SigInterruptPending)
+                return 1;
+            if (TTMaskHasType(mask, TiGetType(tp)) && (*func)(tp, cdata))
+                return 1;
+
+            Tile *tpnew = BL(tp);
+            if (RIGHT(tpnew) > r.r_xbot) {
+                while (TOP(tpnew) <= r.r_ybot)
+                    tpnew = RT(tpnew);
+                if (TOP(tpnew) <= TOP(tp) || TOP(tp) >= r.r_ytop) {
+                    tp = tpnew;
+                    continue;
+                }
+            }
+
+            for (;;) {
+                if (RIGHT(tp) >= r.r_xtop) {
+                    tp = RT(tp);
+                    while (LEFT(tp) >= r.r_xtop)
+                        tp = BL(tp);
+                    goto nextRow;
+                }
+                if (TOP(tp) >= r.r_ytop)
+                    return 0;
+                tpnew = RT(tp);
+                tp = TR(tp);
+                if (TOP(tpnew) <= TOP(tp) || TOP(tp) >= r.r_ytop) {
+                    tp = tpnew;
+                    break;
+                }
+            }
+        }
+    nextRow:;
+    }
+}
+
+// ---- whole-plane operations ----
+
+void DBPlaneSetClient(Plane *plane, ClientData client)
+{
+    Tile *start = TiPointLocate(TR(plane->pl_left), TiPlaneRect.r_xbot,
+                                TiPlaneRect.r_ytop - 1);
+    dbWalkArea(start, &TiPlaneRect, [client](Tile *tp) -> int {
+        tp->ti_client = client;
+        return 0;
+    });
+}
+
+void DBPlaneFreeTiles(Plane *plane)
+{
+    // The walk may not release what it still has to read, so it only chains
+    // the tiles through their client words; releasing the chain from its
+    // head then frees the plane from the bottom right, leftward and upward.
+    Tile *start = TiPointLocate(TR(plane->pl_left), TiPlaneRect.r_xbot,
+                                TiPlaneRect.r_ytop - 1);
+    Tile *chain = nullptr;
+    dbWalkArea(start, &TiPlaneRect, [&chain](Tile *tp) -> int {
+        tp->ti_client = (ClientData)chain;
+        chain = tp;
+        return 0;
+    });
+    while (chain != nullptr) {
+        Tile *next = (Tile *)chain->ti_client;
+        TiFree(chain);
+        chain = next;
+    }
+}
+
+bool DBBoundPlane(Plane *plane, Rect *rect)
+{
+    Rect r;
+    r.r_xbot = TiPlaneRect.r_xtop;
+    r.r_ybot = TiPlaneRect.r_ytop;
+    r.r_xtop = TiPlaneRect.r_xbot;
+    r.r_ytop = TiPlaneRect.r_ybot;
+
+    for (Tile *tp = TR(plane->pl_left); tp != plane->pl_bottom; tp = LB(tp))
+        if (RIGHT(tp) < r.r_xbot)
+            r.r_xbot = RIGHT(tp);
+    for (Tile *tp = BL(plane->pl_right); tp != plane->pl_top; tp = RT(tp))
+        if (LEFT(tp) > r.r_xtop)
+            r.r_xtop = LEFT(tp);
+    r.r_ytop = BOTTOM(LB(plane->pl_top));
+    r.r_ybot = TOP(RT(plane->pl_bottom));
+
+    if (r.r_xtop >= r.r_xbot && r.r_ytop >= r.r_ybot) {
+        *rect = r;
+        return true;
+    }
+    *rect = {{0, 0}, {0, 0}};
+    return false;
+}
+
+bool DBBoundPlaneVert(Plane *plane, Rect *rect)
+{
+    Rect r;
+    r.r_xbot = TiPlaneRect.r_xtop;
+    r.r_ybot = TiPlaneRect.r_ytop;
+    r.r_xtop = TiPlaneRect.r_xbot;
+    r.r_ytop = TiPlaneRect.r_ybot;
+
+    for (Tile *tp = RT(plane->pl_bottom); tp != plane->pl_left; tp = BL(tp))
+        if (TOP(tp) < r.r_ybot)
+            r.r_ybot = TOP(tp);
+    for (Tile *tp = LB(plane->pl_top); tp != plane->pl_right; tp = TR(tp))
+        if (BOTTOM(tp) > r.r_ytop)
+            r.r_ytop = BOTTOM(tp);
+    r.r_xtop = LEFT(BL(plane->pl_right));
+    r.r_xbot = RIGHT(TR(plane->pl_left));
+
+    if (r.r_xtop >= r.r_xbot && r.r_ytop >= r.r_ybot) {
+        *rect = r;
+        return true;
+    }
+    *rect = {{0, 0}, {0, 0}};
+    return false;
+}
+
+// ---- neighbours a canonical plane would have merged ----
+
+namespace {
+struct EdgeSearch {
+    const Rect *area;
+    TileEdgeFunc func;
+    ClientData cdata;
+};
+}  // namespace
+
+static int dbEdgeNeighboursFunc(Tile *tile, ClientData cdata)
+{
+    const EdgeSearch *es = (const EdgeSearch *)cdata;
+    const Rect *r = es->area;
+    TileType type = TiGetType(tile);
+    Tile *tp;
+
+    if (RIGHT(tile) < r->r_xtop)
+        for (tp = TR(tile); TOP(tp) > BOTTOM(tile); tp = LB(tp))
+            if (TiGetType(tp) == type && (*es->func)(tile, GEO_EAST, es->cdata))
+                return 1;
+    if (LEFT(tile) > r->r_xbot)
+        for (tp = BL(tile); BOTTOM(tp) < TOP(tile); tp = RT(tp))
+            if (TiGetType(tp) == type && (*es->func)(tile, GEO_WEST, es->cdata))
+                return 1;
+    if (TOP(tile) < r->r_ytop) {
+        tp = RT(tile);
+        if (TiGetType(tp) == type && LEFT(tp) == LEFT(tile) && RIGHT(tp) == RIGHT(tile)
+            && (*es->func)(tile, GEO_NORTH, es->cdata))
+            return 1;
+    }
+    if (BOTTOM(tile) > r->r_ybot) {
+        tp = LB(tile);
+        if (TiGetType(tp) == type && LEFT(tp) == LEFT(tile) && RIGHT(tp) == RIGHT(tile)
+            && (*es->func)(tile, GEO_SOUTH, es->cdata))
+            return 1;
+    }
+    return 0;
+}
+
+static int dbEdgeNeighboursVertFunc(Tile *tile, ClientData cdata)
+{
+    const EdgeSearch *es = (const EdgeSearch *)cdata;
+    const Rect *r = es->area;
+    TileType type = TiGetType(tile);
+    Tile *tp;
+
+    if (TOP(tile) < r->r_ytop)
+        for (tp = RT(tile); RIGHT(tp) > LEFT(tile); tp = BL(tp))
+            if (TiGetType(tp) == type && (*es->func)(tile, GEO_NORTH, es->cdata))
+                return 1;
+    if (BOTTOM(tile) > r->r_ybot)
+        for (tp = LB(tile); LEFT(tp) < RIGHT(tile); tp = TR(tp))
+            if (TiGetType(tp) == type && (*es->func)(tile, GEO_SOUTH, es->cdata))
+                return 1;
+    if (RIGHT(tile) < r->r_xtop) {
+        tp = TR(tile);
+        if (TiGetType(tp) == type && BOTTOM(tp) == BOTTOM(tile) && TOP(tp) == TOP(tile)
+            && (*es->func)(tile, GEO_EAST, es->cdata))
+            return 1;
+    }
+    if (LEFT(tile) > r->r_xbot) {
+        tp = BL(tile);
+        if (TiGetType(tp) == type && BOTTOM(tp) == BOTTOM(tile) && TOP(tp) == TOP(tile)
+            && (*es->func)(tile, GEO_WEST, es->cdata))
+            return 1;
+    }
+    return 0;
+}
+
+static int dbSrEdges(Plane *plane, const Rect *rect, TileSrFunc check, TileEdgeFunc func,
+                     ClientData cdata)
+{
+    TileTypeBitMask all;
+    TTMaskSetAll(&all);
+    EdgeSearch es = {rect, func, cdata};
+    return DBSrPaintArea(nullptr, plane, rect, &all, check, (ClientData)&es);
+}
+
+int dbSrEdgeNeighbours(Plane *plane, const Rect *rect, TileEdgeFunc func, ClientData cdata)
+{
+    return dbSrEdges(plane, rect, dbEdgeNeighboursFunc, func, cdata);
+}
+
+int dbSrEdgeNeighboursVert(Plane *plane, const Rect *rect, TileEdgeFunc func,
+                           ClientData cdata)
+{
+    return dbSrEdges(plane, rect, dbEdgeNeighboursVertFunc, func, cdata);
+}
