@@ -48,7 +48,7 @@ def main():
     kl = None
     if k:
         kl = (k["merge_s"] + k["decompose_s"]) * 1000.0
-        print("KLayout %s: insert %.0f ms, merge %.0f ms, decompose %.0f ms "
+        print("%s: insert %.0f ms, merge %.0f ms, decompose %.0f ms "
               "(%d polygons, %d trapezoids)"
               % (k["version"], k["insert_s"] * 1000.0, k["merge_s"] * 1000.0,
                  k["decompose_s"] * 1000.0, k["polygons"], k["trapezoids"]))
