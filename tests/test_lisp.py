@@ -83,7 +83,7 @@ class CommandLanguage(ZamixCase):
 
     def test_unknown_command_fails_with_a_trace(self):
         res = self.zamix(stdin=":nosuchcommand 1\n:echo after\n")
-        self.assertIn("Unknown command.  (nosuchcommand)", res.out + res.err)
+        self.assertIn("Unknown command.  (Did you point to the correct window?)", res.out + res.err)
         self.assertIn("Stack trace:\n\tcalled from: nosuchcommand\n\tcalled from: -top-level-\n",
                       res.out)
         self.assertIn("after\n", res.out)

@@ -51,7 +51,7 @@ class Technology(ZamixCase):
         lines.insert(at - 1, "\tactive")
         self.write("broken.tech27", "\n".join(lines))
         r = self.zamix(":quit\n", args=("-d", "NULL", "-T", "broken"))
-        self.assertEqual(r.status, 0, r)
+        self.assertEqual(r.status, 1, r)
         self.assertRegex(r.err, r"(\./)?broken\.tech27: line %d: section types:\n"
                                 r"\tLine must contain at least 2 fields\n" % at)
         self.assertIn('Cannot load technology "broken"\n', r.err)

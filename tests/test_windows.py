@@ -75,7 +75,7 @@ class WindowCommands(ZamixCase):
         self.assertEqual(r.status, 0, r)
         log = self.read("log1")
         self.assertIn(":setpoint 100 100\n", log)
-        self.assertIn(":echo 'logged'\n", log)
+        self.assertIn(":echo logged\n", log)
         self.assertEqual(r.out.count("logged\n"), 2, r)
         self.assertIn((30, 40, 250, 260, "layout"), frames(self.read("pos")))
 

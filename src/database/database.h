@@ -560,3 +560,12 @@ void DBUndoUseChange(CellUse *use, int kind);
 // Timestamps.
 void DBFixTimestamps(void);
 void DBUpdateStamps(void);
+
+// ---- cell files ----
+
+// The technology recorded in the named cell's file (its second line,
+// "tech <name>"), or none; in storage the next call overwrites.
+const char *DBFileTechName(const char *cellName);
+// For the terminate signal: brings the timestamps up to date and writes
+// every modified cell but the hidden ones to its emergency copy.
+void DBEmergencySave(void);

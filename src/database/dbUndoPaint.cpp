@@ -1,15 +1,23 @@
-// The paint engine's hook into the database's undo clients.
-//
-// PLACEHOLDER until the "paint" undo client exists: it must, when
-// undo->pu_def is not the cell of the last recorded change, first record the
-// cell change (dbUndoEdit), then make an event of the "paint" client with
-// UndoNewEvent(client, UNDO_PAINT_RECSIZE) and, when that gives data, fill
-// its UndoPaintRec with the area, the two types and undo->pu_pNum.  Until
-// then paint changes are not recorded.
+// The paint engine's hook into the database's undo clients: one event of
+// the "paint" client per tile whose type changes.  (Alone in its file, so
+// that the paint engine's tests can put their own recorder in its place.)
 
 #include "database/databaseInt.h"
+#include "undo/undo.h"
 
-void dbUndoPaintRecord([[maybe_unused]] PaintUndoInfo *undo, [[maybe_unused]] const Rect *area,
-                       [[maybe_unused]] TileType oldType, [[maybe_unused]] TileType newType)
+void dbUndoPaintRecord(PaintUndoInfo *undo, const Rect *area, TileType oldType,
+                       TileType newType)
 {
+    // Nothing is recorded before the undo clients exist.
+    if (dbUndoPaintClient < 0)
+        return;
+    if (undo->pu_def != dbUndoLastCell)
+        dbUndoEdit(undo->pu_def);
+    UndoPaintRec *rec = (UndoPaintRec *)UndoNewEvent(dbUndoPaintClient, UNDO_PAINT_RECSIZE);
+    if (rec == nullptr)
+        return;
+    rec->upr_rect = *area;
+    rec->upr_oldtype = (unsigned char)oldType;
+    rec->upr_newtype = (unsigned char)newType;
+    rec->upr_plane = (unsigned char)undo->pu_pNum;
 }

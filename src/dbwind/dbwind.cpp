@@ -8,7 +8,6 @@
 #include "windows/windows.h"
 
 WindClientRec *DBWclientID = NULL;
-char DBWStyleType[50] = "std";
 
 // The bits held by open layout windows.
 static int dbwWindowBits = 0;

@@ -12,7 +12,15 @@ extern char *MainDisplayType;
 extern char *MainMonitorType;
 extern int MainDebugMode;           // -D
 
+// The version and build date shown by the banner and the version command.
+extern const char MainVersion[];
+extern const char MainCompileDate[];
+
+// The whole run: start-up, then the main command loop on the terminal.
 int MainRun(int argc, char **argv);
+
+// Run-time profiling is not part of this system: the switch does nothing.
+void MainSetProfiling(bool on);
 
 // The single way the program ends (but for the terminate signal's
 // emergency exit): closes the display, removes the file locks, restores the

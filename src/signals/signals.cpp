@@ -13,7 +13,7 @@
 #include <unistd.h>
 
 #include "signals/signals.h"
-#include "signals/sigInt.h"
+#include "database/database.h"
 #include "graphics/graphics.h"
 #include "main/main.h"
 #include "textio/textio.h"

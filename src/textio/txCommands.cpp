@@ -6,6 +6,11 @@
 #include <cstring>
 #include <sys/select.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "drc/drc.h"
 #include "graphics/graphics.h"
 #include "lisp/lisp.h"
 #include "macros/macros.h"
@@ -16,24 +21,18 @@
 #include "textio/txInt.h"
 #include "windows/windows.h"
 
-// The background design-rule checker (module drc).
-struct DRCPendingCell;
-extern DRCPendingCell *DRCPendingList;
-extern int DRCBackgroundOn;
-void DRCRunBackground();
-
 int TxCommandCount = 0;
 
 DQueue txInputEvents;
 TxInputEvent txLastEvent;
 
-struct txInputDevice {
+struct TxInputDevice {
     fd_set tx_fdmask;
     TxInputProc tx_inputProc;
     ClientData tx_cdata;
 };
 
-static txInputDevice txInputDevices[TX_MAX_INPUT_DEVICES];
+static TxInputDevice txInputDevices[TX_MAX_INPUT_DEVICES];
 static int txLastInputEntry = -1;
 static fd_set txInputDescriptors;       // union of all devices' descriptors
 int txMaxFd = -1;                       // highest descriptor in the union
@@ -161,7 +160,7 @@ void TxAddInputDevice(const fd_set *fds, TxInputProc proc, ClientData cdata)
         TxError("Too many input devices.\n");
         return;
     }
-    txInputDevice *dev = &txInputDevices[++txLastInputEntry];
+    TxInputDevice *dev = &txInputDevices[++txLastInputEntry];
     dev->tx_fdmask = *fds;
     dev->tx_inputProc = proc;
     dev->tx_cdata = cdata;
@@ -252,7 +251,7 @@ bool TxGetInputEvent(bool block, bool stopOnResize)
                 if (!FD_ISSET(fd, &ready) || !FD_ISSET(fd, &txInputDevices[i].tx_fdmask))
                     continue;
                 unsigned before = txNumEventsAdded;
-                txInputDevice *dev = &txInputDevices[i];
+                TxInputDevice *dev = &txInputDevices[i];
                 (*dev->tx_inputProc)(fd, dev->tx_cdata);
                 FD_CLR(fd, &ready);
                 if (txNumEventsAdded != before) gotEvent = true;
@@ -612,6 +611,66 @@ static const char *txButtonName(int button)
     }
 }
 
+// The words as a line that the splitter cuts into the same words again, so
+// that sourcing a log repeats what was typed.  The words still carry the
+// double quotes they were typed with; what the splitter would take apart
+// outside them (a blank, ';', a double quote that closes no string, a
+// backslash that would join the next line) is written in the 'c' form.
+static std::string txLogLine(int argc, char **argv)
+{
+    std::string text;
+    std::vector<bool> bare;     // a single quote written as it is
+    auto put = [&](char c, bool quote) {
+        text.push_back(c);
+        bare.push_back(quote);
+    };
+    auto putQuoted = [&](char c) {
+        put('\'', false);
+        put(c, false);
+        put('\'', false);
+    };
+    for (int i = 0; i < argc; i++) {
+        if (i > 0) put(' ', false);
+        const char *w = argv[i];
+        for (size_t k = 0; w[k] != '\0'; k++) {
+            char c = w[k];
+            if (c == '"') {
+                // A string the splitter reads whole is written as it is.
+                size_t e = k + 1;
+                while (w[e] != '\0' && w[e] != '"') e += (w[e] == '\\' && w[e + 1] != '\0') ? 2 : 1;
+                if (w[e] == '"') {
+                    for (; k < e; k++) put(w[k], false);
+                    put(w[e], false);
+                } else {
+                    putQuoted(c);
+                }
+            } else if (c == ';' || isspace((unsigned char) c)) {
+                putQuoted(c);
+            } else if (c == '\\' && w[k + 1] == '\0' && i == argc - 1) {
+                putQuoted(c);
+            } else {
+                put(c, c == '\'');
+            }
+        }
+    }
+
+    // A single quote written as it is would be read as the start of the 'c'
+    // form when the character after the next is a quote: such a quote is
+    // itself written in the 'c' form.  Decided from the end of the line,
+    // where what follows each quote is already known (the text is built
+    // backwards).
+    std::string out;
+    for (size_t i = text.size(); i-- > 0;) {
+        size_t n = out.size();
+        if (bare[i] && n >= 2 && out[n - 2] == '\'')
+            out.append("'''");
+        else
+            out.push_back(text[i]);
+    }
+    std::reverse(out.begin(), out.end());
+    return out;
+}
+
 void txLogCommand(TxCommand *cmd)
 {
     if (txLogFile == nullptr) return;
@@ -620,9 +679,8 @@ void txLogCommand(TxCommand *cmd)
     else
         fprintf(txLogFile, ":setpoint %d %d\n", cmd->tx_p.p_x, cmd->tx_p.p_y);
     if (cmd->tx_argc > 0) {
-        fprintf(txLogFile, ":%s", cmd->tx_argv[0]);
-        for (int i = 1; i < cmd->tx_argc; i++) fprintf(txLogFile, " '%s'", cmd->tx_argv[i]);
-        fputc('\n', txLogFile);
+        std::string line = txLogLine(cmd->tx_argc, cmd->tx_argv);
+        fprintf(txLogFile, ":%s\n", line.c_str());
     } else if (cmd->tx_button != TX_NO_BUTTON) {
         fprintf(txLogFile, ":pushbutton %s %s\n", txButtonName(cmd->tx_button),
                 cmd->tx_buttonAction == TX_BUTTON_UP ? "up" : "down");

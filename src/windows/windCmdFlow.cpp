@@ -18,10 +18,6 @@
 #include "windows/windInt.h"
 #include "windows/windows.h"
 
-#ifndef ZAMIX_VERSION
-#define ZAMIX_VERSION "unknown"
-#endif
-
 void windEchoCmd(WindowRec *, TxCommand *cmd)
 {
     bool newline = true;
@@ -323,6 +319,6 @@ void windVersionCmd(WindowRec *, TxCommand *cmd)
         TxError("Usage: %s\n", cmd->tx_argv[0]);
         return;
     }
-    TxPrintf("Version %s.  Compiled on %s.\n", ZAMIX_VERSION, __DATE__ " " __TIME__);
+    TxPrintf("Version %s.  Compiled on %s.\n", MainVersion, MainCompileDate);
     TxPrintf("Patch level %d.\nPatch history: %s\n", 0, MainPatchList());
 }

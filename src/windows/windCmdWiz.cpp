@@ -20,9 +20,6 @@
 #include "windows/windInt.h"
 #include "windows/windows.h"
 
-// Start-up's profiling switch (run-time profiling is not part of this system).
-void MainSetProfiling(bool on);
-
 void windCrashCmd(WindowRec *, TxCommand *cmd)
 {
     if (cmd->tx_argc > 1) {

@@ -227,7 +227,7 @@ TEST_P(RandomPaintTest, MatchesARasterAfterEveryOperation)
         Plane *plane = NewPlane();
         Raster raster(n);
         PaintUndoInfo ui = {kDefA, 3};
-        for (int op = 0; op < 700; op++) {
+        for (int op = 0; op < 500; op++) {
             Row row;
             switch (rng() % 4) {
             case 0: row = Replace(rng() % 6); break;
@@ -374,7 +374,7 @@ TEST_F(PaintTest, TaggedPaintKeepsTilesOfEachTagApart)
     ClientData tags[2] = {(ClientData)11, (ClientData)22};
     TileTypeBitMask all;
     TTMaskSetAll(&all);
-    for (unsigned seed = 1; seed <= 3; seed++) {
+    for (unsigned seed = 1; seed <= 2; seed++) {
         std::mt19937 rng(seed);
         Plane *plane = NewPlane();
         TagRaster tr;

@@ -452,7 +452,7 @@ TEST_F(TxCommands, CommandLogFormat)
     buf[n] = '\0';
     fclose(f);
     unlink(path);
-    EXPECT_STREQ(buf, ":setpoint 10 20 2\n:paint 'm1'\n:updatedisplay\n"
+    EXPECT_STREQ(buf, ":setpoint 10 20 2\n:paint m1\n:updatedisplay\n"
                       ":setpoint 10 20\n:pushbutton right up\n:updatedisplay\n");
 
     testing::internal::CaptureStderr();

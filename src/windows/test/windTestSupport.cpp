@@ -1,6 +1,5 @@
 // Set-up of the window tests (see windTestSupport.h), with small test
-// doubles for the start-up module and the design-rule checker, which these
-// tests do not link.
+// doubles for the start-up module, which these tests do not link.
 
 #include "windTestSupport.h"
 
@@ -34,6 +33,8 @@ int MainDebugMode = 0;
     throw WtExit{status};
 }
 void MainSetProfiling(bool) {}
+extern const char MainVersion[] = "test";
+extern const char MainCompileDate[] = "today";
 
 // Typed commands of command files go straight to the dispatcher.
 void LispEvaluate(int argc, char *argv[], bool fromCommandFile)
@@ -43,11 +44,6 @@ void LispEvaluate(int argc, char *argv[], bool fromCommandFile)
 
 // The terminate signal's emergency save of modified cells.
 void DBEmergencySave() {}
-
-struct DRCPendingCell;
-DRCPendingCell *DRCPendingList = nullptr;
-int DRCBackgroundOn = 0;
-void DRCRunBackground() {}
 
 // ---- the recording driver ----
 

@@ -1,0 +1,998 @@
+// Cell uses: creating, placing, removing and deleting them, the subcell
+// plane that holds the placed ones, use identifiers, array geometry, use
+// bounding boxes, and the recomputation of a definition's bounding box with
+// its propagation to every parent.
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include "database/database.h"
+#include "database/databaseInt.h"
+#include "signals/signals.h"
+#include "textio/textio.h"
+#include "undo/undo.h"
+#include "utils/utils.h"
+
+static uint64_t dbUseNextSerial = 0;
+
+// ---- use lists of subcell-plane tiles ----
+
+static inline CellTileBody *dbBody(const Tile *tile)
+{
+    return (CellTileBody *)TiGetBody(tile);
+}
+
+static inline bool dbIsBoundary(const Tile *tile)
+{
+    return TiGetBody(tile) == TI_BOUNDARY_BODY;
+}
+
+static CellTileBody *dbListNode(CellUse *use, CellTileBody *next)
+{
+    CellTileBody *node = (CellTileBody *)mallocZamix(sizeof(CellTileBody));
+    node->ctb_use = use;
+    node->ctb_next = next;
+    return node;
+}
+
+static CellTileBody *dbListCopy(const CellTileBody *list)
+{
+    CellTileBody *head = nullptr, **tail = &head;
+    for (; list != nullptr; list = list->ctb_next) {
+        *tail = dbListNode(list->ctb_use, nullptr);
+        tail = &(*tail)->ctb_next;
+    }
+    return head;
+}
+
+static void dbListFree(CellTileBody *list)
+{
+    while (list != nullptr) {
+        CellTileBody *next = list->ctb_next;
+        freeZamix(list);
+        list = next;
+    }
+}
+
+// Lists are sorted, so equal sets are equal element for element.
+static bool dbListEqual(const CellTileBody *a, const CellTileBody *b)
+{
+    while (a != nullptr && b != nullptr) {
+        if (a->ctb_use != b->ctb_use)
+            return false;
+        a = a->ctb_next;
+        b = b->ctb_next;
+    }
+    return a == b;
+}
+
+// The tile's list equals the list (boundary tiles equal nothing).
+static inline bool dbTileHasList(const Tile *tile, const CellTileBody *list)
+{
+    return !dbIsBoundary(tile) && dbListEqual(dbBody(tile), list);
+}
+
+// A copy of the list with the use inserted before the first node whose
+// serial is not greater than its own (descending serials).
+static CellTileBody *dbListWith(const CellTileBody *list, CellUse *use)
+{
+    CellTileBody *head = nullptr, **tail = &head;
+    bool inserted = false;
+    for (; list != nullptr; list = list->ctb_next) {
+        if (list->ctb_use == use)
+            inserted = true;    // already there: a copy as it is
+        else if (!inserted && list->ctb_use != nullptr
+                 && list->ctb_use->cu_serial <= use->cu_serial) {
+            *tail = dbListNode(use, nullptr);
+            tail = &(*tail)->ctb_next;
+            inserted = true;
+        }
+        *tail = dbListNode(list->ctb_use, nullptr);
+        tail = &(*tail)->ctb_next;
+    }
+    if (!inserted)
+        *tail = dbListNode(use, nullptr);
+    return head;
+}
+
+// A copy of the list without the use; *found tells whether it was there.
+static CellTileBody *dbListWithout(const CellTileBody *list, CellUse *use, bool *found)
+{
+    CellTileBody *head = nullptr, **tail = &head;
+    *found = false;
+    for (; list != nullptr; list = list->ctb_next) {
+        if (list->ctb_use == use) {
+            *found = true;
+            continue;
+        }
+        *tail = dbListNode(list->ctb_use, nullptr);
+        tail = &(*tail)->ctb_next;
+    }
+    return head;
+}
+
+// ---- changing the subcell plane under a box ----
+//
+// The tiles under the box get a new list each; tiles are split along the box
+// and merged again where neighbours hold equal lists, so that the plane stays
+// in maximal horizontal strips of equal lists, as paint planes do of equal
+// types.  The walk and the merging follow the paint engine's, which never
+// reads a tile that a merge may have released.
+
+#define MRG_TOP 1
+#define MRG_LEFT 2
+#define MRG_RIGHT 4
+#define MRG_BOTTOM 8
+
+static char dbCellVisitedWord;
+#define DB_CELL_VISITED ((ClientData)&dbCellVisitedWord)
+
+static inline bool dbOverlaps(const Tile *tile, const Rect *r)
+{
+    return LEFT(tile) < r->r_xtop && RIGHT(tile) > r->r_xbot && BOTTOM(tile) < r->r_ytop
+           && TOP(tile) > r->r_ybot;
+}
+
+static inline void dbCopyVisited(Tile *piece, const Tile *from, const Rect *box)
+{
+    piece->ti_client = (from->ti_client == DB_CELL_VISITED && dbOverlaps(piece, box))
+                           ? DB_CELL_VISITED
+                           : CLIENTDEFAULT;
+}
+
+// b directly above or below a with the same left and right and an equal list.
+static inline bool dbSameColumn(const Tile *a, const Tile *b)
+{
+    return !dbIsBoundary(b) && LEFT(a) == LEFT(b) && RIGHT(a) == RIGHT(b)
+           && dbListEqual(dbBody(a), dbBody(b));
+}
+
+// Joins b (above or below a) into a.
+static inline void dbJoinVertical(Tile *a, Tile *b, Plane *plane)
+{
+    dbListFree(dbBody(b));
+    TiSetBody(b, nullptr);
+    TiJoinY(a, b, plane);
+}
+
+static inline void dbJoinHorizontal(Tile *a, Tile *b, Plane *plane)
+{
+    dbListFree(dbBody(b));
+    TiSetBody(b, nullptr);
+    TiJoinX(a, b, plane);
+}
+
+static void dbJoinColumn(Tile *tile, Plane *plane)
+{
+    Tile *up = RT(tile);
+    if (dbSameColumn(tile, up))
+        dbJoinVertical(tile, up, plane);
+    Tile *dn = LB(tile);
+    if (dbSameColumn(tile, dn))
+        dbJoinVertical(tile, dn, plane);
+}
+
+// Cuts the tile down to the box; the pieces outside keep copies of its list
+// and join their columns.  Returns the piece inside.
+static Tile *dbCellClip(Tile *tile, Plane *plane, const Rect *box, int &flags)
+{
+    if (TOP(tile) > box->r_ytop) {
+        Tile *up = TiSplitY(tile, box->r_ytop);
+        TiSetBody(up, dbListCopy(dbBody(tile)));
+        flags &= ~MRG_TOP;
+    }
+    if (BOTTOM(tile) < box->r_ybot) {
+        Tile *up = TiSplitY(tile, box->r_ybot);
+        TiSetBody(up, dbListCopy(dbBody(tile)));
+        tile = up;
+        flags &= ~MRG_BOTTOM;
+    }
+    if (RIGHT(tile) > box->r_xtop) {
+        Tile *rt = TiSplitX(tile, box->r_xtop);
+        TiSetBody(rt, dbListCopy(dbBody(tile)));
+        dbJoinColumn(rt, plane);
+        flags &= ~MRG_RIGHT;
+    }
+    if (LEFT(tile) < box->r_xbot) {
+        Tile *rt = TiSplitX(tile, box->r_xbot);
+        TiSetBody(rt, dbListCopy(dbBody(tile)));
+        dbJoinColumn(tile, plane);
+        tile = rt;
+        flags &= ~MRG_LEFT;
+    }
+    return tile;
+}
+
+static void dbSetList(Tile *tile, CellTileBody *list)
+{
+    dbListFree(dbBody(tile));
+    TiSetBody(tile, list);
+}
+
+// Gives the tile the new list and merges it with neighbours holding an equal
+// one, keeping for the tile only the part from the highest row where a merge
+// to the left or right is possible; the part below is visited later.
+static Tile *dbCellMerge(Tile *tile, CellTileBody *list, Plane *plane, const Rect *box, int flags)
+{
+    int m = BOTTOM(tile);
+
+    if (flags & MRG_LEFT) {
+        Tile *highest = nullptr;
+        for (Tile *lt = BL(tile); BOTTOM(lt) < TOP(tile); lt = RT(lt))
+            if (dbTileHasList(lt, list))
+                highest = lt;
+        if (highest != nullptr && TOP(highest) >= TOP(tile)) {
+            m = std::max(m, BOTTOM(highest));
+        } else {
+            if (highest != nullptr)
+                m = std::max(m, TOP(highest));
+            flags &= ~MRG_LEFT;
+        }
+    }
+    if (flags & MRG_RIGHT) {
+        Tile *rt = TR(tile);
+        if (dbTileHasList(rt, list)) {
+            m = std::max(m, BOTTOM(rt));
+        } else {
+            do rt = LB(rt);
+            while (!dbTileHasList(rt, list) && TOP(rt) > m);
+            m = std::max(m, TOP(rt));
+            flags &= ~MRG_RIGHT;
+        }
+    }
+
+    if (BOTTOM(tile) < m) {
+        // The lower part keeps its list and is visited later.
+        Tile *up = TiSplitY(tile, m);
+        TiSetBody(up, nullptr);
+        tile = up;
+        flags &= ~MRG_BOTTOM;
+    }
+    dbSetList(tile, list);
+
+    if (flags & MRG_LEFT) {
+        Tile *lt = BL(tile);
+        if (TOP(lt) > TOP(tile)) {
+            Tile *up = TiSplitY(lt, TOP(tile));
+            TiSetBody(up, dbListCopy(dbBody(lt)));
+            dbCopyVisited(up, lt, box);
+        }
+        if (BOTTOM(lt) < BOTTOM(tile)) {
+            Tile *below = lt;
+            lt = TiSplitY(lt, BOTTOM(tile));
+            TiSetBody(lt, dbListCopy(dbBody(below)));
+            dbCopyVisited(below, below, box);
+        }
+        dbJoinHorizontal(tile, lt, plane);
+    }
+    if (flags & MRG_RIGHT) {
+        // Beyond the box, so never visited.
+        Tile *rt = TR(tile);
+        if (TOP(rt) > TOP(tile)) {
+            Tile *up = TiSplitY(rt, TOP(tile));
+            TiSetBody(up, dbListCopy(dbBody(rt)));
+        }
+        if (BOTTOM(rt) < BOTTOM(tile)) {
+            Tile *below = rt;
+            rt = TiSplitY(rt, BOTTOM(tile));
+            TiSetBody(rt, dbListCopy(dbBody(below)));
+        }
+        dbJoinHorizontal(tile, rt, plane);
+    }
+    if (flags & MRG_TOP) {
+        Tile *up = RT(tile);
+        if (dbSameColumn(tile, up))
+            dbJoinVertical(tile, up, plane);
+    }
+    if (flags & MRG_BOTTOM) {
+        Tile *dn = LB(tile);
+        if (dbSameColumn(tile, dn))
+            dbJoinVertical(tile, dn, plane);
+    }
+    return tile;
+}
+
+static Tile *dbCellSetAndMerge(Tile *tile, CellTileBody *list, Plane *plane, const Rect *box,
+                               int flags)
+{
+    if (flags & MRG_LEFT) {
+        for (Tile *lt = BL(tile); BOTTOM(lt) < TOP(tile); lt = RT(lt))
+            if (dbTileHasList(lt, list))
+                return dbCellMerge(tile, list, plane, box, flags);
+        flags &= ~MRG_LEFT;
+    }
+    if (flags & MRG_RIGHT) {
+        for (Tile *rt = TR(tile); TOP(rt) > BOTTOM(tile); rt = LB(rt))
+            if (dbTileHasList(rt, list))
+                return dbCellMerge(tile, list, plane, box, flags);
+        flags &= ~MRG_RIGHT;
+    }
+    dbSetList(tile, list);
+    if (flags & MRG_TOP) {
+        Tile *up = RT(tile);
+        if (dbSameColumn(tile, up))
+            dbJoinVertical(tile, up, plane);
+    }
+    if (flags & MRG_BOTTOM) {
+        Tile *dn = LB(tile);
+        if (dbSameColumn(tile, dn))
+            dbJoinVertical(tile, dn, plane);
+    }
+    return tile;
+}
+
+// Visits the tiles overlapping the box in the order of TiSrArea without
+// recursion: visit(tile) may split and join tiles and returns the tile that
+// resulted, from which the walk goes on.  Returns the tile last visited.
+template <typename Visit>
+static Tile *dbCellWalk(Tile *tp, const Rect *area, Visit &&visit)
+{
+    Tile *last = tp;
+    for (;;) {
+        const int b = std::min(TOP(tp), area->r_ytop);
+        tp = visit(tp);
+        last = tp;
+
+        if (RIGHT(tp) < area->r_xtop) {
+            Tile *n = TR(tp);
+            while (BOTTOM(n) >= b)
+                n = LB(n);
+            if (BOTTOM(n) >= BOTTOM(tp) || BOTTOM(tp) <= area->r_ybot) {
+                tp = n;
+                continue;
+            }
+        }
+        for (;;) {
+            if (LEFT(tp) <= area->r_xbot) {
+                tp = LB(tp);
+                while (RIGHT(tp) <= area->r_xbot)
+                    tp = TR(tp);
+                if (TOP(tp) > area->r_ybot)
+                    break;
+                return last;
+            }
+            if (BOTTOM(tp) <= area->r_ybot)
+                return last;
+            Tile *n = LB(tp);
+            tp = BL(tp);
+            if (BOTTOM(n) >= BOTTOM(tp) || BOTTOM(tp) <= area->r_ybot) {
+                tp = n;
+                break;
+            }
+        }
+    }
+}
+
+// Adds (insert) or removes the use in every tile under its box.
+static void dbCellPlaneChange(Plane *plane, CellUse *use, bool insert)
+{
+    const Rect *box = &use->cu_bbox;
+    if (box->r_xtop <= box->r_xbot || box->r_ytop <= box->r_ybot)
+        return;
+    bool missing = false;
+    Tile *start = TiPointLocate(plane->pl_hint, box->r_xbot, box->r_ytop - 1);
+    Tile *last = dbCellWalk(start, box, [&](Tile *tp) -> Tile * {
+        if (tp->ti_client == DB_CELL_VISITED)
+            return tp;
+        int flags = MRG_TOP | MRG_LEFT;
+        if (RIGHT(tp) >= box->r_xtop)
+            flags |= MRG_RIGHT;
+        if (BOTTOM(tp) <= box->r_ybot)
+            flags |= MRG_BOTTOM;
+        tp->ti_client = CLIENTDEFAULT;
+        CellTileBody *list;
+        if (insert) {
+            list = dbListWith(dbBody(tp), use);
+        } else {
+            bool found;
+            list = dbListWithout(dbBody(tp), use, &found);
+            if (!found)
+                missing = true;
+        }
+        tp = dbCellClip(tp, plane, box, flags);
+        tp = dbCellSetAndMerge(tp, list, plane, box, flags);
+        if (dbOverlaps(tp, box))
+            tp->ti_client = DB_CELL_VISITED;
+        return tp;
+    });
+    start = TiPointLocate(last, box->r_xbot, box->r_ytop - 1);
+    dbCellWalk(start, box, [](Tile *tp) -> Tile * {
+        if (tp->ti_client == DB_CELL_VISITED)
+            tp->ti_client = CLIENTDEFAULT;
+        return tp;
+    });
+    plane->pl_hint = last;
+    if (missing)
+        ReportBotch("deleteCellFunc");
+}
+
+void dbCellPlaneInsert(Plane *plane, CellUse *use)
+{
+    dbCellPlaneChange(plane, use, true);
+}
+
+void dbCellPlaneRemove(Plane *plane, CellUse *use)
+{
+    dbCellPlaneChange(plane, use, false);
+}
+
+// ---- creating and deleting ----
+
+CellUse *DBCellCreateUse(CellDef *def, const char *id)
+{
+    CellUse *use = (CellUse *)callocZamix(sizeof(CellUse));
+    use->cu_expandMask = 0;
+    use->cu_transform = GeoIdentityTransform;
+    use->cu_id = StrDup(nullptr, id);
+    use->cu_array = ArrayInfo{0, 0, 0, 0, 0, 0};
+    use->cu_def = def;
+    use->cu_parent = nullptr;
+    use->cu_client = CLIENTDEFAULT;
+    use->cu_delta = 0;
+    use->cu_flags = 0;
+    use->cu_serial = ++dbUseNextSerial;
+    use->cu_nextuse = def->cd_parents;
+    def->cd_parents = use;
+    DBComputeUseBbox(use);
+    return use;
+}
+
+bool DBCellDeleteUse(CellUse *use)
+{
+    if (use->cu_parent != nullptr)
+        return false;
+    if (use->cu_id != nullptr)
+        freeZamix(use->cu_id);
+    use->cu_id = nullptr;
+    CellDef *def = use->cu_def;
+    use->cu_def = nullptr;
+    if (def != nullptr) {
+        CellUse **link = &def->cd_parents;
+        while (*link != nullptr && *link != use)
+            link = &(*link)->cu_nextuse;
+        if (*link == nullptr)
+            ReportBotch("DBCellDeleteUse");
+        else
+            *link = use->cu_nextuse;
+    }
+    freeZamix(use);
+    return true;
+}
+
+// ---- placing and removing ----
+
+void DBPlaceCell(CellUse *use, CellDef *parent)
+{
+    if (use == nullptr || parent == nullptr) {
+        ReportBotch("DBPlaceCell");
+        return;
+    }
+    use->cu_parent = parent;
+    SigDisableInterrupts();
+    dbCellPlaneInsert(parent->cd_planes[PL_SUBCELL], use);
+    SigEnableInterrupts();
+    parent->cd_flags |= CELL_MODIFIED | CELL_NEEDS_STAMP;
+    if (UndoDisableCount == 0)
+        DBUndoUseChange(use, UNDO_USE_PLACED);
+    use->cu_delta = 0;
+}
+
+void DBDeleteCell(CellUse *use)
+{
+    if (use == nullptr || use->cu_parent == nullptr) {
+        ReportBotch("DBDeleteCell");
+        return;
+    }
+    CellDef *parent = use->cu_parent;
+    SigDisableInterrupts();
+    dbCellPlaneRemove(parent->cd_planes[PL_SUBCELL], use);
+    SigEnableInterrupts();
+    parent->cd_flags |= CELL_MODIFIED | CELL_NEEDS_STAMP;
+    if (UndoDisableCount == 0)
+        DBUndoUseChange(use, UNDO_USE_DELETED);
+    use->cu_parent = nullptr;
+}
+
+CellUse *DBCellFindDup(CellUse *use, CellDef *parent)
+{
+    Tile *tile = TiSrPoint(nullptr, parent->cd_planes[PL_SUBCELL], &use->cu_bbox.r_ll);
+    for (CellTileBody *ctb = dbBody(tile); ctb != nullptr; ctb = ctb->ctb_next) {
+        CellUse *other = ctb->ctb_use;
+        if (other != nullptr && other->cu_def == use->cu_def
+            && other->cu_bbox.r_xbot == use->cu_bbox.r_xbot
+            && other->cu_bbox.r_ybot == use->cu_bbox.r_ybot
+            && other->cu_bbox.r_xtop == use->cu_bbox.r_xtop
+            && other->cu_bbox.r_ytop == use->cu_bbox.r_ytop)
+            return other;
+    }
+    return nullptr;
+}
+
+bool DBIsChild(CellUse *use1, CellUse *use2)
+{
+    return use1->cu_parent == use2->cu_def;
+}
+
+static int dbFreeCellFunc(Tile *tile, ClientData cdata)
+{
+    std::vector<CellUse *> *uses = (std::vector<CellUse *> *)cdata;
+    CellTileBody *ctb = dbBody(tile);
+    while (ctb != nullptr) {
+        CellTileBody *next = ctb->ctb_next;
+        CellUse *use = ctb->ctb_use;
+        if (use == nullptr)
+            ReportBotch("dbCellSrFunc");
+        else if (use->cu_bbox.r_ybot >= BOTTOM(tile) && use->cu_bbox.r_xtop <= RIGHT(tile))
+            uses->push_back(use);   // the tile holds the lower-right corner: met once
+        freeZamix(ctb);
+        ctb = next;
+    }
+    TiFree(tile);
+    return 0;
+}
+
+void DBFreeCellPlane(Plane *plane)
+{
+    // The uses are destroyed after the walk: other tiles met later may
+    // still list them.
+    std::vector<CellUse *> uses;
+    SigDisableInterrupts();
+    TiSrArea(nullptr, plane, &TiPlaneRect, dbFreeCellFunc, (ClientData)&uses);
+    for (CellUse *use : uses) {
+        use->cu_parent = nullptr;
+        DBCellDeleteUse(use);
+    }
+    SigEnableInterrupts();
+}
+
+// ---- geometry ----
+
+void DBComputeUseBbox(CellUse *use)
+{
+    Rect r = use->cu_def->cd_bbox;
+    const ArrayInfo &ar = use->cu_array;
+    int ex = std::abs((ar.ar_xhi - ar.ar_xlo) * ar.ar_xsep);
+    int ey = std::abs((ar.ar_yhi - ar.ar_ylo) * ar.ar_ysep);
+    if (ar.ar_xsep >= 0)
+        r.r_xtop += ex;
+    else
+        r.r_xbot -= ex;
+    if (ar.ar_ysep >= 0)
+        r.r_ytop += ey;
+    else
+        r.r_ybot -= ey;
+    GeoTransRect(&use->cu_transform, &r, &use->cu_bbox);
+}
+
+void DBSetTrans(CellUse *use, const Transform *trans)
+{
+    use->cu_transform = *trans;
+    DBComputeUseBbox(use);
+}
+
+void DBSetArray(CellUse *from, CellUse *to)
+{
+    to->cu_array = from->cu_array;
+}
+
+void DBMakeArray(CellUse *use, const Transform *trans, int xlo, int ylo, int xhi, int yhi,
+                 int xsep, int ysep)
+{
+    ArrayInfo &ar = use->cu_array;
+    ar.ar_xsep = xsep * trans->t_a + ysep * trans->t_b;
+    ar.ar_ysep = xsep * trans->t_d + ysep * trans->t_e;
+    if (trans->t_a == 0) {
+        ar.ar_xlo = ylo;
+        ar.ar_xhi = yhi;
+        ar.ar_ylo = xlo;
+        ar.ar_yhi = xhi;
+    } else {
+        ar.ar_xlo = xlo;
+        ar.ar_xhi = xhi;
+        ar.ar_ylo = ylo;
+        ar.ar_yhi = yhi;
+    }
+    DBComputeUseBbox(use);
+}
+
+// The element range in one direction: area [a, b] and definition box [c, d]
+// on that axis, indices first and last, separation sep.
+static void dbArrayRange(int a, int b, int c, int d, int first, int last, int sep, int *plo,
+                         int *phi)
+{
+    int lo = std::min(first, last), hi = std::max(first, last);
+    if (sep == 0) {
+        *plo = lo;
+        *phi = hi;
+        return;
+    }
+    if (sep < 0) {
+        int t = a;
+        a = -b;
+        b = -t;
+        t = c;
+        c = -d;
+        d = -t;
+    }
+    int s = std::abs(sep);
+    int from = lo + (a - d + s - 1) / s;
+    int to = lo + (b - c) / s;
+    from = std::max(from, lo);
+    to = std::min(to, hi);
+    if (first > last) {
+        *plo = first + last - to;
+        *phi = first + last - from;
+    } else {
+        *plo = from;
+        *phi = to;
+    }
+}
+
+void DBArrayOverlap(CellUse *use, const Rect *area, int *pxlo, int *pxhi, int *pylo, int *pyhi)
+{
+    const ArrayInfo &ar = use->cu_array;
+    if (!DBUseIsArray(use)) {
+        *pxlo = *pxhi = ar.ar_xlo;
+        *pylo = *pyhi = ar.ar_ylo;
+        return;
+    }
+    Transform inv;
+    GeoInvertTrans(&use->cu_transform, &inv);
+    Rect r;
+    GeoTransRect(&inv, area, &r);
+    const Rect &box = use->cu_def->cd_bbox;
+    dbArrayRange(r.r_xbot, r.r_xtop, box.r_xbot, box.r_xtop, ar.ar_xlo, ar.ar_xhi, ar.ar_xsep,
+                 pxlo, pxhi);
+    dbArrayRange(r.r_ybot, r.r_ytop, box.r_ybot, box.r_ytop, ar.ar_ylo, ar.ar_yhi, ar.ar_ysep,
+                 pylo, pyhi);
+}
+
+void DBArrayElementArea(const Rect *area, CellUse *use, int x, int y, Rect *out)
+{
+    const ArrayInfo &ar = use->cu_array;
+    int dx = std::abs(x - ar.ar_xlo) * ar.ar_xsep;
+    int dy = std::abs(y - ar.ar_ylo) * ar.ar_ysep;
+    out->r_xbot = area->r_xbot + dx;
+    out->r_xtop = area->r_xtop + dx;
+    out->r_ybot = area->r_ybot + dy;
+    out->r_ytop = area->r_ytop + dy;
+}
+
+Transform *DBArrayElementTransform(CellUse *use, int x, int y)
+{
+    static Transform result;
+    const ArrayInfo &ar = use->cu_array;
+    result = GeoIdentityTransform;
+    result.t_c = std::abs(x - ar.ar_xlo) * ar.ar_xsep;
+    result.t_f = std::abs(y - ar.ar_ylo) * ar.ar_ysep;
+    return &result;
+}
+
+// ---- identifiers ----
+
+void dbUseIdHashEnter(CellUse *use, CellDef *parent)
+{
+    HashFind(&parent->cd_idHash, use->cu_id)->h_value = (ClientData)use;
+}
+
+CellUse *DBFindUseById(const char *id, CellDef *parent)
+{
+    HashEntry *he = HashLookOnly(&parent->cd_idHash, id);
+    return he != nullptr ? (CellUse *)he->h_value : nullptr;
+}
+
+// The n of an identifier of the form "<base>_<n>" (n written as "%d" writes
+// it), with the length of the base; -1 for any other identifier.
+static int dbIdNumber(const char *id, size_t *baseLen)
+{
+    const char *us = strrchr(id, '_');
+    if (us == nullptr || us[1] == '\0')
+        return -1;
+    const char *digits = us + 1;
+    if (digits[0] == '0' && digits[1] != '\0')
+        return -1;
+    long n = 0;
+    for (const char *p = digits; *p != '\0'; p++) {
+        if (*p < '0' || *p > '9')
+            return -1;
+        n = n * 10 + (*p - '0');
+        if (n > 0x7fffffff)
+            return -1;
+    }
+    *baseLen = (size_t)(us - id);
+    return (int)n;
+}
+
+static int dbIdHintGet(CellDef *parent, const std::string &base)
+{
+    if (parent->cd_idHints == nullptr)
+        return 0;
+    HashEntry *he = HashLookOnly(parent->cd_idHints, base.c_str());
+    return he != nullptr ? CD2INT(he->h_value) : 0;
+}
+
+static void dbIdHintSet(CellDef *parent, const std::string &base, int n)
+{
+    if (parent->cd_idHints == nullptr) {
+        parent->cd_idHints = (HashTable *)mallocZamix(sizeof(HashTable));
+        HashInit(parent->cd_idHints, 16, HT_STRINGKEYS);
+    }
+    HashFind(parent->cd_idHints, base.c_str())->h_value = INT2CD(n);
+}
+
+// An identifier became free: the lowest free number of its base may drop.
+static void dbIdHintFreed(CellDef *parent, const char *id)
+{
+    if (parent->cd_idHints == nullptr || id == nullptr)
+        return;
+    size_t baseLen;
+    int n = dbIdNumber(id, &baseLen);
+    if (n < 0)
+        return;
+    std::string base(id, baseLen);
+    HashEntry *he = HashLookOnly(parent->cd_idHints, base.c_str());
+    if (he != nullptr && CD2INT(he->h_value) > n)
+        he->h_value = INT2CD(n);
+}
+
+bool DBLinkUseId(CellUse *use, CellDef *parent)
+{
+    if (use->cu_id != nullptr) {
+        CellUse *holder = DBFindUseById(use->cu_id, parent);
+        if (holder != nullptr && holder != use)
+            return false;
+        dbUseIdHashEnter(use, parent);
+        return true;
+    }
+
+    // The definition's name after its last "/", then the lowest free number.
+    const char *name = use->cu_def->cd_name;
+    const char *slash = strrchr(name, '/');
+    std::string base(slash != nullptr ? slash + 1 : name);
+    int n = dbIdHintGet(parent, base);
+    std::string id;
+    for (;; n++) {
+        id = base + "_" + std::to_string(n);
+        HashEntry *he = HashLookOnly(&parent->cd_idHash, id.c_str());
+        if (he == nullptr || he->h_value == nullptr)
+            break;
+    }
+    use->cu_id = StrDup(nullptr, id.c_str());
+    dbUseIdHashEnter(use, parent);
+    dbIdHintSet(parent, base, n + 1);
+    return true;
+}
+
+void DBUnlinkUseId(CellUse *use, CellDef *parent)
+{
+    if (use->cu_id == nullptr)
+        return;
+    HashEntry *he = HashLookOnly(&parent->cd_idHash, use->cu_id);
+    if (he != nullptr) {
+        he->h_value = nullptr;
+        dbIdHintFreed(parent, use->cu_id);
+    }
+}
+
+bool DBUseSetId(CellUse *use, const char *newId)
+{
+    if (use->cu_id != nullptr && strcmp(use->cu_id, newId) == 0)
+        return true;
+    CellDef *parent = use->cu_parent;
+    if (parent == nullptr) {
+        // Not placed: there is no table to keep.
+        StrDup(&use->cu_id, newId);
+        return true;
+    }
+    CellUse *holder = DBFindUseById(newId, parent);
+    if (holder != nullptr && holder != use)
+        return false;
+    parent->cd_flags |= CELL_MODIFIED;
+    DBUnlinkUseId(use, parent);
+    if (UndoDisableCount == 0)
+        DBUndoUseChange(use, UNDO_USE_OLDID);
+    StrDup(&use->cu_id, newId);
+    dbUseIdHashEnter(use, parent);
+    if (UndoDisableCount == 0)
+        DBUndoUseChange(use, UNDO_USE_NEWID);
+    return true;
+}
+
+struct dbUniqueArgs {
+    CellDef *def;
+    bool verbose;
+    HashTable seen;     // identifiers met
+    HashTable next;     // child definition -> next number to try
+};
+
+void DBMakeUseIdsUnique(CellDef *def, bool verbose)
+{
+    dbUniqueArgs args;
+    args.def = def;
+    args.verbose = verbose;
+    HashInit(&args.seen, 32, HT_STRINGKEYS);
+    HashInit(&args.next, 16, HT_WORDKEYS);
+
+    DBEnumUses(
+        def,
+        [](CellUse *use, ClientData cd) -> int {
+            dbUniqueArgs *a = (dbUniqueArgs *)cd;
+            if (use->cu_id == nullptr)
+                return 0;
+            HashEntry *he = HashFind(&a->seen, use->cu_id);
+            if (he->h_value != nullptr) {
+                TxError("Duplicate instance-id for cell %s (%s) will be renamed\n",
+                        use->cu_def->cd_name, use->cu_id);
+                DBUnlinkUseId(use, a->def);
+                freeZamix(use->cu_id);
+                use->cu_id = nullptr;
+            } else {
+                he->h_value = (ClientData)1;
+            }
+            return 0;
+        },
+        (ClientData)&args);
+
+    DBEnumUses(
+        def,
+        [](CellUse *use, ClientData cd) -> int {
+            dbUniqueArgs *a = (dbUniqueArgs *)cd;
+            if (use->cu_id == nullptr) {
+                HashEntry *nh = HashFind(&a->next, use->cu_def);
+                int n = CD2INT(nh->h_value);
+                std::string id;
+                for (;; n++) {
+                    id = std::string(use->cu_def->cd_name) + "_" + std::to_string(n);
+                    HashEntry *he = HashLookOnly(&a->seen, id.c_str());
+                    if (he == nullptr || he->h_value == nullptr)
+                        break;
+                }
+                nh->h_value = INT2CD(n + 1);
+                use->cu_id = StrDup(nullptr, id.c_str());
+                HashFind(&a->seen, use->cu_id)->h_value = (ClientData)1;
+                if (a->verbose)
+                    TxPrintf("Setting instance-id of cell %s to %s\n", use->cu_def->cd_name,
+                             use->cu_id);
+            }
+            dbUseIdHashEnter(use, a->def);
+            return 0;
+        },
+        (ClientData)&args);
+
+    HashKill(&args.seen);
+    HashKill(&args.next);
+    // Identifiers changed wholesale: forget what was known about free ones.
+    if (def->cd_idHints != nullptr) {
+        HashKill(def->cd_idHints);
+        freeZamix(def->cd_idHints);
+        def->cd_idHints = nullptr;
+    }
+}
+
+char *DBPrintUseId(HierContext *scx, char *buf, int size)
+{
+    if (size <= 0)
+        return buf;
+    CellUse *use = scx->scx_use;
+    buf[0] = '\0';
+    if (use->cu_id == nullptr)
+        return buf;
+    int n = snprintf(buf, (size_t)size, "%s", use->cu_id);
+    if (n < size && DBUseIsArray(use)) {
+        const ArrayInfo &ar = use->cu_array;
+        int m;
+        if (ar.ar_xlo == ar.ar_xhi)
+            m = snprintf(buf + n, (size_t)(size - n), "[%d]", scx->scx_y);
+        else if (ar.ar_ylo == ar.ar_yhi)
+            m = snprintf(buf + n, (size_t)(size - n), "[%d]", scx->scx_x);
+        else
+            m = snprintf(buf + n, (size_t)(size - n), "[%d,%d]", scx->scx_y, scx->scx_x);
+        n += m;
+    }
+    if (n > size - 1)
+        n = size - 1;
+    return buf + n;
+}
+
+// ---- bounding boxes ----
+
+static const Rect dbEmptyBox = {{0, 0}, {1, 1}};
+
+static void dbRecomputeBbox(CellDef *def, bool vertical)
+{
+    Rect box = {{0, 0}, {0, 0}};
+    bool found = false;
+    for (int p = 0; p < DBNumPlanes && p < MAXPLANES; p++) {
+        if (p == PL_DRC_CHECK || def->cd_planes[p] == nullptr)
+            continue;
+        Rect r;
+        bool any = vertical ? DBBoundPlaneVert(def->cd_planes[p], &r)
+                            : DBBoundPlane(def->cd_planes[p], &r);
+        if (!any)
+            continue;
+        if (!found) {
+            box = r;
+            found = true;
+        } else {
+            box.r_xbot = std::min(box.r_xbot, r.r_xbot);
+            box.r_ybot = std::min(box.r_ybot, r.r_ybot);
+            box.r_xtop = std::max(box.r_xtop, r.r_xtop);
+            box.r_ytop = std::max(box.r_ytop, r.r_ytop);
+        }
+    }
+    // Labels count even when zero wide or high.
+    for (Label *lab = def->cd_labels; lab != nullptr; lab = lab->lab_next) {
+        const Rect &r = lab->lab_rect;
+        if (!found) {
+            box = r;
+            found = true;
+        } else {
+            box.r_xbot = std::min(box.r_xbot, r.r_xbot);
+            box.r_ybot = std::min(box.r_ybot, r.r_ybot);
+            box.r_xtop = std::max(box.r_xtop, r.r_xtop);
+            box.r_ytop = std::max(box.r_ytop, r.r_ytop);
+        }
+    }
+    bool empty = !found;
+    if (empty) {
+        box = dbEmptyBox;
+    } else {
+        if (box.r_xtop <= box.r_xbot)
+            box.r_xtop = box.r_xbot + 1;
+        if (box.r_ytop <= box.r_ybot)
+            box.r_ytop = box.r_ybot + 1;
+    }
+
+    const Rect &old = def->cd_bbox;
+    bool same = old.r_xbot == box.r_xbot && old.r_ybot == box.r_ybot
+                && old.r_xtop == box.r_xtop && old.r_ytop == box.r_ytop;
+    if (same && !empty)
+        return;
+
+    UndoDisable();
+    SigDisableInterrupts();
+    for (CellUse *use = def->cd_parents; use != nullptr; use = use->cu_nextuse)
+        if (use->cu_parent != nullptr)
+            dbCellPlaneRemove(use->cu_parent->cd_planes[PL_SUBCELL], use);
+    def->cd_bbox = box;
+
+    // Each parent is recomputed once, after all its instances of def have
+    // been placed again, so that the cost follows the instances affected.
+    std::vector<CellDef *> parents;
+    std::unordered_set<CellDef *> seen;
+    for (CellUse *use = def->cd_parents; use != nullptr; use = use->cu_nextuse) {
+        Rect oldBox = use->cu_bbox;
+        DBComputeUseBbox(use);
+        CellDef *parent = use->cu_parent;
+        if (parent == nullptr)
+            continue;
+        parent->cd_flags |= CELL_CHILD_BOXES_CHANGED;
+        DBPlaceCell(use, parent);
+        if (seen.insert(parent).second)
+            parents.push_back(parent);
+        Rect changed = oldBox;
+        changed.r_xbot = std::min(changed.r_xbot, use->cu_bbox.r_xbot);
+        changed.r_ybot = std::min(changed.r_ybot, use->cu_bbox.r_ybot);
+        changed.r_xtop = std::max(changed.r_xtop, use->cu_bbox.r_xtop);
+        changed.r_ytop = std::max(changed.r_ytop, use->cu_bbox.r_ytop);
+        DBWAreaChanged(parent, &changed, ~use->cu_expandMask, &DBAllButSpaceBits);
+    }
+    SigEnableInterrupts();
+    for (CellDef *parent : parents)
+        dbRecomputeBbox(parent, vertical);
+    UndoEnable();
+}
+
+void DBRecomputeCellBbox(CellDef *def)
+{
+    dbRecomputeBbox(def, false);
+}
+
+void DBRecomputeCellBboxVert(CellDef *def)
+{
+    dbRecomputeBbox(def, true);
+}

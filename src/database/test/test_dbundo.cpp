@@ -1,0 +1,327 @@
+// The database's undo clients replaying paint, label and use changes, and
+// the timestamps with their mismatch list.
+
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "database/test/cellTestSupport.h"
+#include "tiles/test/planeCheck.h"
+#include "undo/undo.h"
+#include "undo/undoInt.h"
+
+using namespace celltest;
+
+namespace {
+
+// Every tile of every paint plane: plane, rectangle, type.
+using TileKey = std::tuple<int, int, int, int, int, int>;
+std::vector<TileKey> PaintOf(CellDef *def)
+{
+    std::vector<TileKey> tiles;
+    for (int p = PL_SUBCELL + 1; p < DBNumPlanes; p++)
+        for (Tile *tp : planecheck::AllTiles(def->cd_planes[p]))
+            tiles.push_back({p, LEFT(tp), BOTTOM(tp), RIGHT(tp), TOP(tp), TiGetType(tp)});
+    std::sort(tiles.begin(), tiles.end());
+    return tiles;
+}
+
+// The clients of the recorded events, oldest first, runs of one client
+// counted once.
+std::vector<std::string> EventRuns()
+{
+    std::vector<std::string> runs;
+    for (UndoEvent *ev = undoLogHead; ev != nullptr; ev = ev->ue_newer) {
+        std::string name = ev->ue_client == UNDO_DELIMITER ? "|"
+                                                           : undoClientTable[ev->ue_client].uc_name;
+        if (runs.empty() || runs.back() != name || name != "paint")
+            runs.push_back(name);
+    }
+    return runs;
+}
+
+}  // namespace
+
+TEST_F(CellTest, PaintIsRecordedPerCellAndUndoneExactly)
+{
+    CellDef *a = NewDef("a"), *b = NewDef("b");
+    Rect r1 = R(0, 0, 10, 10), r2 = R(5, 5, 20, 8), r3 = R(-4, -4, 2, 30);
+    DBPaintRect(a, &r1, Type("ndiff"));
+    DBPaintRect(a, &r2, Type("poly"));      // nfet where they cross
+    UndoCloseGroup();
+    std::vector<TileKey> before = PaintOf(a);
+
+    // A, then B, then A again in one command.
+    DBPaintRect(a, &r3, Type("ndc"));
+    DBPaintRect(b, &r1, Type("metal1"));
+    DBPaintRect(a, &r1, Type("metal2"));
+    UndoCloseGroup();
+    EXPECT_EQ(EventRuns(),
+              (std::vector<std::string>{"open cell", "paint", "|", "paint", "close cell",
+                                        "open cell", "paint", "close cell", "open cell",
+                                        "paint", "|"}));
+    std::vector<TileKey> after = PaintOf(a), afterB = PaintOf(b);
+
+    ResetRecords();
+    EXPECT_EQ(UndoBackward(1), 1);
+    EXPECT_EQ(PaintOf(a), before);
+    EXPECT_EQ(PaintOf(b), PaintOf(NewDef("empty")));
+    // Redrawn once per run of one cell; a run of A covers its rectangles.
+    ASSERT_EQ(areaChanges.size(), 3u);
+    EXPECT_EQ(areaChanges[0].def, a);
+    EXPECT_EQ(areaChanges[1].def, b);
+    EXPECT_EQ(areaChanges[2].def, a);
+    EXPECT_TRUE(areaChanges[0].typed);
+    EXPECT_EQ(areaChanges[0].windowMask, ~0);
+    EXPECT_FALSE(queuedChecks.empty());
+
+    EXPECT_EQ(UndoForward(1), 1);
+    EXPECT_EQ(PaintOf(a), after);
+    EXPECT_EQ(PaintOf(b), afterB);
+    // The box followed the paint.
+    EXPECT_TRUE(SameRect(a->cd_bbox, R(-4, -4, 20, 30)));
+
+    // One batch: the last run of A and the command before it, on A alone,
+    // are redrawn once, as one union.
+    ResetRecords();
+    EXPECT_EQ(UndoBackward(2), 2);
+    EXPECT_EQ(areaChanges.size(), 3u);
+    EXPECT_TRUE(SameRect(areaChanges.back().area, R(-4, -4, 20, 30)));
+    EXPECT_TRUE(SameRect(a->cd_bbox, R(0, 0, 1, 1)));
+}
+
+TEST_F(CellTest, AnInterruptDoesNotCutAnUndoShort)
+{
+    CellDef *a = NewDef("a");
+    std::vector<TileKey> empty = PaintOf(a);
+    for (int i = 0; i < 50; i++) {
+        Rect r = R(i * 3, 0, i * 3 + 2, 100 - i);
+        DBPaintRect(a, &r, Type("ndc"));
+    }
+    UndoCloseGroup();
+    TestInterrupt();
+    EXPECT_EQ(UndoBackward(1), 1);
+    EXPECT_EQ(PaintOf(a), empty);
+    TestResetInterrupts();
+}
+
+TEST_F(CellTest, UsesComeBackWithTheirIdentifierTransformAndArray)
+{
+    CellDef *parent = NewDef("parent"), *child = NewDef("child");
+    Paint(child, R(0, 0, 10, 10), "metal1");
+    UndoCloseGroup();
+    CellUse *use = DBCellCreateUse(child, "u1");
+    DBMakeArray(use, &GeoIdentityTransform, 0, 0, 2, 3, 15, 12);
+    Transform t = Orient(Geo270Transform, 7, 9);
+    DBSetTrans(use, &t);
+    use->cu_expandMask = 5;
+    DBLinkUseId(use, parent);
+    DBPlaceCell(use, parent);
+    DBRecomputeCellBbox(parent);
+    UndoCloseGroup();
+    const Rect box = use->cu_bbox;
+    const uint64_t serial = use->cu_serial;
+    const Rect parentBox = parent->cd_bbox;
+
+    ResetRecords();
+    EXPECT_EQ(UndoBackward(1), 1);
+    EXPECT_EQ(child->cd_parents, nullptr);
+    EXPECT_EQ(DBFindUseById("u1", parent), nullptr);
+    EXPECT_TRUE(SameRect(parent->cd_bbox, R(0, 0, 1, 1)));
+    ASSERT_FALSE(areaChanges.empty());
+    EXPECT_EQ(areaChanges.back().def, parent);
+    EXPECT_TRUE(SameRect(areaChanges.back().area, box));
+    EXPECT_FALSE(areaChanges.back().typed);
+    ASSERT_FALSE(queuedChecks.empty());
+    EXPECT_TRUE(SameRect(queuedChecks.back().area, box));
+
+    EXPECT_EQ(UndoForward(1), 1);
+    CellUse *back = DBFindUseById("u1", parent);
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->cu_def, child);
+    EXPECT_EQ(back->cu_parent, parent);
+    EXPECT_TRUE(SameRect(back->cu_bbox, box));
+    EXPECT_EQ(back->cu_serial, serial);
+    EXPECT_EQ(back->cu_expandMask, 5);
+    EXPECT_EQ(back->cu_transform.t_b, t.t_b);
+    EXPECT_EQ(back->cu_transform.t_c, 7);
+    EXPECT_EQ(back->cu_array.ar_yhi, 3);
+    EXPECT_EQ(back->cu_array.ar_ysep, 12);
+    EXPECT_TRUE(SameRect(parent->cd_bbox, parentBox));
+    EXPECT_EQ(DBCellFindDup(back, parent), back);
+
+    // Deleting, undone and redone.
+    DBUnlinkUseId(back, parent);
+    DBDeleteCell(back);
+    DBCellDeleteUse(back);
+    UndoCloseGroup();
+    EXPECT_EQ(UndoBackward(1), 1);
+    back = DBFindUseById("u1", parent);
+    ASSERT_NE(back, nullptr);
+    EXPECT_TRUE(SameRect(back->cu_bbox, box));
+    EXPECT_EQ(UndoForward(1), 1);
+    EXPECT_EQ(DBFindUseById("u1", parent), nullptr);
+    EXPECT_EQ(child->cd_parents, nullptr);
+}
+
+TEST_F(CellTest, RenamesAndLabelsAreUndone)
+{
+    CellDef *parent = NewDef("parent"), *child = NewDef("child");
+    CellUse *use = Place(child, parent, GeoIdentityTransform, "old");
+    UndoCloseGroup();
+    ASSERT_TRUE(DBUseSetId(use, "new"));
+    UndoCloseGroup();
+    EXPECT_EQ(UndoBackward(1), 1);
+    EXPECT_STREQ(use->cu_id, "old");
+    EXPECT_EQ(DBFindUseById("old", parent), use);
+    EXPECT_EQ(DBFindUseById("new", parent), nullptr);
+    EXPECT_EQ(UndoForward(1), 1);
+    EXPECT_STREQ(use->cu_id, "new");
+    EXPECT_EQ(DBFindUseById("new", parent), use);
+
+    Rect r = R(1, 2, 3, 4);
+    DBPutLabel(parent, &r, GEO_EAST, "lab", Type("poly"));
+    UndoCloseGroup();
+    labelChanges.clear();
+    EXPECT_EQ(UndoBackward(1), 1);
+    EXPECT_EQ(parent->cd_labels, nullptr);
+    EXPECT_EQ(UndoForward(1), 1);
+    ASSERT_NE(parent->cd_labels, nullptr);
+    EXPECT_STREQ(parent->cd_labels->lab_text, "lab");
+    EXPECT_EQ(parent->cd_labels->lab_just, GEO_EAST);
+    EXPECT_EQ(parent->cd_labels->lab_type, Type("poly"));
+    EXPECT_TRUE(SameRect(parent->cd_labels->lab_rect, r));
+    ASSERT_EQ(labelChanges.size(), 2u);
+    EXPECT_EQ(labelChanges[1].text, "lab");
+}
+
+TEST_F(CellTest, UndoFollowsARenamedCellAndSkipsADeletedOne)
+{
+    CellDef *a = NewDef("a");
+    Rect r = R(0, 0, 5, 5);
+    DBPaintRect(a, &r, Type("poly"));
+    UndoCloseGroup();
+    // Another cell takes the old name after the rename: the paint must still
+    // go back in the renamed cell, and only there.
+    ASSERT_TRUE(DBCellRenameDef(a, N("renamed").c_str()));
+    CellDef *impostor = NewDef("a");
+    std::vector<TileKey> untouched = PaintOf(impostor);
+    EXPECT_EQ(UndoBackward(1), 1);
+    EXPECT_EQ(PaintOf(a), untouched);
+    EXPECT_EQ(UndoForward(1), 1);
+    EXPECT_NE(PaintOf(a), untouched);
+    EXPECT_EQ(PaintOf(impostor), untouched);
+
+    // A cell deleted since: its events find no cell and change nothing.
+    CellDef *gone = NewDef("gone");
+    DBPaintRect(gone, &r, Type("poly"));
+    CellUse *use = Place(impostor, gone);
+    UndoCloseGroup();
+    DBUnlinkUseId(use, gone);
+    DBDeleteCell(use);
+    DBCellDeleteUse(use);
+    UndoCloseGroup();
+    EXPECT_TRUE(DBCellDeleteDef(gone));
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(UndoBackward(2), 2);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(impostor->cd_parents, nullptr);
+    EXPECT_EQ(PaintOf(impostor), untouched);
+    // Redoing enters the cell that is no more: reported, and nothing done.
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(UndoForward(1), 1);
+    std::string err = testing::internal::GetCapturedStderr();
+    testing::internal::GetCapturedStdout();
+    EXPECT_NE(err.find("dbUndoOpenCell botched"), std::string::npos);
+    EXPECT_EQ(impostor->cd_parents, nullptr);
+    EXPECT_EQ(PaintOf(impostor), untouched);
+}
+
+// ---- timestamps ----
+
+TEST_F(CellTest, MismatchedTimestampsAreFixedAfterTheCommand)
+{
+    CellDef *parent = NewDef("parent"), *child = NewDef("child"), *other = NewDef("other");
+    Paint(child, R(0, 0, 10, 10), "metal1");
+    CellUse *single = Place(child, parent, Translate(100, 0));
+    CellUse *arr = DBCellCreateUse(child, nullptr);
+    DBMakeArray(arr, &GeoIdentityTransform, 0, 0, 2, 0, 20, 0);
+    DBLinkUseId(arr, parent);
+    DBPlaceCell(arr, parent);
+    Place(other, parent, Translate(-100, 0));
+    parent->cd_flags = CELL_AVAILABLE;
+    ResetRecords();
+
+    // The parent knew the child with a smaller box.
+    Rect known = R(0, 0, 4, 4);
+    dbStampMismatch(child, &known);
+    dbStampMismatch(other, &known);
+    EXPECT_TRUE(parent->cd_flags & CELL_CHILD_STAMPS_CHANGED);
+    DBCellClearAvail(other);
+    testing::internal::CaptureStdout();
+    DBFixTimestamps();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "Processing timestamp mismatches: " + N("other") + ", " + N("child") + ".\n");
+    EXPECT_TRUE(other->cd_flags & CELL_AVAILABLE);  // read first
+    EXPECT_EQ(loadCalls, 1);
+    EXPECT_EQ(windAreaChangedCalls, 1);
+    EXPECT_TRUE(parent->cd_flags & CELL_CHILD_BOXES_CHANGED);
+
+    // Checks in the parent: the old box at the first and last element
+    // joined, and the present box, for each instance.
+    auto queued = [&](const Rect &r) {
+        for (const QueuedCheck &q : queuedChecks)
+            if (q.def == parent && q.hasArea && SameRect(q.area, r))
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(queued(R(100, 0, 104, 4)));
+    EXPECT_TRUE(queued(single->cu_bbox));
+    EXPECT_TRUE(queued(R(0, 0, 44, 4)));
+    EXPECT_TRUE(queued(arr->cu_bbox));
+    EXPECT_TRUE(queued(R(-100, 0, -96, 4)));
+
+    // Nothing left to do.
+    testing::internal::CaptureStdout();
+    DBFixTimestamps();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+}
+
+TEST_F(CellTest, ChangedCellsAndTheirAncestorsGetOneStamp)
+{
+    CellDef *top = NewDef("top"), *mid = NewDef("mid"), *leaf = NewDef("leaf");
+    CellDef *quiet = NewDef("quiet");
+    Place(mid, top);
+    Place(leaf, mid);
+    Place(leaf, mid, Translate(50, 0));
+    // Settle everything else in the table first.
+    DBUpdateStamps();
+    int t0 = top->cd_timestamp;
+    quiet->cd_timestamp = 12345;
+
+    // Nothing changed and no mismatch: nothing happens.
+    testing::internal::CaptureStdout();
+    DBUpdateStamps();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(top->cd_timestamp, t0);
+
+    top->cd_flags = mid->cd_flags = CELL_AVAILABLE;
+    leaf->cd_timestamp = mid->cd_timestamp = top->cd_timestamp = 1;
+    Paint(leaf, R(0, 0, 3, 3), "poly");
+    Paint(mid, R(-3, -3, 0, 0), "poly");
+    DBUpdateStamps();
+    EXPECT_NE(leaf->cd_timestamp, 1);
+    EXPECT_EQ(mid->cd_timestamp, leaf->cd_timestamp);
+    EXPECT_EQ(top->cd_timestamp, leaf->cd_timestamp);
+    EXPECT_EQ(quiet->cd_timestamp, 12345);
+    for (CellDef *d : {top, mid, leaf})
+        EXPECT_FALSE(d->cd_flags & CELL_NEEDS_STAMP);
+    EXPECT_TRUE(mid->cd_flags & CELL_CHILD_STAMPS_CHANGED);
+    EXPECT_TRUE(top->cd_flags & CELL_CHILD_STAMPS_CHANGED);
+
+    // Changed again within the same second: no stale flag is left behind.
+    leaf->cd_flags |= CELL_NEEDS_STAMP;
+    DBUpdateStamps();
+    EXPECT_FALSE(leaf->cd_flags & CELL_NEEDS_STAMP);
+}

@@ -1,0 +1,6 @@
+// FIRST, MINIMAL FORM of plowing: there are no rule tables to build yet.
+#include "plow/plow.h"
+
+void PlowInit()
+{
+}

@@ -1,0 +1,14 @@
+// select: the selection.
+//
+// FIRST, MINIMAL FORM: only the start-up call and the selection cell that
+// the cell database tests exist today.
+#pragma once
+
+struct CellDef;
+
+// The hidden cell that holds the selection; none until it is made.
+extern CellDef *SelectDef;
+
+// Makes the selection's cells and registers its undo client; later calls do
+// nothing.
+void SelectInit();

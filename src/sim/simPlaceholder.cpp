@@ -1,0 +1,6 @@
+// FIRST, MINIMAL FORM of the simulator link: no tool is registered yet.
+#include "sim/sim.h"
+
+void SimRegisterTool()
+{
+}
