@@ -26,6 +26,9 @@ void DRCQueueCheck(CellDef *, int, Rect *) {}
 void WindAreaChanged(WindowRec *, Rect *) {}
 CellDef *SelectDef = nullptr;
 char *MainSystemPath = nullptr;
+// Every cell here is made in memory: the cell reader never looks along these.
+char *MainCellPath = nullptr;
+char *MainCellLibraryPath = nullptr;
 
 namespace {
 

@@ -160,7 +160,6 @@ class Technology(ZamixCase):
         self.assertIn("nosuchlayer", r.err)
         self.assertIn('Cannot load technology "broken"\n', r.err)
 
-    @unittest.skip("cells' files are not read yet: the technology cannot come from one")
     def test_technology_recorded_in_the_first_named_cell(self):
         self.write("a.zmx", "zamix\ntech nonesuch\n")
         self.write("b.zmx", "zamix\ntech scmos\n")

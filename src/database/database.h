@@ -561,11 +561,96 @@ void DBUndoUseChange(CellUse *use, int kind);
 void DBFixTimestamps(void);
 void DBUpdateStamps(void);
 
-// ---- cell files ----
+// ---- cell files, expansion, copying, connectivity ----
 
+// Set on a cell whose file could not be read completely (a format error,
+// another technology): what was read is kept, but it is never written over
+// that file; it may be saved under another name.
+#define CELL_FILE_INCOMPLETE 256
+
+// Reads def from its file (fileName instead, when given) along the cell
+// paths, the first time anything looks inside it; TRUE at once when it is
+// available.  recordName makes the file found (or last looked for) the
+// cell's file.  FALSE when the file is missing or not read completely.
+bool DBCellLoad(CellDef *def, const char *fileName, bool recordName);
+// Writes def to fileName with ".zmx" appended (which becomes its file), or
+// to its own file, through a temporary file that then replaces it.
+bool DBCellSave(CellDef *def, const char *fileName);
 // The technology recorded in the named cell's file (its second line,
 // "tech <name>"), or none; in storage the next call overwrites.
 const char *DBFileTechName(const char *cellName);
 // For the terminate signal: brings the timestamps up to date and writes
-// every modified cell but the hidden ones to its emergency copy.
+// every modified cell but the hidden ones to its emergency copy, its file
+// name (or cell name) with ".save.zmx" appended.
 void DBEmergencySave(void);
+
+// Expansion for a set of windows.  DBExpandArea visits the uses under the
+// area (root coordinates) and calls fn(use, cdata) for each use whose state
+// changed; a nonzero result stops it (then 1).
+void DBUseSetExpanded(CellUse *use, int windowMask, bool expand);
+int DBExpandArea(CellUse *rootUse, const Rect *area, int windowMask, bool expand, DBUseFunc fn,
+                 ClientData cdata);
+// Reads the root definition and every definition used under the area.
+void DBReadCellsInArea(CellUse *rootUse, const Rect *area);
+// The use under the point (area: a small box around it, root coordinates):
+// the smallest whose definition box is larger than the previous pick's, so
+// that picking again steps outward; none after the largest.  Writes the
+// element, the transform to root and the hierarchical name (from the root
+// use's identifier on).
+CellUse *DBSelectUseAtPoint(CellUse *rootUse, CellUse *previousUse, const Point *previousXY,
+                            const Rect *area, int windowMask, Transform *trans, Point *xy,
+                            TerminalPath *tpath);
+typedef int (*DBCountUseFunc)(CellDef *parent, int count, CellDef *child, ClientData cdata);
+// defFn over the tree (below a definition only where it returned 0), then
+// useFn for every use, children before parents, with its element count,
+// then defFn2 as defFn.
+void DBTreeCountCells(CellDef *def, DBCellFunc defFn, DBCountUseFunc useFn, DBCellFunc defFn2,
+                      ClientData cdata);
+
+// Copying into a target use's definition, in the coordinates of the
+// search's root.  Paint goes through a replaceable procedure and table.
+typedef void (*DBPaintProc)(Plane *plane, const Rect *area, const PaintResultType *row,
+                            PaintUndoInfo *undo);
+typedef PaintResultType (*DBPaintTablePtr)[TT_MAXTYPES][TT_MAXTYPES];
+DBPaintTablePtr DBCopySetPaintTable(DBPaintTablePtr table);
+DBPaintProc DBCopySetPaintProc(DBPaintProc proc);
+void DBCellCopyAllPaint(HierContext *scx, const TileTypeBitMask *mask, int windowMask,
+                        CellUse *targetUse);
+void DBCellCopyPaint(HierContext *scx, const TileTypeBitMask *mask, int windowMask,
+                     CellUse *targetUse);
+// The labels' rectangles are added to bbox (when given).
+void DBCellCopyAllLabels(HierContext *scx, const TileTypeBitMask *mask, int windowMask,
+                         CellUse *targetUse, Rect *bbox);
+void DBCellCopyLabels(HierContext *scx, const TileTypeBitMask *mask, int windowMask,
+                      CellUse *targetUse, Rect *bbox);
+// The copies' boxes are added to bbox (when given).
+void DBCellCopyAllUses(HierContext *scx, int windowMask, CellUse *targetUse, Rect *bbox);
+void DBCellCopyUses(HierContext *scx, CellUse *targetUse, Rect *bbox);
+
+// Connectivity.  connectTbl: per type, the types it connects to.
+// The state of one walk through the connected tiles of one cell.
+struct ConnectWalk {
+    CellDef *cw_def;
+    Plane *cw_plane;
+    const TileTypeBitMask *cw_connect;
+    TileSrFunc cw_func;             // may be none
+    ClientData cw_cdata;
+    int cw_pass;                    // 0 marking, 1 unmarking
+    Rect cw_bounds;                 // tiles outside it are ignored
+};
+// fn(tile, cdata) for every tile of def connected to material of mask
+// under startArea, inside bounds; 1 when fn stopped the walk.
+int DBSrConnectedTiles(CellDef *def, const Rect *startArea, const TileTypeBitMask *mask,
+                       const TileTypeBitMask *connectTbl, const Rect *bounds, TileSrFunc fn,
+                       ClientData cdata);
+// The walk from one tile (cdata a ConnectWalk); also a DBSrPaintArea
+// callback.  Tiles it marks hold 1 in their client word until unmarked.
+int DBConnectMarkFunc(Tile *tile, ClientData walk);
+int DBFirstTileFunc(Tile *tile, ClientData pTile);     // *(Tile **)pTile = tile; stops
+int DBTileOverlapsFunc(Tile *tile, ClientData rect);   // stops at a strict overlap
+// Paints, flattened into targetUse's definition and clipped to bounds (root
+// coordinates), all material connected to material of mask under the
+// context's area, through every use expanded in windowMask.
+void DBTreeCopyConnected(HierContext *scx, const TileTypeBitMask *mask, int windowMask,
+                         const TileTypeBitMask *connectTbl, const Rect *bounds,
+                         CellUse *targetUse);

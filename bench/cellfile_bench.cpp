@@ -1,0 +1,149 @@
+// The cost of reading and writing layout cell files, on two generated
+// layouts: a flat cell of 10^6 rectangles on four layers, and a cell holding
+// a 1024 x 1024 array of a small leaf.  Each is written (DBCellSave, the
+// safe save through a temporary file) and read back into a new cell
+// (DBCellLoad) three times; the best times are written as JSON to the file
+// named by the first argument.  cellfile_compare.py runs this beside KLayout
+// doing the same with GDS-II.
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "database/database.h"
+#include "database/databaseInt.h"
+#include "tech/tech.h"
+#include "textio/textio.h"
+#include "undo/undo.h"
+#include "windows/windows.h"
+
+// What the modules above the database would do: nothing, here.
+void DBWAreaChanged(CellDef *, Rect *, int, TileTypeBitMask *) {}
+void DBWLabelChanged(CellDef *, char *, Rect *, int, int) {}
+void DRCQueueCheck(CellDef *, int, Rect *) {}
+void WindAreaChanged(WindowRec *, Rect *) {}
+CellDef *SelectDef = nullptr;
+char *MainSystemPath = nullptr;
+char *MainCellPath = nullptr;
+char *MainCellLibraryPath = nullptr;
+
+namespace {
+
+const int kGrid = 500;          // 500 x 500 rectangles on each of four layers
+const int kArray = 1024;
+
+double Ms(std::chrono::steady_clock::time_point a, std::chrono::steady_clock::time_point b)
+{
+    return std::chrono::duration<double, std::milli>(b - a).count();
+}
+
+CellDef *NewCell(const std::string &name)
+{
+    CellDef *def = DBCellCreateDef(name.c_str(), nullptr);
+    if (def == nullptr)
+        abort();
+    DBCellSetAvail(def);
+    return def;
+}
+
+void Stamp(CellDef *def)
+{
+    def->cd_timestamp = 1000;
+    def->cd_flags &= ~CELL_NEEDS_STAMP;
+}
+
+long FileSize(const std::string &name)
+{
+    struct stat st;
+    return stat(name.c_str(), &st) == 0 ? (long)st.st_size : -1;
+}
+
+// Writes def as name.zmx and reads it back into a new cell, three times.
+void Measure(CellDef *def, const char *name, double *writeMs, double *readMs)
+{
+    *writeMs = *readMs = 1e30;
+    for (int run = 0; run < 3; run++) {
+        auto t0 = std::chrono::steady_clock::now();
+        if (!DBCellSave(def, name))
+            abort();
+        auto t1 = std::chrono::steady_clock::now();
+        CellDef *back = DBCellCreateDef((std::string(name) + "_read" + std::to_string(run)).c_str(),
+                                        nullptr);
+        auto t2 = std::chrono::steady_clock::now();
+        if (!DBCellLoad(back, name, false))
+            abort();
+        auto t3 = std::chrono::steady_clock::now();
+        *writeMs = std::min(*writeMs, Ms(t0, t1));
+        *readMs = std::min(*readMs, Ms(t2, t3));
+        DBCellDeleteDef(back);
+    }
+}
+
+}  // namespace
+
+int main(int argc, char **argv)
+{
+    const char *out = argc > 1 ? argv[1] : "cellfile_bench.json";
+    TechInit();
+    DBTechAddClients(nullptr);
+    std::string tech = std::string(ZAMIX_SOURCE_DIR) + "/src/database/test/fixtures/cells";
+    if (!TechLoad(tech.c_str()))
+        return 1;
+    DBCellTableInit();
+    DBUndoInit();
+    UndoDisable();
+    TxPrintOff();
+    StrDup(&MainCellPath, ".");
+
+    // Flat: rectangles of 4 x 4 at a pitch of 8; diffusion and poly side by
+    // side on one plane, the metals on their own.
+    TileType types[4] = {DBTypeFind("ndiff"), DBTypeFind("poly"), DBTypeFind("metal1"),
+                         DBTypeFind("metal2")};
+    int offsets[4] = {0, 4, 0, 2};
+    CellDef *flat = NewCell("flat");
+    for (int k = 0; k < 4; k++)
+        for (int j = 0; j < kGrid; j++)
+            for (int i = 0; i < kGrid; i++) {
+                Rect r = {{8 * i + offsets[k], 8 * j}, {8 * i + offsets[k] + 4, 8 * j + 4}};
+                DBPaintRect(flat, &r, types[k]);
+            }
+    DBRecomputeCellBbox(flat);
+    Stamp(flat);
+
+    // Hierarchy: a leaf with one rectangle of each layer, arrayed.
+    CellDef *leaf = NewCell("arrleaf");
+    for (int k = 0; k < 4; k++) {
+        Rect r = {{offsets[k], 2 * k}, {offsets[k] + 4, 2 * k + 2}};
+        DBPaintRect(leaf, &r, types[k]);
+    }
+    DBRecomputeCellBbox(leaf);
+    Stamp(leaf);
+    if (!DBCellSave(leaf, "arrleaf"))
+        return 1;
+    CellDef *top = NewCell("arrtop");
+    CellUse *arr = DBCellCreateUse(leaf, "arr");
+    DBMakeArray(arr, &GeoIdentityTransform, 0, 0, kArray - 1, kArray - 1, 10, 10);
+    DBLinkUseId(arr, top);
+    DBPlaceCell(arr, top);
+    DBRecomputeCellBbox(top);
+    Stamp(top);
+
+    double flatW, flatR, arrW, arrR;
+    Measure(flat, "flat", &flatW, &flatR);
+    Measure(top, "arrtop", &arrW, &arrR);
+
+    FILE *f = fopen(out, "w");
+    if (f == nullptr)
+        return 1;
+    fprintf(f,
+            "{\"flat_rects\": %d, \"flat_write_ms\": %.1f, \"flat_read_ms\": %.1f, "
+            "\"flat_bytes\": %ld, \"array_elements\": %d, \"array_write_ms\": %.3f, "
+            "\"array_read_ms\": %.3f, \"array_bytes\": %ld}\n",
+            4 * kGrid * kGrid, flatW, flatR, FileSize("flat.zmx"), kArray * kArray, arrW, arrR,
+            FileSize("arrtop.zmx") + FileSize("arrleaf.zmx"));
+    fclose(f);
+    return 0;
+}

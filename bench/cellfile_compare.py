@@ -1,0 +1,54 @@
+#!/usr/bin/env python3
+"""Runs the cell-file benchmark and, where KLayout is installed, the same
+layouts written and read as GDS-II by KLayout (klayout_cellfile.py) in the
+same run, and prints the times side by side.
+
+Usage: cellfile_compare.py CELLFILE_BENCH
+"""
+import json
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+
+def main():
+    bench = os.path.abspath(sys.argv[1])
+    with tempfile.TemporaryDirectory() as tmp:
+        zout = os.path.join(tmp, "zamix.json")
+        subprocess.run([bench, zout], cwd=tmp, check=True)
+        with open(zout) as f:
+            z = json.load(f)
+        k = None
+        klayout = shutil.which("klayout")
+        if klayout is None:
+            print("klayout not found: no comparison")
+        else:
+            kout = os.path.join(tmp, "klayout.json")
+            subprocess.run([klayout, "-b", "-rd", "dir=" + tmp, "-rd", "out=" + kout,
+                            "-r", os.path.join(HERE, "klayout_cellfile.py")], check=True)
+            with open(kout) as f:
+                k = json.load(f)
+
+    print()
+    print("Cell files, best of three (%d rectangles flat; %d array elements):"
+          % (z["flat_rects"], z["array_elements"]))
+    rows = [("flat read", "flat_read_ms"), ("flat write", "flat_write_ms"),
+            ("array read", "array_read_ms"), ("array write", "array_write_ms")]
+    for label, key in rows:
+        line = "  %-12s Zamix %9.2f ms" % (label, z[key])
+        if k:
+            line += "   KLayout GDS-II %9.2f ms   ratio %.2f" % (
+                k[key], z[key] / k[key] if k[key] > 0 else float("inf"))
+        print(line)
+    print("  file sizes: Zamix flat %d bytes%s" % (
+        z["flat_bytes"], (", GDS-II flat %d bytes (%s)" % (k["flat_bytes"], k["version"]))
+        if k else ""))
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,259 @@
+// Copying paint, labels and uses found under an area of a hierarchy into a
+// target cell, in the coordinates of the search's root.  Paint goes through
+// a replaceable paint procedure and paint table, so that other modules can
+// copy with their own composition rules.
+
+#include <cstdlib>
+
+#include "database/database.h"
+#include "database/databaseInt.h"
+#include "textio/textio.h"
+#include "utils/utils.h"
+
+static DBPaintTablePtr dbCopyPaintTable = DBPaintTable;
+static DBPaintProc dbCopyPaintProc = DBPlanePaint;
+
+DBPaintTablePtr DBCopySetPaintTable(DBPaintTablePtr table)
+{
+    DBPaintTablePtr old = dbCopyPaintTable;
+    dbCopyPaintTable = table;
+    return old;
+}
+
+DBPaintProc DBCopySetPaintProc(DBPaintProc proc)
+{
+    DBPaintProc old = dbCopyPaintProc;
+    dbCopyPaintProc = proc;
+    return old;
+}
+
+// ---- paint ----
+
+struct dbCopyPaintArgs {
+    const TileTypeBitMask *mask;
+    Rect rootArea;
+    CellUse *target;
+};
+
+static int dbCopyPaintFunc(Tile *tile, TreeContext *cxp)
+{
+    TileType type = TiGetType(tile);
+    if (type == TT_SPACE)
+        return 0;
+    dbCopyPaintArgs *args = (dbCopyPaintArgs *)cxp->tc_filter->tf_arg;
+    Rect r, rr;
+    TiToRect(tile, &r);
+    GeoTransRect(&cxp->tc_scx->scx_trans, &r, &rr);
+    GeoClip(&rr, &args->rootArea);
+    if (rr.r_xbot >= rr.r_xtop || rr.r_ybot >= rr.r_ytop)
+        return 0;
+    CellDef *def = args->target->cu_def;
+    def->cd_flags |= CELL_MODIFIED | CELL_NEEDS_STAMP;
+    PlaneMask planes = DBTypePaintPlanesTbl[type];
+    for (int p = PL_SUBCELL + 1; p < DBNumPlanes; p++) {
+        if (!PlaneMaskHasPlane(planes, p) || def->cd_planes[p] == nullptr)
+            continue;
+        PaintUndoInfo undo = {def, p};
+        (*dbCopyPaintProc)(def->cd_planes[p], &rr, &dbCopyPaintTable[p][type][0], &undo);
+    }
+    return 0;
+}
+
+static dbCopyPaintArgs dbPaintArgs(HierContext *scx, const TileTypeBitMask *mask,
+                                   CellUse *target)
+{
+    dbCopyPaintArgs args;
+    args.mask = mask;
+    GeoTransRect(&scx->scx_trans, &scx->scx_area, &args.rootArea);
+    args.target = target;
+    return args;
+}
+
+void DBCellCopyAllPaint(HierContext *scx, const TileTypeBitMask *mask, int windowMask,
+                        CellUse *targetUse)
+{
+    dbCopyPaintArgs args = dbPaintArgs(scx, mask, targetUse);
+    DBTreeSrTiles(scx, mask, windowMask, dbCopyPaintFunc, (ClientData)&args);
+}
+
+static int dbCopyPaintTrampoline(Tile *tile, ClientData cdata)
+{
+    return dbCopyPaintFunc(tile, (TreeContext *)cdata);
+}
+
+void DBCellCopyPaint(HierContext *scx, const TileTypeBitMask *mask, int windowMask,
+                     CellUse *targetUse)
+{
+    CellUse *use = scx->scx_use;
+    if (!DBUseExpanded(use, windowMask))
+        return;
+    CellDef *def = use->cu_def;
+    if (!(def->cd_flags & CELL_AVAILABLE) && !DBCellLoad(def, nullptr, true))
+        return;
+    dbCopyPaintArgs args = dbPaintArgs(scx, mask, targetUse);
+    TreeFilter filter;
+    filter.tf_func.tile = dbCopyPaintFunc;
+    filter.tf_arg = (ClientData)&args;
+    filter.tf_mask = mask;
+    filter.tf_xmask = windowMask;
+    filter.tf_planes = DBTypeMaskPlanes(mask);
+    filter.tf_tpath = nullptr;
+    TreeContext context = {scx, &filter};
+    for (int p = PL_SUBCELL + 1; p < DBNumPlanes; p++) {
+        if (!PlaneMaskHasPlane(filter.tf_planes, p) || def->cd_planes[p] == nullptr)
+            continue;
+        if (DBSrPaintArea(nullptr, def->cd_planes[p], &scx->scx_area, mask,
+                          dbCopyPaintTrampoline, (ClientData)&context))
+            return;
+    }
+}
+
+// ---- labels ----
+
+struct dbCopyLabelArgs {
+    CellUse *target;
+    Rect *bbox;
+};
+
+// A label is in the area when it lies inside it; in a zero-wide or
+// zero-high area also when it touches it without enclosing it strictly.
+static bool dbCopyLabelInArea(const Rect &lab, const Rect &area)
+{
+    if (lab.r_xbot >= area.r_xbot && lab.r_xtop <= area.r_xtop && lab.r_ybot >= area.r_ybot
+        && lab.r_ytop <= area.r_ytop)
+        return true;
+    if (area.r_xbot != area.r_xtop && area.r_ybot != area.r_ytop)
+        return false;
+    bool touches = lab.r_xbot <= area.r_xtop && lab.r_xtop >= area.r_xbot
+                   && lab.r_ybot <= area.r_ytop && lab.r_ytop >= area.r_ybot;
+    bool encloses = lab.r_xbot < area.r_xbot && lab.r_xtop > area.r_xtop
+                    && lab.r_ybot < area.r_ybot && lab.r_ytop > area.r_ytop;
+    return touches && !encloses;
+}
+
+static void dbCopyOneLabel(HierContext *scx, Label *lab, dbCopyLabelArgs *args)
+{
+    Rect r;
+    GeoTransRect(&scx->scx_trans, &lab->lab_rect, &r);
+    int pos = GeoTransPos(&scx->scx_trans, lab->lab_just);
+    CellDef *def = args->target->cu_def;
+    DBEraseLabelsMatching(def, &r, pos, -1, lab->lab_text);
+    DBPutLabel(def, &r, pos, lab->lab_text, lab->lab_type);
+    if (args->bbox != nullptr)
+        GeoInclude(&r, args->bbox);
+}
+
+static int dbCopyAllLabelsFunc(HierContext *scx, Label *lab, TerminalPath *, ClientData cdata)
+{
+    if (dbCopyLabelInArea(lab->lab_rect, scx->scx_area))
+        dbCopyOneLabel(scx, lab, (dbCopyLabelArgs *)cdata);
+    return 0;
+}
+
+void DBCellCopyAllLabels(HierContext *scx, const TileTypeBitMask *mask, int windowMask,
+                         CellUse *targetUse, Rect *bbox)
+{
+    if (bbox != nullptr)
+        *bbox = Rect{{0, 0}, {-1, 0}};
+    dbCopyLabelArgs args = {targetUse, bbox};
+    DBTreeSrLabels(scx, mask, windowMask, nullptr, dbCopyAllLabelsFunc, (ClientData)&args);
+}
+
+void DBCellCopyLabels(HierContext *scx, const TileTypeBitMask *mask, int windowMask,
+                      CellUse *targetUse, Rect *bbox)
+{
+    if (bbox != nullptr)
+        *bbox = Rect{{0, 0}, {-1, 0}};
+    CellUse *use = scx->scx_use;
+    if (!DBUseExpanded(use, windowMask))
+        return;
+    CellDef *def = use->cu_def;
+    if (!(def->cd_flags & CELL_AVAILABLE) && !DBCellLoad(def, nullptr, true))
+        return;
+    dbCopyLabelArgs args = {targetUse, bbox};
+    bool all = TTMaskHasType(mask, L_LABEL);
+    for (Label *lab = def->cd_labels; lab != nullptr; lab = lab->lab_next) {
+        if (!all && !TTMaskHasType(mask, lab->lab_type))
+            continue;
+        if (dbCopyLabelInArea(lab->lab_rect, scx->scx_area))
+            dbCopyOneLabel(scx, lab, &args);
+    }
+}
+
+// ---- uses ----
+
+struct dbCopyUseArgs {
+    CellUse *target;
+    Rect *bbox;
+    const Rect *strictArea;     // the copy takes only uses strictly overlapping it
+};
+
+static int dbCopyUseFunc(HierContext *scx, ClientData cdata)
+{
+    dbCopyUseArgs *args = (dbCopyUseArgs *)cdata;
+    CellUse *child = scx->scx_use;
+    CellDef *target = args->target->cu_def;
+
+    if (args->strictArea != nullptr) {
+        const Rect &b = child->cu_bbox;
+        const Rect &a = *args->strictArea;
+        if (!(b.r_xbot < a.r_xtop && b.r_xtop > a.r_xbot && b.r_ybot < a.r_ytop
+              && b.r_ytop > a.r_ybot))
+            return 0;
+    }
+    if (DBDefIsAncestor(child->cu_def, target)) {
+        TxPrintf("Copying %s would create a circularity in the", child->cu_def->cd_name);
+        TxPrintf(" cell hierarchy \n(%s is already its ancestor)", target->cd_name);
+        TxPrintf(" so cell not copied.\n");
+        return 2;
+    }
+
+    CellUse *copy = DBCellCreateUse(child->cu_def, child->cu_id);
+    if (!DBLinkUseId(copy, target)) {
+        freeZamix(copy->cu_id);
+        copy->cu_id = nullptr;
+        DBLinkUseId(copy, target);
+    }
+    copy->cu_expandMask = child->cu_expandMask;
+    DBSetArray(child, copy);
+
+    // The context's element lands where it is; the copy's first element
+    // goes back to where the child's first element is.
+    const ArrayInfo &ar = child->cu_array;
+    int dx = -std::abs(scx->scx_x - ar.ar_xlo) * ar.ar_xsep;
+    int dy = -std::abs(scx->scx_y - ar.ar_ylo) * ar.ar_ysep;
+    Transform t;
+    GeoTransTranslate(dx, dy, &scx->scx_trans, &t);
+    DBSetTrans(copy, &t);
+
+    if (DBCellFindDup(copy, target) != nullptr) {
+        if (!(target->cd_flags & CELL_INTERNAL)) {
+            TxError("Cell \"%s\" would end up on top of an identical copy\n", copy->cu_id);
+            TxError("    of itself.  I'm going to forget about the");
+            TxError(" new copy.\n");
+        }
+        DBUnlinkUseId(copy, target);
+        DBCellDeleteUse(copy);
+        return 2;
+    }
+    DBPlaceCell(copy, target);
+    if (args->bbox != nullptr)
+        GeoInclude(&copy->cu_bbox, args->bbox);
+    return 2;
+}
+
+void DBCellCopyAllUses(HierContext *scx, int windowMask, CellUse *targetUse, Rect *bbox)
+{
+    if (bbox != nullptr)
+        *bbox = Rect{{0, 0}, {-1, 0}};
+    dbCopyUseArgs args = {targetUse, bbox, nullptr};
+    DBTreeSrUses(scx, windowMask, dbCopyUseFunc, (ClientData)&args);
+}
+
+void DBCellCopyUses(HierContext *scx, CellUse *targetUse, Rect *bbox)
+{
+    if (bbox != nullptr)
+        *bbox = Rect{{0, 0}, {-1, 0}};
+    dbCopyUseArgs args = {targetUse, bbox, &scx->scx_area};
+    DBSrUsesInArea(scx, dbCopyUseFunc, (ClientData)&args);
+}

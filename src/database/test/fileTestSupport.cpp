@@ -1,0 +1,274 @@
+#include "database/test/fileTestSupport.h"
+
+#include <dirent.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "drc/drc.h"
+#include "graphics/graphics.h"
+#include "lisp/lisp.h"
+#include "main/main.h"
+#include "signals/signals.h"
+#include "tech/tech.h"
+#include "textio/textio.h"
+#include "undo/undo.h"
+#include "windows/windows.h"
+
+// ---- stand-ins for the modules above the database ----
+
+namespace filetest {
+int queuedChecks = 0;
+int areaChanges = 0;
+}  // namespace filetest
+
+void DBWAreaChanged(CellDef *, Rect *, int, TileTypeBitMask *)
+{
+    filetest::areaChanges++;
+}
+void DBWLabelChanged(CellDef *, char *, Rect *, int, int) {}
+void DRCQueueCheck(CellDef *, int, Rect *)
+{
+    filetest::queuedChecks++;
+}
+void WindAreaChanged(WindowRec *, Rect *) {}
+CellDef *SelectDef = nullptr;
+
+// The start-up settings the database reads, and the display hooks and
+// debug switch of the signal handlers.
+char *MainCellPath = nullptr;
+char *MainCellLibraryPath = nullptr;
+char *MainSystemPath = nullptr;
+int MainDebugMode = 1;
+void (*GrStopProc)() = nullptr;
+void (*GrResumeProc)() = nullptr;
+
+// What the terminal layer's command loop reaches, never run here.
+void (*GrStartInputProc)() = nullptr;
+void (*GrStopInputProc)() = nullptr;
+void (*GrFlushProc)() = nullptr;
+DRCPendingCell *DRCPendingList = nullptr;
+int DRCBackgroundOn = 0;
+void DRCRunBackground() {}
+void WindUpdate() {}
+int WindSendCommand(WindClientRec *, TxCommand *)
+{
+    return 0;
+}
+void LispEvaluate(int, char **, bool) {}
+[[noreturn]] void MainExit(int status)
+{
+    exit(status);
+}
+
+namespace filetest {
+
+std::string Str(const Rect &r)
+{
+    std::ostringstream s;
+    s << "(" << r.r_xbot << "," << r.r_ybot << " " << r.r_xtop << "," << r.r_ytop << ")";
+    return s.str();
+}
+
+TileType Type(const char *name)
+{
+    TileType t = DBTypeFind(name);
+    EXPECT_GE(t, 0) << name;
+    return t;
+}
+
+Transform Translate(int dx, int dy)
+{
+    Transform t;
+    GeoTranslateTrans(&GeoIdentityTransform, dx, dy, &t);
+    return t;
+}
+
+std::vector<Rect> Tiles(CellDef *def, TileType type, int p)
+{
+    std::vector<Rect> out;
+    if (p < 0)
+        p = DBTypePlaneTbl[type];
+    TileTypeBitMask mask;
+    TTMaskSetOnlyType(&mask, type);
+    DBSrPaintArea(
+        nullptr, def->cd_planes[p], &TiPlaneRect, &mask,
+        [](Tile *tile, ClientData cd) -> int {
+            Rect r;
+            TiToRect(tile, &r);
+            ((std::vector<Rect> *)cd)->push_back(r);
+            return 0;
+        },
+        (ClientData)&out);
+    return out;
+}
+
+long AreaOf(CellDef *def, TileType type, int p)
+{
+    long a = 0;
+    for (const Rect &r : Tiles(def, type, p))
+        a += (long)(r.r_xtop - r.r_xbot) * (r.r_ytop - r.r_ybot);
+    return a;
+}
+
+static std::vector<std::pair<Rect, TileType>> PlaneTiles(Plane *plane)
+{
+    std::vector<std::pair<Rect, TileType>> out;
+    TiSrArea(
+        nullptr, plane, &TiPlaneRect,
+        [](Tile *tile, ClientData cd) -> int {
+            if (TiGetType(tile) != TT_SPACE) {
+                Rect r;
+                TiToRect(tile, &r);
+                ((std::vector<std::pair<Rect, TileType>> *)cd)->push_back({r, TiGetType(tile)});
+            }
+            return 0;
+        },
+        (ClientData)&out);
+    return out;
+}
+
+bool SamePaint(CellDef *a, CellDef *b)
+{
+    for (int p = PL_SUBCELL + 1; p < DBNumPlanes; p++) {
+        auto ta = PlaneTiles(a->cd_planes[p]), tb = PlaneTiles(b->cd_planes[p]);
+        if (ta.size() != tb.size())
+            return false;
+        for (size_t i = 0; i < ta.size(); i++)
+            if (!Same(ta[i].first, tb[i].first) || ta[i].second != tb[i].second)
+                return false;
+    }
+    return true;
+}
+
+std::string ReadFile(const std::string &path)
+{
+    std::ifstream f(path, std::ios::binary);
+    std::stringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
+void WriteFile(const std::string &path, const std::string &text)
+{
+    std::ofstream f(path, std::ios::binary | std::ios::trunc);
+    f << text;
+}
+
+bool Exists(const std::string &path)
+{
+    return access(path.c_str(), F_OK) == 0;
+}
+
+std::vector<std::string> ListDir(const std::string &path)
+{
+    std::vector<std::string> names;
+    DIR *d = opendir(path.c_str());
+    if (d == nullptr)
+        return names;
+    while (struct dirent *e = readdir(d))
+        if (strcmp(e->d_name, ".") != 0 && strcmp(e->d_name, "..") != 0)
+            names.push_back(e->d_name);
+    closedir(d);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+static void LoadTechnology()
+{
+    static bool loaded = false;
+    if (loaded)
+        return;
+    loaded = true;
+    TechInit();
+    DBTechAddClients(nullptr);
+    std::string path = std::string(ZAMIX_SOURCE_DIR) + "/src/database/test/fixtures/cells";
+    ASSERT_TRUE(TechLoad(path.c_str()));
+    DBCellTableInit();
+    DBUndoInit();
+}
+
+void FileTest::SetUp()
+{
+    LoadTechnology();
+    SigInterruptPending = 0;
+    while (UndoDisableCount > 0)
+        UndoEnable();
+    UndoFlush();
+    char tmpl[] = "/tmp/zamix-cellfile-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    dir = tmpl;
+    ASSERT_EQ(chdir(dir.c_str()), 0);
+    StrDup(&MainCellPath, ".");
+    StrDup(&MainCellLibraryPath, nullptr);
+    queuedChecks = areaChanges = 0;
+}
+
+void FileTest::TearDown()
+{
+    SigInterruptPending = 0;
+    if (chdir("/tmp") == 0 && !dir.empty()) {
+        std::string cmd = "chmod -R u+rwx '" + dir + "' 2>/dev/null; rm -rf '" + dir + "'";
+        if (system(cmd.c_str()) != 0) {
+        }
+    }
+}
+
+std::string FileTest::N(const char *name) const
+{
+    return std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "_"
+           + name;
+}
+
+CellDef *FileTest::NewDef(const char *name)
+{
+    CellDef *def = DBCellCreateDef(N(name).c_str(), nullptr);
+    EXPECT_NE(def, nullptr) << name;
+    DBCellSetAvail(def);
+    return def;
+}
+
+CellDef *FileTest::Unread(const char *name)
+{
+    CellDef *def = DBCellCreateDef(N(name).c_str(), nullptr);
+    EXPECT_NE(def, nullptr) << name;
+    return def;
+}
+
+CellUse *FileTest::Place(CellDef *child, CellDef *parent, const Transform &t, const char *id)
+{
+    CellUse *use = DBCellCreateUse(child, id);
+    DBSetTrans(use, &t);
+    EXPECT_TRUE(DBLinkUseId(use, parent));
+    DBPlaceCell(use, parent);
+    return use;
+}
+
+CellUse *FileTest::Root(CellDef *def)
+{
+    CellUse *use = DBCellCreateUse(def, nullptr);
+    use->cu_expandMask = ~0;
+    return use;
+}
+
+void FileTest::Paint(CellDef *def, const Rect &area, const char *type)
+{
+    DBPaintRect(def, &area, Type(type));
+    DBRecomputeCellBbox(def);
+}
+
+HierContext FileTest::Context(CellUse *use, const Rect &area) const
+{
+    HierContext scx;
+    scx.scx_use = use;
+    scx.scx_x = use->cu_array.ar_xlo;
+    scx.scx_y = use->cu_array.ar_ylo;
+    scx.scx_area = area;
+    scx.scx_trans = GeoIdentityTransform;
+    return scx;
+}
+
+}  // namespace filetest
