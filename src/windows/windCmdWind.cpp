@@ -299,6 +299,14 @@ void windViewCmd(WindowRec *w, TxCommand *)
     WindView(w);
 }
 
+// A use that xview closed is drawn again, as a box, in its parent.
+static int windXviewFunc(CellUse *use, ClientData cdata)
+{
+    if (use->cu_parent != NULL)
+        DBWAreaChanged(use->cu_parent, &use->cu_bbox, *(int *) cdata, NULL);
+    return 0;
+}
+
 void windXviewCmd(WindowRec *w, TxCommand *)
 {
     if (w == NULL) return;
@@ -306,10 +314,14 @@ void windXviewCmd(WindowRec *w, TxCommand *)
         TxError("Sorry, can't zoom out this window.\n");
         return;
     }
-    // Unexpanding the cell uses under a layout window's root use (each one
-    // whose expansion changes redisplayed in its parent) comes with the
-    // cell database; until then layout windows show no cell and there is
-    // nothing to unexpand.
+    // Only a layout window with a cell loaded has uses to close.
+    CellUse *root = (CellUse *) w->w_surface;
+    if (DBWclientID != NULL && w->w_client == DBWclientID && root != NULL &&
+        w->w_clientData != NULL) {
+        int mask = ((LayoutWinData *) w->w_clientData)->windowMask;
+        Rect area = root->cu_bbox;
+        DBExpandArea(root, &area, mask, false, windXviewFunc, (ClientData) &mask);
+    }
     WindView(w);
 }
 
