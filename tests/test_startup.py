@@ -214,16 +214,17 @@ class CommandFiles(ZamixCase):
 
     def test_order_system_home_current_then_terminal(self):
         env = self.cad_with_system_file("echo from-system\nsetpoint\n")
-        self.write(".zamix", "echo from-home\n", where=self.home)
-        self.write(".zamix", "echo from-cwd\n")
+        self.write(".zamix", "echo from-home\nsetpoint\n", where=self.home)
+        self.write(".zamix", "echo from-cwd\nsetpoint\n")
         r = self.zamix(":echo from-stdin\n:quit\n", env=env)
         self.assertEqual(r.status, 0, r)
         found = [r.out.find(w) for w in ("from-system", "from-home", "from-cwd", "from-stdin")]
         self.assertTrue(0 <= found[0] < found[1] < found[2] < found[3], r)
         # The styles, colour map and cursors were loaded before.
         self.assertLess(r.out.find("Using technology"), found[0])
-        # Start-up commands run at the forced point.
-        self.assertIn("Point is at screen coordinates (100, 100) in window 0.\n", r.out)
+        # The commands of all three files run at the forced point.
+        self.assertEqual(
+            r.out.count("Point is at screen coordinates (100, 100) in window 0.\n"), 3, r)
 
     def test_failing_start_up_commands_do_not_stop_start_up(self):
         self.write(".zamix", "nosuchcommand\necho after-failure\n")
