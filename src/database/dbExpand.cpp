@@ -89,8 +89,8 @@ static int dbUnexpandFunc(HierContext *scx, ClientData cdata)
 int DBExpandArea(CellUse *rootUse, const Rect *area, int windowMask, bool expand, DBUseFunc fn,
                  ClientData cdata)
 {
-    if (!dbLoaded(rootUse->cu_def))
-        return 0;
+    // A root read only in part still shows what was read.
+    dbLoaded(rootUse->cu_def);
     HierContext scx = dbRootContext(rootUse, area);
     dbExpandArgs args = {windowMask, fn, cdata};
     return DBSrUsesInArea(&scx, expand ? dbExpandFunc : dbUnexpandFunc, (ClientData)&args);
@@ -114,8 +114,7 @@ static int dbReadCellsFunc(HierContext *scx, ClientData)
 
 void DBReadCellsInArea(CellUse *rootUse, const Rect *area)
 {
-    if (!dbLoaded(rootUse->cu_def))
-        return;
+    dbLoaded(rootUse->cu_def);
     HierContext scx = dbRootContext(rootUse, area);
     DBSrUsesInArea(&scx, dbReadCellsFunc, nullptr);
 }
@@ -233,20 +232,19 @@ CellUse *DBSelectUseAtPoint(CellUse *rootUse, CellUse *previousUse, const Point 
     st->outXY = xy;
     st->outPath = tpath;
 
-    if (dbLoaded(rootUse->cu_def)) {
-        int xlo, xhi, ylo, yhi;
-        DBArrayOverlap(rootUse, area, &xlo, &xhi, &ylo, &yhi);
-        for (int y = ylo; y <= yhi && st->found == nullptr; y++)
-            for (int x = xlo; x <= xhi && st->found == nullptr; x++) {
-                HierContext scx;
-                scx.scx_use = rootUse;
-                scx.scx_x = x;
-                scx.scx_y = y;
-                scx.scx_area = *area;
-                scx.scx_trans = *DBArrayElementTransform(rootUse, x, y);
-                dbSelectUseFunc(&scx, (ClientData)st);
-            }
-    }
+    dbLoaded(rootUse->cu_def);
+    int xlo, xhi, ylo, yhi;
+    DBArrayOverlap(rootUse, area, &xlo, &xhi, &ylo, &yhi);
+    for (int y = ylo; y <= yhi && st->found == nullptr; y++)
+        for (int x = xlo; x <= xhi && st->found == nullptr; x++) {
+            HierContext scx;
+            scx.scx_use = rootUse;
+            scx.scx_x = x;
+            scx.scx_y = y;
+            scx.scx_area = *area;
+            scx.scx_trans = *DBArrayElementTransform(rootUse, x, y);
+            dbSelectUseFunc(&scx, (ClientData)st);
+        }
     CellUse *best = st->best;
     delete st;
     return best;

@@ -91,8 +91,8 @@ FILE *dbCellOpenFile(CellDef *def, const char *fileName, bool recordName)
             TxError("File %s couldn't be found\n", def->cd_file);
         } else {
             TxError("Cell %s couldn't be found\n", def->cd_name);
-            std::string here = std::string(def->cd_name) + DB_FILE_EXT;
-            f = PathOpen(here.c_str(), "r", nullptr, ".", nullptr, &realName);
+            // Here alone, with the extension, so that its lock is consulted.
+            f = PathOpen(def->cd_name, "r", DB_FILE_EXT, ".", nullptr, &realName);
         }
         if (f == nullptr)
             def->cd_flags |= CELL_NOT_FOUND;
@@ -124,6 +124,7 @@ struct dbFileIn {
     size_t fi_pos = 0;
     size_t fi_end = 0;
     bool fi_eof = false;
+    bool fi_skipped = false;    // a line was skipped: the cell is not all there
     std::string fi_line;        // the current line, newline kept
 
     static constexpr size_t BUFSIZE = 1 << 18;
@@ -441,6 +442,7 @@ static bool dbReadLabels(CellDef *def, dbFileIn *in)
                 text = dbLabelText(rest);
             } else {
                 TxError("Skipping bad \"rlabel\" line: %s\n", dbShown(in).c_str());
+                in->fi_skipped = true;
             }
         } else {
             int v[3];
@@ -455,8 +457,10 @@ static bool dbReadLabels(CellDef *def, dbFileIn *in)
                 text = dbLabelText(rest);
                 good = !text.empty();
             }
-            if (!good)
+            if (!good) {
                 TxError("Skipping bad \"label\" line: %s\n", dbShown(in).c_str());
+                in->fi_skipped = true;
+            }
         }
         if (good) {
             TileType type = DBTypeFind(typeName.c_str());
@@ -524,9 +528,11 @@ static bool dbReadPaint(CellDef *def, TileType type, dbFileIn *in, int *rectCoun
         } else if (c == EOF) {
             return false;
         } else {
+            // The next line; the file ending right after its first
+            // character lacks its "<< end >>".
             in->fi_line.assign(1, (char)c);
-            if (c != '\n')
-                in->restOfLine();
+            if (c != '\n' && !in->restOfLine())
+                return false;
             return true;
         }
     }
@@ -550,8 +556,10 @@ static bool dbReadBody(CellDef *def, dbFileIn *in)
                 continue;
             }
             TileType type = DBTypeFind(word.c_str());
-            if (type < 0)
+            if (type < 0) {
                 TxError("Unknown layer %s ignored in %s\n", word.c_str(), def->cd_name);
+                in->fi_skipped = true;
+            }
             if (!dbReadPaint(def, type, in, &rectCount))
                 return false;
             continue;
@@ -633,6 +641,7 @@ bool DBCellLoad(CellDef *def, const char *fileName, bool recordName)
     bool wrongTech = false;
     int stamp = 0;
     bool undoOff = false;
+    bool skipped = false;
     {
         dbFileIn in(f);
         if (!dbReadHeader(def, &in, &stamp, &wrongTech)) {
@@ -642,6 +651,7 @@ bool DBCellLoad(CellDef *def, const char *fileName, bool recordName)
             undoOff = true;
             result = dbReadBody(def, &in);
         }
+        skipped = in.fi_skipped;
     }
     if (wrongTech) {
         flock_close(f, def, openedName.c_str());
@@ -656,6 +666,10 @@ bool DBCellLoad(CellDef *def, const char *fileName, bool recordName)
         def->cd_flags |= CELL_FILE_INCOMPLETE;
         dbIncompleteFiles[def] = openedName;
         DRCQueueCheck(def, TT_CHECKPAINT, nullptr);
+    } else if (skipped) {
+        // What was skipped would be lost if this file were written over.
+        def->cd_flags |= CELL_FILE_INCOMPLETE;
+        dbIncompleteFiles[def] = openedName;
     }
 
     flock_close(f, def, openedName.c_str());

@@ -438,13 +438,18 @@ static bool dbSaveWork(CellDef *def, const std::string &path)
         perror(temp.c_str());
         return false;
     }
-    bool ok = dbWriteCellBody(def, f);
-    // On the disk before it takes the old file's place.
-    if (ok && fsync(fileno(f)) != 0)
+    bool bodyOk = dbWriteCellBody(def, f);
+    bool ok = bodyOk;
+    // On the disk before it takes the old file's place (a file system
+    // that cannot sync is no reason to refuse the save).
+    if (ok && (fflush(f) != 0 || (fsync(fileno(f)) != 0 && errno != EINVAL && errno != ENOTSUP)))
         ok = false;
     if (fclose(f) != 0)
         ok = false;
     if (!ok) {
+        // A failure after the body was written has not been reported yet.
+        if (bodyOk)
+            TxError("Warning: I/O error in writing file\n");
         unlink(temp.c_str());
         return false;
     }

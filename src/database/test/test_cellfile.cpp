@@ -136,6 +136,7 @@ struct ReadCase {
     std::string body;       // after the header lines
     bool ok;
     std::string message;    // on the error stream ("" for none)
+    bool whole = true;      // nothing of the file was left out
 };
 
 TEST_F(CellFileTest, ReaderReportsEveryError)
@@ -145,7 +146,7 @@ TEST_F(CellFileTest, ReaderReportsEveryError)
         {"comment lines", "# a comment\n<< metal1 >>\n#skip\nrect 0 0 5 5\n<< end >>\n", true,
          ""},
         {"unknown layer", "<< nosuch >>\nrect 0 0 9 9\n<< metal1 >>\nrect 0 0 5 5\n<< end >>\n",
-         true, "Unknown layer nosuch ignored in "},
+         true, "Unknown layer nosuch ignored in ", false},
         {"bad rect", "<< metal1 >>\nrect 0 0 5 5\nrect 1 2 x 4\n<< end >>\n", false,
          " contained format error\n"},
         {"huge coordinate", "<< metal1 >>\nrect 0 0 5 5\nrect 0 0 99999999999 5\n<< end >>\n",
@@ -155,10 +156,10 @@ TEST_F(CellFileTest, ReaderReportsEveryError)
          false, "Expected \"use\" line but saw: rlabel"},
         {"bad rlabel",
          "<< metal1 >>\nrect 0 0 5 5\n<< labels >>\nrlabel metal1 0 0 x 0 0 a\n<< end >>\n", true,
-         "Skipping bad \"rlabel\" line: rlabel metal1 0 0 x 0 0 a\n"},
+         "Skipping bad \"rlabel\" line: rlabel metal1 0 0 x 0 0 a\n", false},
         {"bad label",
          "<< metal1 >>\nrect 0 0 5 5\n<< labels >>\nlabel metal1 0 zz 0 a\n<< end >>\n", true,
-         "Skipping bad \"label\" line"},
+         "Skipping bad \"label\" line", false},
         {"label on unknown type",
          "<< metal1 >>\nrect 0 0 5 5\n<< labels >>\nrlabel bogus 0 0 0 0 0 hi\n<< end >>\n",
          true, "Warning: label \"hi\" attached to unknown type \"bogus\"\n"},
@@ -188,11 +189,11 @@ TEST_F(CellFileTest, ReaderReportsEveryError)
             EXPECT_EQ(err, "") << c.what;
         else
             EXPECT_NE(err.find(c.message), std::string::npos) << c.what << "\n" << err;
-        // What came before the error stays; the cell is in memory and may
-        // not replace its file.
+        // What came before the error stays; a cell with anything left out
+        // is in memory and may not replace its file.
         EXPECT_EQ(AreaOf(def, Type("metal1")), 25) << c.what;
         EXPECT_TRUE(def->cd_flags & CELL_AVAILABLE) << c.what;
-        EXPECT_EQ((def->cd_flags & CELL_FILE_INCOMPLETE) != 0, !c.ok) << c.what;
+        EXPECT_EQ((def->cd_flags & CELL_FILE_INCOMPLETE) != 0, !c.ok || !c.whole) << c.what;
         EXPECT_EQ(def->cd_flags & CELL_MODIFIED, 0) << c.what;
     }
 }
@@ -265,6 +266,11 @@ TEST_F(CellFileTest, PaintSectionsDetails)
     std::string out = Out([&] { EXPECT_TRUE(DBCellLoad(many, nullptr, true)); });
     EXPECT_EQ(out, N("many") + ": 10000 rects\n" + N("many") + ": 20000 rects\n");
     EXPECT_EQ(AreaOf(many, Type("metal2")), 20000);
+
+    // The file ends right after the first character of a line.
+    EXPECT_FALSE(Load("cut", std::string(kTech) + "<< metal1 >>\nrect 0 0 5 5\n<", &def, &err));
+    EXPECT_EQ(err, "File " + N("cut") + " contained format error\n");
+    EXPECT_EQ(AreaOf(def, Type("metal1")), 25);
 }
 
 TEST_F(CellFileTest, UseBlocks)

@@ -166,6 +166,36 @@ TEST_F(HierTest, ReadCellsInAreaReadsTheSubtree)
     EXPECT_TRUE(DBCellFindDef(N("mid").c_str())->cd_flags & CELL_AVAILABLE);
 }
 
+TEST_F(HierTest, PartlyReadRootStillShowsItsUses)
+{
+    // The root's file breaks after its use block: what was read is there.
+    WriteFile(N("leaf") + ".zmx", std::string(kTech) + "<< metal1 >>\nrect 0 0 4 4\n<< end >>\n");
+    const std::string broken = std::string(kTech) + "use " + N("leaf")
+                               + " l\ntimestamp 100\ntransform 1 0 0 0 1 0\n"
+                                 "box 0 0 4 4\nrect 0 0 1\n";
+    WriteFile(N("top") + ".zmx", broken);
+    WriteFile(N("top2") + ".zmx", broken);
+    Rect all = R(-1000, -1000, 1000, 1000);
+    Err([&] { DBReadCellsInArea(Root(Unread("top")), &all); });
+    CellDef *leaf = DBCellFindDef(N("leaf").c_str());
+    ASSERT_NE(leaf, nullptr);
+    EXPECT_TRUE(leaf->cd_flags & CELL_AVAILABLE);
+
+    CellUse *r = Root(Unread("top2"));
+    std::vector<CellUse *> changed;
+    Err([&] {
+        DBExpandArea(
+            r, &all, 1, true,
+            [](CellUse *use, ClientData cd) -> int {
+                ((std::vector<CellUse *> *)cd)->push_back(use);
+                return 0;
+            },
+            (ClientData)&changed);
+    });
+    ASSERT_EQ(changed.size(), 1u);
+    EXPECT_EQ(changed[0]->cu_def, leaf);
+}
+
 // ---- picking ----
 
 TEST_F(HierTest, RepeatedPicksStepOutward)
@@ -642,6 +672,31 @@ TEST_F(HierTest, CopyConnectedThroughAnArray)
     CellDef *t2 = NewDef("t2");
     DBTreeCopyConnected(&scx, &m2, 1, DBConnectTbl, &bounds, Root(t2));
     EXPECT_EQ(AreaOf(t2, Type("metal1")), 0);
+}
+
+TEST_F(HierTest, CopyConnectedEndsWhenPiecesCombine)
+{
+    // A child's poly crosses the top's diffusion, and the net joins both:
+    // in the target the poly turns into transistor, which is not connected
+    // to poly, so its place never looks filled.
+    CellDef *gate = NewDef("gate"), *top = NewDef("top");
+    Paint(gate, R(0, 4, 40, 6), "poly");
+    Place(gate, top)->cu_expandMask = 1;
+    Paint(top, R(0, 0, 10, 10), "ndiff");
+    Paint(top, R(10, 0, 30, 2), "metal1");
+    Paint(top, R(28, 0, 30, 6), "metal1");
+    Paint(top, R(10, 0, 12, 2), "ndc");
+    Paint(top, R(28, 4, 30, 6), "pc");
+    DBRecomputeCellBbox(top);
+
+    CellDef *target = NewDef("target");
+    HierContext scx = Context(Root(top), R(1, 8, 2, 9));
+    TileTypeBitMask diff;
+    TTMaskSetOnlyType(&diff, Type("ndiff"));
+    DBTreeCopyConnected(&scx, &diff, 1, DBConnectTbl, &TiPlaneRect, Root(target));
+    EXPECT_EQ(AreaOf(target, Type("nfet")), 10 * 2);
+    EXPECT_EQ(AreaOf(target, Type("poly")), 40 * 2 - 10 * 2 - 2 * 2);
+    EXPECT_EQ(AreaOf(target, Type("metal1")), 20 * 2 + 2 * 4 - 2 * 2 - 2 * 2);
 }
 
 }  // namespace
