@@ -1,7 +1,13 @@
 // What only the database module itself uses.
 #pragma once
 
+#include <algorithm>
+
 #include "database/database.h"
+#include "dbwind/dbwind.h"
+#include "drc/drc.h"
+#include "select/select.h"
+#include "signals/signals.h"
 
 // ---- paint ----
 
@@ -22,6 +28,312 @@ void dbUndoPaintRecord(PaintUndoInfo *undo, const Rect *area, TileType oldType,
 // the caller's.
 void dbPaintTypePlanes(CellDef *def, Plane *const *planes, const Rect *area, TileType type,
                        bool erase);
+
+// ---- re-tiling an area of a plane ----
+//
+// The paint engine and the subcell plane keep their planes in maximal
+// horizontal strips: every tile under an area gets a new value (a type, or
+// a list of uses), tiles are split along the area where the value changes
+// and merged again with neighbours of equal value.  The walk and the
+// merging below serve both.
+
+// What a visited tile may still be merged with.
+#define MRG_TOP 1
+#define MRG_LEFT 2
+#define MRG_RIGHT 4
+#define MRG_BOTTOM 8
+
+inline bool dbEmptyArea(const Rect *area)
+{
+    return area->r_xtop <= area->r_xbot || area->r_ytop <= area->r_ybot;
+}
+
+inline bool dbOverlapsArea(const Tile *tp, const Rect *area)
+{
+    return LEFT(tp) < area->r_xtop && RIGHT(tp) > area->r_xbot && BOTTOM(tp) < area->r_ytop
+           && TOP(tp) > area->r_ybot;
+}
+
+// The merges open to a tile when the walk reaches it.
+inline int dbVisitFlags(const Tile *tp, const Rect *area)
+{
+    int flags = MRG_TOP | MRG_LEFT;
+    if (RIGHT(tp) >= area->r_xtop)
+        flags |= MRG_RIGHT;
+    if (BOTTOM(tp) <= area->r_ybot)
+        flags |= MRG_BOTTOM;
+    return flags;
+}
+
+// Visits the tiles overlapping the area in the order of TiSrArea, without
+// recursion: visit(tile) may split and join tiles and returns the tile that
+// resulted; the walk goes on from it and never reads a tile that a visit may
+// have released.  Interruptible walks stop before the next visit once an
+// interrupt is pending.  Returns the tile of the last visit.
+template <bool Interruptible, typename Visit>
+Tile *dbAreaWalk(Tile *tp, const Rect *area, Visit &&visit)
+{
+    Tile *last = tp;
+    for (;;) {
+        if (Interruptible && SigInterruptPending)
+            return last;
+        const int b = std::min(TOP(tp), area->r_ytop);
+        tp = visit(tp);
+        last = tp;
+
+        // To the right, when the tile there has its corner on this one.
+        if (RIGHT(tp) < area->r_xtop) {
+            Tile *n = TR(tp);
+            while (BOTTOM(n) >= b)
+                n = LB(n);
+            if (BOTTOM(n) >= BOTTOM(tp) || BOTTOM(tp) <= area->r_ybot) {
+                tp = n;
+                continue;
+            }
+        }
+
+        // Back left and down.
+        for (;;) {
+            if (LEFT(tp) <= area->r_xbot) {
+                tp = LB(tp);
+                while (RIGHT(tp) <= area->r_xbot)
+                    tp = TR(tp);
+                if (TOP(tp) > area->r_ybot)
+                    break;
+                return last;
+            }
+            if (BOTTOM(tp) <= area->r_ybot)
+                return last;
+            Tile *n = LB(tp);
+            tp = BL(tp);
+            if (BOTTOM(n) >= BOTTOM(tp) || BOTTOM(tp) <= area->r_ybot) {
+                tp = n;
+                break;
+            }
+        }
+    }
+}
+
+// While a walk of dbMarkedWalk runs, the tiles it has visited carry this
+// client word.  A merge may split a visited neighbour, and the walk can reach
+// those pieces again; the mark tells it that their work is done (a paint row
+// applied twice would otherwise change a type twice: row[row[t]] need not be
+// row[t]).  The marks go back to CLIENTDEFAULT when the walk ends.
+inline char dbVisitedMarkWord;
+#define DB_VISITED ((ClientData)&dbVisitedMarkWord)
+
+// Walks the area from the plane's hint, visiting each tile once (visit gets
+// it with its client word reset), then clears the marks and leaves the hint
+// at the tile of the last visit, which it returns.  The area is not empty.
+template <bool Interruptible, typename Visit>
+Tile *dbMarkedWalk(Plane *plane, const Rect *area, Visit &&visit)
+{
+    Tile *start = TiPointLocate(plane->pl_hint, area->r_xbot, area->r_ytop - 1);
+    Tile *last = dbAreaWalk<Interruptible>(start, area, [&](Tile *tp) -> Tile * {
+        if (tp->ti_client == DB_VISITED)
+            return tp;
+        tp->ti_client = CLIENTDEFAULT;
+        tp = visit(tp);
+        if (dbOverlapsArea(tp, area))
+            tp->ti_client = DB_VISITED;
+        return tp;
+    });
+
+    // Every visited tile overlaps the area.
+    start = TiPointLocate(last, area->r_xbot, area->r_ytop - 1);
+    dbAreaWalk<false>(start, area, [](Tile *tp) -> Tile * {
+        if (tp->ti_client == DB_VISITED)
+            tp->ti_client = CLIENTDEFAULT;
+        return tp;
+    });
+    plane->pl_hint = last;
+    return last;
+}
+
+// The visited marks of dbMarkedWalk, for the strip operations below.
+struct dbClientMarks {
+    const Rect *area;
+    bool visited(const Tile *tp) const { return tp->ti_client == DB_VISITED; }
+    // A piece cut off a tile (wasVisited: that tile was visited) is visited
+    // too, as far as the walk can still reach it (inside the area).
+    void markCut(Tile *piece, bool wasVisited) const
+    {
+        piece->ti_client =
+            (wasVisited && dbOverlapsArea(piece, area)) ? DB_VISITED : CLIENTDEFAULT;
+    }
+};
+
+// The strip operations work on a tile's value through a policy P, which
+// has the area (P::area), the plane and the new value, and provides:
+//   holds(t)          t has the new value: a merge with it is possible;
+//   endsRightScan(t)  where the downward search beside the right edge for
+//                     the highest mergeable row stops (normally holds(t));
+//   copyValue(p, t)   piece p, cut off t, gets t's value;
+//   cutForSet(p, t)   the same for a piece that set() is about to change;
+//   set(t)            gives t the new value (recording undo);
+//   sameColumn(a, b)  b, above or below a, is to be joined into a;
+//   cutJoins(a, b)    the same for a piece a cut off in clipping;
+//   joinX, joinY      join the second tile into the first;
+//   visited(t), markCut(piece, wasVisited)  the walk's marks.
+
+// Joins the pieces above and below into a piece cut off in clipping.
+template <typename P>
+inline void dbStripJoinCut(Tile *tp, P &p)
+{
+    Tile *up = RT(tp);
+    if (p.cutJoins(tp, up))
+        p.joinY(tp, up);
+    Tile *dn = LB(tp);
+    if (p.cutJoins(tp, dn))
+        p.joinY(tp, dn);
+}
+
+// Joins the tiles above and below into tp, as far as the flags allow.
+template <typename P>
+inline void dbStripJoinColumn(Tile *tp, int flags, P &p)
+{
+    if (flags & MRG_TOP) {
+        Tile *up = RT(tp);
+        if (p.sameColumn(tp, up))
+            p.joinY(tp, up);
+    }
+    if (flags & MRG_BOTTOM) {
+        Tile *dn = LB(tp);
+        if (p.sameColumn(tp, dn))
+            p.joinY(tp, dn);
+    }
+}
+
+// Cuts nb, the neighbour beside tp that holds its value, to tp's height and
+// joins it into tp.  A neighbour that may have been visited (Marked) passes
+// its mark on to its pieces above and below.
+template <bool Marked, typename P>
+inline void dbStripJoinSide(Tile *tp, Tile *nb, P &p)
+{
+    const bool wasVisited = Marked && p.visited(nb);
+    if (TOP(nb) > TOP(tp)) {
+        Tile *up = TiSplitY(nb, TOP(tp));
+        p.copyValue(up, nb);
+        if (Marked)
+            p.markCut(up, wasVisited);
+    }
+    if (BOTTOM(nb) < BOTTOM(tp)) {
+        Tile *below = nb;
+        nb = TiSplitY(nb, BOTTOM(tp));
+        p.copyValue(nb, below);
+        if (Marked)
+            p.markCut(below, wasVisited);
+    }
+    p.joinX(tp, nb);
+}
+
+// Cuts tp down to the area; the pieces outside keep its value and join their
+// columns.  Returns the piece inside.
+template <typename P>
+inline Tile *dbStripClip(Tile *tp, P &p, int &flags)
+{
+    const Rect *area = p.area;
+    if (TOP(tp) > area->r_ytop) {
+        Tile *up = TiSplitY(tp, area->r_ytop);
+        p.copyValue(up, tp);
+        flags &= ~MRG_TOP;
+    }
+    if (BOTTOM(tp) < area->r_ybot) {
+        Tile *up = TiSplitY(tp, area->r_ybot);
+        p.copyValue(up, tp);
+        tp = up;
+        flags &= ~MRG_BOTTOM;
+    }
+    if (RIGHT(tp) > area->r_xtop) {
+        Tile *rt = TiSplitX(tp, area->r_xtop);
+        p.copyValue(rt, tp);
+        dbStripJoinCut(rt, p);
+        flags &= ~MRG_RIGHT;
+    }
+    if (LEFT(tp) < area->r_xbot) {
+        Tile *rt = TiSplitX(tp, area->r_xbot);
+        p.copyValue(rt, tp);
+        dbStripJoinCut(tp, p);
+        tp = rt;
+        flags &= ~MRG_LEFT;
+    }
+    return tp;
+}
+
+// Gives tp the new value and merges it with its neighbours of that value to
+// the left and right (those the flags allow), keeping for tp only the part
+// from the highest row where that merge is possible; the part below is
+// visited later by the walk.  Returns the merged tile.
+template <typename P>
+Tile *dbStripMerge(Tile *tp, P &p, int flags)
+{
+    int m = BOTTOM(tp);
+
+    if (flags & MRG_LEFT) {
+        Tile *highest = nullptr;
+        for (Tile *lt = BL(tp); BOTTOM(lt) < TOP(tp); lt = RT(lt))
+            if (p.holds(lt))
+                highest = lt;
+        if (highest != nullptr && TOP(highest) >= TOP(tp)) {
+            m = std::max(m, BOTTOM(highest));
+        } else {
+            if (highest != nullptr)
+                m = std::max(m, TOP(highest));
+            flags &= ~MRG_LEFT;
+        }
+    }
+
+    if (flags & MRG_RIGHT) {
+        Tile *rt = TR(tp);
+        if (p.holds(rt)) {
+            m = std::max(m, BOTTOM(rt));
+        } else {
+            do rt = LB(rt);
+            while (!p.endsRightScan(rt) && TOP(rt) > m);
+            m = std::max(m, TOP(rt));
+            flags &= ~MRG_RIGHT;
+        }
+    }
+
+    if (BOTTOM(tp) < m) {
+        Tile *up = TiSplitY(tp, m);
+        p.cutForSet(up, tp);
+        tp = up;
+        flags &= ~MRG_BOTTOM;
+    }
+    p.set(tp);
+
+    if (flags & MRG_LEFT)
+        dbStripJoinSide<true>(tp, BL(tp), p);
+    // The right neighbour lies beyond the area, so it was never visited.
+    if (flags & MRG_RIGHT)
+        dbStripJoinSide<false>(tp, TR(tp), p);
+
+    dbStripJoinColumn(tp, flags, p);
+    return tp;
+}
+
+// Gives tp (already clipped to the area, or of unchanged value) the new value
+// and merges it with its neighbours.
+template <typename P>
+inline Tile *dbStripSetAndMerge(Tile *tp, P &p, int flags)
+{
+    if (flags & MRG_LEFT) {
+        for (Tile *lt = BL(tp); BOTTOM(lt) < TOP(tp); lt = RT(lt))
+            if (p.holds(lt))
+                return dbStripMerge(tp, p, flags);
+        flags &= ~MRG_LEFT;
+    }
+    if (flags & MRG_RIGHT) {
+        for (Tile *rt = TR(tp); TOP(rt) > BOTTOM(tp); rt = LB(rt))
+            if (p.holds(rt))
+                return dbStripMerge(tp, p, flags);
+        flags &= ~MRG_RIGHT;
+    }
+    p.set(tp);
+    dbStripJoinColumn(tp, flags, p);
+    return tp;
+}
 
 // ---- cells ----
 
@@ -50,13 +362,24 @@ void dbStampForget(CellDef *def);
 // the box they knew (in def's coordinates).
 void dbStampMismatch(CellDef *def, const Rect *area);
 
-// Provided by the cell-file reader: reads def's file (TRUE at once when
-// def is already available).
-bool DBCellLoad(CellDef *def, const char *fileName, bool recordName);
-
-// Calls into modules built on the database: redisplay by the layout
-// windows, the background checker's queue and the selection cell.
-void DBWAreaChanged(CellDef *def, Rect *area, int windowMask, TileTypeBitMask *types);
-void DBWLabelChanged(CellDef *def, char *text, Rect *rect, int position, int windowMask);
-void DRCQueueCheck(CellDef *def, int operation, Rect *area);
-extern CellDef *SelectDef;
+// Reads def from its file when it is not in memory yet; FALSE when that
+// fails (a search then treats the cell as empty).
+inline bool dbReady(CellDef *def)
+{
+    return (def->cd_flags & CELL_AVAILABLE) || DBCellLoad(def, nullptr, true);
+}
+// The context of a search from a root use: its first array element, the
+// area in its definition's coordinates, no transform.
+inline HierContext dbRootContext(CellUse *use, const Rect *area)
+{
+    HierContext scx;
+    scx.scx_use = use;
+    scx.scx_x = use->cu_array.ar_xlo;
+    scx.scx_y = use->cu_array.ar_ylo;
+    scx.scx_area = *area;
+    scx.scx_trans = GeoIdentityTransform;
+    return scx;
+}
+// The label lies inside the area; for a zero-wide or zero-high area also a
+// label touching it that does not enclose it strictly on all four sides.
+bool dbLabelInArea(const Rect &lab, const Rect &area);

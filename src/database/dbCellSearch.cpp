@@ -14,13 +14,6 @@
 #include "textio/textio.h"
 #include "utils/utils.h"
 
-// Reads def from its file when it is not in memory yet; FALSE when that
-// fails (the search then treats the cell as empty).
-static inline bool dbReady(CellDef *def)
-{
-    return (def->cd_flags & CELL_AVAILABLE) || DBCellLoad(def, nullptr, true);
-}
-
 // The area grown by one unit on each side, each side only while it stays
 // inside the planes' searchable extent.
 static Rect dbGrowByOne(const Rect &r)
@@ -159,48 +152,65 @@ static int dbCellPaintSr(HierContext *scx, TreeFilter *filter)
     return 0;
 }
 
+// Whether a search goes down into the child of scx, found under the area;
+// when not, *result is what the search function returns for it.
+static bool dbEnterChild(HierContext *scx, const TreeFilter *filter, const char *who,
+                         int *result)
+{
+    CellDef *def = scx->scx_use->cu_def;
+    *result = 0;
+    if (def == nullptr) {
+        ReportBotch(who);
+        return false;
+    }
+    // Every element of an array shares the expansion mask.
+    if (!DBUseExpanded(scx->scx_use, filter->tf_xmask)) {
+        *result = 2;
+        return false;
+    }
+    return dbReady(def);
+}
+
 // A child found under the area: its paint and its own children.
 static int dbCellTileSrFunc(HierContext *scx, ClientData cdata)
 {
     TreeFilter *filter = (TreeFilter *)cdata;
-    CellDef *def = scx->scx_use->cu_def;
-    if (def == nullptr) {
-        ReportBotch("dbCellTileSrFunc");
-        return 0;
-    }
-    // Every element of an array shares the expansion mask.
-    if (!DBUseExpanded(scx->scx_use, filter->tf_xmask))
-        return 2;
-    if (!dbReady(def))
-        return 0;
+    int result;
+    if (!dbEnterChild(scx, filter, "dbCellTileSrFunc", &result))
+        return result;
     if (dbCellPaintSr(scx, filter))
         return 1;
     return DBSrUsesInArea(scx, dbCellTileSrFunc, (ClientData)filter);
 }
 
-static void dbTileFilter(TreeFilter *filter, const TileTypeBitMask *mask, int xMask,
-                         DBTreeTileFunc fn, ClientData cdata)
+// Checks the root use of a paint search and fills in its filter; FALSE when
+// there is nothing to search.
+static bool dbTileSrStart(HierContext *scx, const TileTypeBitMask *mask, int xMask,
+                          DBTreeTileFunc fn, ClientData cdata, TreeFilter *filter,
+                          const char *who)
 {
+    CellUse *use = scx->scx_use;
+    if (use->cu_def == nullptr) {
+        ReportBotch(who);
+        return false;
+    }
+    if (!DBUseExpanded(use, xMask) || !dbReady(use->cu_def))
+        return false;
     filter->tf_func.tile = fn;
     filter->tf_arg = cdata;
     filter->tf_mask = mask;
     filter->tf_xmask = xMask;
     filter->tf_planes = DBTypeMaskPlanes(mask);
     filter->tf_tpath = nullptr;
+    return true;
 }
 
 int DBTreeSrTiles(HierContext *scx, const TileTypeBitMask *mask, int xMask, DBTreeTileFunc fn,
                   ClientData cdata)
 {
-    CellUse *use = scx->scx_use;
-    if (use->cu_def == nullptr) {
-        ReportBotch("DBTreeSrTiles");
-        return 0;
-    }
-    if (!DBUseExpanded(use, xMask) || !dbReady(use->cu_def))
-        return 0;
     TreeFilter filter;
-    dbTileFilter(&filter, mask, xMask, fn, cdata);
+    if (!dbTileSrStart(scx, mask, xMask, fn, cdata, &filter, "DBTreeSrTiles"))
+        return 0;
     if (dbCellPaintSr(scx, &filter))
         return 1;
     return DBSrUsesInArea(scx, dbCellTileSrFunc, (ClientData)&filter);
@@ -209,15 +219,9 @@ int DBTreeSrTiles(HierContext *scx, const TileTypeBitMask *mask, int xMask, DBTr
 int DBNoTreeSrTiles(HierContext *scx, const TileTypeBitMask *mask, int xMask, DBTreeTileFunc fn,
                     ClientData cdata)
 {
-    CellUse *use = scx->scx_use;
-    if (use->cu_def == nullptr) {
-        ReportBotch("DBNoTreeSrTiles");
-        return 0;
-    }
-    if (!DBUseExpanded(use, xMask) || !dbReady(use->cu_def))
-        return 0;
     TreeFilter filter;
-    dbTileFilter(&filter, mask, xMask, fn, cdata);
+    if (!dbTileSrStart(scx, mask, xMask, fn, cdata, &filter, "DBNoTreeSrTiles"))
+        return 0;
     return dbCellPaintSr(scx, &filter);
 }
 
@@ -246,19 +250,13 @@ static void dbPathPop(TerminalPath *tpath, char *saved)
 static int dbCellLabelSrFunc(HierContext *scx, ClientData cdata)
 {
     TreeFilter *filter = (TreeFilter *)cdata;
+    int result;
+    if (!dbEnterChild(scx, filter, "dbCellLabelSrFunc", &result))
+        return result;
     CellDef *def = scx->scx_use->cu_def;
-    if (def == nullptr) {
-        ReportBotch("dbCellLabelSrFunc");
-        return 0;
-    }
-    if (!DBUseExpanded(scx->scx_use, filter->tf_xmask))
-        return 2;
-    if (!dbReady(def))
-        return 0;
 
     TerminalPath *tpath = filter->tf_tpath;
     char *saved = tpath != nullptr ? dbPathPush(tpath, scx) : nullptr;
-    int result = 0;
     const Rect &area = scx->scx_area;
     for (Label *lab = def->cd_labels; lab != nullptr && result == 0; lab = lab->lab_next) {
         if (!TTMaskHasType(filter->tf_mask, lab->lab_type))
@@ -499,12 +497,7 @@ void DBTreeSrTypeMask(CellUse *use, const Rect *area, int xMask, TileTypeBitMask
 {
     TTMaskZero(mask);
     TileTypeBitMask search = dbLayerTypes();
-    HierContext scx;
-    scx.scx_use = use;
-    scx.scx_x = use->cu_array.ar_xlo;
-    scx.scx_y = use->cu_array.ar_ylo;
-    scx.scx_area = *area;
-    scx.scx_trans = GeoIdentityTransform;
+    HierContext scx = dbRootContext(use, area);
     DBTreeSrTiles(&scx, &search, xMask, dbTypeMaskFunc, (ClientData)mask);
 }
 

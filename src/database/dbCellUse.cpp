@@ -120,29 +120,7 @@ static CellTileBody *dbListWithout(const CellTileBody *list, CellUse *use, bool 
 // The tiles under the box get a new list each; tiles are split along the box
 // and merged again where neighbours hold equal lists, so that the plane stays
 // in maximal horizontal strips of equal lists, as paint planes do of equal
-// types.  The walk and the merging follow the paint engine's, which never
-// reads a tile that a merge may have released.
-
-#define MRG_TOP 1
-#define MRG_LEFT 2
-#define MRG_RIGHT 4
-#define MRG_BOTTOM 8
-
-static char dbCellVisitedWord;
-#define DB_CELL_VISITED ((ClientData)&dbCellVisitedWord)
-
-static inline bool dbOverlaps(const Tile *tile, const Rect *r)
-{
-    return LEFT(tile) < r->r_xtop && RIGHT(tile) > r->r_xbot && BOTTOM(tile) < r->r_ytop
-           && TOP(tile) > r->r_ybot;
-}
-
-static inline void dbCopyVisited(Tile *piece, const Tile *from, const Rect *box)
-{
-    piece->ti_client = (from->ti_client == DB_CELL_VISITED && dbOverlaps(piece, box))
-                           ? DB_CELL_VISITED
-                           : CLIENTDEFAULT;
-}
+// types.
 
 // b directly above or below a with the same left and right and an equal list.
 static inline bool dbSameColumn(const Tile *a, const Tile *b)
@@ -166,246 +144,57 @@ static inline void dbJoinHorizontal(Tile *a, Tile *b, Plane *plane)
     TiJoinX(a, b, plane);
 }
 
-static void dbJoinColumn(Tile *tile, Plane *plane)
-{
-    Tile *up = RT(tile);
-    if (dbSameColumn(tile, up))
-        dbJoinVertical(tile, up, plane);
-    Tile *dn = LB(tile);
-    if (dbSameColumn(tile, dn))
-        dbJoinVertical(tile, dn, plane);
-}
+namespace {
+// The strip operations on the subcell plane, for one tile's new list (which
+// the tile it is set on takes over).
+struct CellStrips : dbClientMarks {
+    Plane *plane;
+    CellTileBody *list;
 
-// Cuts the tile down to the box; the pieces outside keep copies of its list
-// and join their columns.  Returns the piece inside.
-static Tile *dbCellClip(Tile *tile, Plane *plane, const Rect *box, int &flags)
-{
-    if (TOP(tile) > box->r_ytop) {
-        Tile *up = TiSplitY(tile, box->r_ytop);
-        TiSetBody(up, dbListCopy(dbBody(tile)));
-        flags &= ~MRG_TOP;
+    CellStrips(Plane *pl, const Rect *box, CellTileBody *l) : dbClientMarks{box}, plane(pl), list(l)
+    {
     }
-    if (BOTTOM(tile) < box->r_ybot) {
-        Tile *up = TiSplitY(tile, box->r_ybot);
-        TiSetBody(up, dbListCopy(dbBody(tile)));
-        tile = up;
-        flags &= ~MRG_BOTTOM;
+    bool holds(const Tile *tile) const { return dbTileHasList(tile, list); }
+    bool endsRightScan(const Tile *tile) const { return dbTileHasList(tile, list); }
+    void copyValue(Tile *piece, const Tile *from) const
+    {
+        TiSetBody(piece, dbListCopy(dbBody(from)));
     }
-    if (RIGHT(tile) > box->r_xtop) {
-        Tile *rt = TiSplitX(tile, box->r_xtop);
-        TiSetBody(rt, dbListCopy(dbBody(tile)));
-        dbJoinColumn(rt, plane);
-        flags &= ~MRG_RIGHT;
+    // The piece gets the new list at once.
+    void cutForSet(Tile *piece, const Tile *) const { TiSetBody(piece, nullptr); }
+    void set(Tile *tile) const
+    {
+        dbListFree(dbBody(tile));
+        TiSetBody(tile, list);
     }
-    if (LEFT(tile) < box->r_xbot) {
-        Tile *rt = TiSplitX(tile, box->r_xbot);
-        TiSetBody(rt, dbListCopy(dbBody(tile)));
-        dbJoinColumn(tile, plane);
-        tile = rt;
-        flags &= ~MRG_LEFT;
-    }
-    return tile;
-}
-
-static void dbSetList(Tile *tile, CellTileBody *list)
-{
-    dbListFree(dbBody(tile));
-    TiSetBody(tile, list);
-}
-
-// Gives the tile the new list and merges it with neighbours holding an equal
-// one, keeping for the tile only the part from the highest row where a merge
-// to the left or right is possible; the part below is visited later.
-static Tile *dbCellMerge(Tile *tile, CellTileBody *list, Plane *plane, const Rect *box, int flags)
-{
-    int m = BOTTOM(tile);
-
-    if (flags & MRG_LEFT) {
-        Tile *highest = nullptr;
-        for (Tile *lt = BL(tile); BOTTOM(lt) < TOP(tile); lt = RT(lt))
-            if (dbTileHasList(lt, list))
-                highest = lt;
-        if (highest != nullptr && TOP(highest) >= TOP(tile)) {
-            m = std::max(m, BOTTOM(highest));
-        } else {
-            if (highest != nullptr)
-                m = std::max(m, TOP(highest));
-            flags &= ~MRG_LEFT;
-        }
-    }
-    if (flags & MRG_RIGHT) {
-        Tile *rt = TR(tile);
-        if (dbTileHasList(rt, list)) {
-            m = std::max(m, BOTTOM(rt));
-        } else {
-            do rt = LB(rt);
-            while (!dbTileHasList(rt, list) && TOP(rt) > m);
-            m = std::max(m, TOP(rt));
-            flags &= ~MRG_RIGHT;
-        }
-    }
-
-    if (BOTTOM(tile) < m) {
-        // The lower part keeps its list and is visited later.
-        Tile *up = TiSplitY(tile, m);
-        TiSetBody(up, nullptr);
-        tile = up;
-        flags &= ~MRG_BOTTOM;
-    }
-    dbSetList(tile, list);
-
-    if (flags & MRG_LEFT) {
-        Tile *lt = BL(tile);
-        if (TOP(lt) > TOP(tile)) {
-            Tile *up = TiSplitY(lt, TOP(tile));
-            TiSetBody(up, dbListCopy(dbBody(lt)));
-            dbCopyVisited(up, lt, box);
-        }
-        if (BOTTOM(lt) < BOTTOM(tile)) {
-            Tile *below = lt;
-            lt = TiSplitY(lt, BOTTOM(tile));
-            TiSetBody(lt, dbListCopy(dbBody(below)));
-            dbCopyVisited(below, below, box);
-        }
-        dbJoinHorizontal(tile, lt, plane);
-    }
-    if (flags & MRG_RIGHT) {
-        // Beyond the box, so never visited.
-        Tile *rt = TR(tile);
-        if (TOP(rt) > TOP(tile)) {
-            Tile *up = TiSplitY(rt, TOP(tile));
-            TiSetBody(up, dbListCopy(dbBody(rt)));
-        }
-        if (BOTTOM(rt) < BOTTOM(tile)) {
-            Tile *below = rt;
-            rt = TiSplitY(rt, BOTTOM(tile));
-            TiSetBody(rt, dbListCopy(dbBody(below)));
-        }
-        dbJoinHorizontal(tile, rt, plane);
-    }
-    if (flags & MRG_TOP) {
-        Tile *up = RT(tile);
-        if (dbSameColumn(tile, up))
-            dbJoinVertical(tile, up, plane);
-    }
-    if (flags & MRG_BOTTOM) {
-        Tile *dn = LB(tile);
-        if (dbSameColumn(tile, dn))
-            dbJoinVertical(tile, dn, plane);
-    }
-    return tile;
-}
-
-static Tile *dbCellSetAndMerge(Tile *tile, CellTileBody *list, Plane *plane, const Rect *box,
-                               int flags)
-{
-    if (flags & MRG_LEFT) {
-        for (Tile *lt = BL(tile); BOTTOM(lt) < TOP(tile); lt = RT(lt))
-            if (dbTileHasList(lt, list))
-                return dbCellMerge(tile, list, plane, box, flags);
-        flags &= ~MRG_LEFT;
-    }
-    if (flags & MRG_RIGHT) {
-        for (Tile *rt = TR(tile); TOP(rt) > BOTTOM(tile); rt = LB(rt))
-            if (dbTileHasList(rt, list))
-                return dbCellMerge(tile, list, plane, box, flags);
-        flags &= ~MRG_RIGHT;
-    }
-    dbSetList(tile, list);
-    if (flags & MRG_TOP) {
-        Tile *up = RT(tile);
-        if (dbSameColumn(tile, up))
-            dbJoinVertical(tile, up, plane);
-    }
-    if (flags & MRG_BOTTOM) {
-        Tile *dn = LB(tile);
-        if (dbSameColumn(tile, dn))
-            dbJoinVertical(tile, dn, plane);
-    }
-    return tile;
-}
-
-// Visits the tiles overlapping the box in the order of TiSrArea without
-// recursion: visit(tile) may split and join tiles and returns the tile that
-// resulted, from which the walk goes on.  Returns the tile last visited.
-template <typename Visit>
-static Tile *dbCellWalk(Tile *tp, const Rect *area, Visit &&visit)
-{
-    Tile *last = tp;
-    for (;;) {
-        const int b = std::min(TOP(tp), area->r_ytop);
-        tp = visit(tp);
-        last = tp;
-
-        if (RIGHT(tp) < area->r_xtop) {
-            Tile *n = TR(tp);
-            while (BOTTOM(n) >= b)
-                n = LB(n);
-            if (BOTTOM(n) >= BOTTOM(tp) || BOTTOM(tp) <= area->r_ybot) {
-                tp = n;
-                continue;
-            }
-        }
-        for (;;) {
-            if (LEFT(tp) <= area->r_xbot) {
-                tp = LB(tp);
-                while (RIGHT(tp) <= area->r_xbot)
-                    tp = TR(tp);
-                if (TOP(tp) > area->r_ybot)
-                    break;
-                return last;
-            }
-            if (BOTTOM(tp) <= area->r_ybot)
-                return last;
-            Tile *n = LB(tp);
-            tp = BL(tp);
-            if (BOTTOM(n) >= BOTTOM(tp) || BOTTOM(tp) <= area->r_ybot) {
-                tp = n;
-                break;
-            }
-        }
-    }
-}
+    bool sameColumn(const Tile *a, const Tile *b) const { return dbSameColumn(a, b); }
+    bool cutJoins(const Tile *a, const Tile *b) const { return dbSameColumn(a, b); }
+    void joinX(Tile *a, Tile *b) const { dbJoinHorizontal(a, b, plane); }
+    void joinY(Tile *a, Tile *b) const { dbJoinVertical(a, b, plane); }
+};
+}  // namespace
 
 // Adds (insert) or removes the use in every tile under its box.
 static void dbCellPlaneChange(Plane *plane, CellUse *use, bool insert)
 {
     const Rect *box = &use->cu_bbox;
-    if (box->r_xtop <= box->r_xbot || box->r_ytop <= box->r_ybot)
+    if (dbEmptyArea(box))
         return;
     bool missing = false;
-    Tile *start = TiPointLocate(plane->pl_hint, box->r_xbot, box->r_ytop - 1);
-    Tile *last = dbCellWalk(start, box, [&](Tile *tp) -> Tile * {
-        if (tp->ti_client == DB_CELL_VISITED)
-            return tp;
-        int flags = MRG_TOP | MRG_LEFT;
-        if (RIGHT(tp) >= box->r_xtop)
-            flags |= MRG_RIGHT;
-        if (BOTTOM(tp) <= box->r_ybot)
-            flags |= MRG_BOTTOM;
-        tp->ti_client = CLIENTDEFAULT;
-        CellTileBody *list;
+    CellStrips cs(plane, box, nullptr);
+    dbMarkedWalk<false>(plane, box, [&](Tile *tp) -> Tile * {
+        int flags = dbVisitFlags(tp, box);
         if (insert) {
-            list = dbListWith(dbBody(tp), use);
+            cs.list = dbListWith(dbBody(tp), use);
         } else {
             bool found;
-            list = dbListWithout(dbBody(tp), use, &found);
+            cs.list = dbListWithout(dbBody(tp), use, &found);
             if (!found)
                 missing = true;
         }
-        tp = dbCellClip(tp, plane, box, flags);
-        tp = dbCellSetAndMerge(tp, list, plane, box, flags);
-        if (dbOverlaps(tp, box))
-            tp->ti_client = DB_CELL_VISITED;
-        return tp;
+        tp = dbStripClip(tp, cs, flags);
+        return dbStripSetAndMerge(tp, cs, flags);
     });
-    start = TiPointLocate(last, box->r_xbot, box->r_ytop - 1);
-    dbCellWalk(start, box, [](Tile *tp) -> Tile * {
-        if (tp->ti_client == DB_CELL_VISITED)
-            tp->ti_client = CLIENTDEFAULT;
-        return tp;
-    });
-    plane->pl_hint = last;
     if (missing)
         ReportBotch("deleteCellFunc");
 }
@@ -906,6 +695,17 @@ static void dbRecomputeBbox(CellDef *def, bool vertical)
 {
     Rect box = {{0, 0}, {0, 0}};
     bool found = false;
+    auto include = [&box, &found](const Rect &r) {
+        if (!found) {
+            box = r;
+            found = true;
+        } else {
+            box.r_xbot = std::min(box.r_xbot, r.r_xbot);
+            box.r_ybot = std::min(box.r_ybot, r.r_ybot);
+            box.r_xtop = std::max(box.r_xtop, r.r_xtop);
+            box.r_ytop = std::max(box.r_ytop, r.r_ytop);
+        }
+    };
     for (int p = 0; p < DBNumPlanes && p < MAXPLANES; p++) {
         if (p == PL_DRC_CHECK || def->cd_planes[p] == nullptr)
             continue;
@@ -914,29 +714,11 @@ static void dbRecomputeBbox(CellDef *def, bool vertical)
                             : DBBoundPlane(def->cd_planes[p], &r);
         if (!any)
             continue;
-        if (!found) {
-            box = r;
-            found = true;
-        } else {
-            box.r_xbot = std::min(box.r_xbot, r.r_xbot);
-            box.r_ybot = std::min(box.r_ybot, r.r_ybot);
-            box.r_xtop = std::max(box.r_xtop, r.r_xtop);
-            box.r_ytop = std::max(box.r_ytop, r.r_ytop);
-        }
+        include(r);
     }
     // Labels count even when zero wide or high.
-    for (Label *lab = def->cd_labels; lab != nullptr; lab = lab->lab_next) {
-        const Rect &r = lab->lab_rect;
-        if (!found) {
-            box = r;
-            found = true;
-        } else {
-            box.r_xbot = std::min(box.r_xbot, r.r_xbot);
-            box.r_ybot = std::min(box.r_ybot, r.r_ybot);
-            box.r_xtop = std::max(box.r_xtop, r.r_xtop);
-            box.r_ytop = std::max(box.r_ytop, r.r_ytop);
-        }
-    }
+    for (Label *lab = def->cd_labels; lab != nullptr; lab = lab->lab_next)
+        include(lab->lab_rect);
     bool empty = !found;
     if (empty) {
         box = dbEmptyBox;

@@ -76,36 +76,11 @@ void DBCellCopyAllPaint(HierContext *scx, const TileTypeBitMask *mask, int windo
     DBTreeSrTiles(scx, mask, windowMask, dbCopyPaintFunc, (ClientData)&args);
 }
 
-static int dbCopyPaintTrampoline(Tile *tile, ClientData cdata)
-{
-    return dbCopyPaintFunc(tile, (TreeContext *)cdata);
-}
-
 void DBCellCopyPaint(HierContext *scx, const TileTypeBitMask *mask, int windowMask,
                      CellUse *targetUse)
 {
-    CellUse *use = scx->scx_use;
-    if (!DBUseExpanded(use, windowMask))
-        return;
-    CellDef *def = use->cu_def;
-    if (!(def->cd_flags & CELL_AVAILABLE) && !DBCellLoad(def, nullptr, true))
-        return;
     dbCopyPaintArgs args = dbPaintArgs(scx, mask, targetUse);
-    TreeFilter filter;
-    filter.tf_func.tile = dbCopyPaintFunc;
-    filter.tf_arg = (ClientData)&args;
-    filter.tf_mask = mask;
-    filter.tf_xmask = windowMask;
-    filter.tf_planes = DBTypeMaskPlanes(mask);
-    filter.tf_tpath = nullptr;
-    TreeContext context = {scx, &filter};
-    for (int p = PL_SUBCELL + 1; p < DBNumPlanes; p++) {
-        if (!PlaneMaskHasPlane(filter.tf_planes, p) || def->cd_planes[p] == nullptr)
-            continue;
-        if (DBSrPaintArea(nullptr, def->cd_planes[p], &scx->scx_area, mask,
-                          dbCopyPaintTrampoline, (ClientData)&context))
-            return;
-    }
+    DBNoTreeSrTiles(scx, mask, windowMask, dbCopyPaintFunc, (ClientData)&args);
 }
 
 // ---- labels ----
@@ -114,22 +89,6 @@ struct dbCopyLabelArgs {
     CellUse *target;
     Rect *bbox;
 };
-
-// A label is in the area when it lies inside it; in a zero-wide or
-// zero-high area also when it touches it without enclosing it strictly.
-static bool dbCopyLabelInArea(const Rect &lab, const Rect &area)
-{
-    if (lab.r_xbot >= area.r_xbot && lab.r_xtop <= area.r_xtop && lab.r_ybot >= area.r_ybot
-        && lab.r_ytop <= area.r_ytop)
-        return true;
-    if (area.r_xbot != area.r_xtop && area.r_ybot != area.r_ytop)
-        return false;
-    bool touches = lab.r_xbot <= area.r_xtop && lab.r_xtop >= area.r_xbot
-                   && lab.r_ybot <= area.r_ytop && lab.r_ytop >= area.r_ybot;
-    bool encloses = lab.r_xbot < area.r_xbot && lab.r_xtop > area.r_xtop
-                    && lab.r_ybot < area.r_ybot && lab.r_ytop > area.r_ytop;
-    return touches && !encloses;
-}
 
 static void dbCopyOneLabel(HierContext *scx, Label *lab, dbCopyLabelArgs *args)
 {
@@ -145,7 +104,7 @@ static void dbCopyOneLabel(HierContext *scx, Label *lab, dbCopyLabelArgs *args)
 
 static int dbCopyAllLabelsFunc(HierContext *scx, Label *lab, TerminalPath *, ClientData cdata)
 {
-    if (dbCopyLabelInArea(lab->lab_rect, scx->scx_area))
+    if (dbLabelInArea(lab->lab_rect, scx->scx_area))
         dbCopyOneLabel(scx, lab, (dbCopyLabelArgs *)cdata);
     return 0;
 }
@@ -168,14 +127,14 @@ void DBCellCopyLabels(HierContext *scx, const TileTypeBitMask *mask, int windowM
     if (!DBUseExpanded(use, windowMask))
         return;
     CellDef *def = use->cu_def;
-    if (!(def->cd_flags & CELL_AVAILABLE) && !DBCellLoad(def, nullptr, true))
+    if (!dbReady(def))
         return;
     dbCopyLabelArgs args = {targetUse, bbox};
     bool all = TTMaskHasType(mask, L_LABEL);
     for (Label *lab = def->cd_labels; lab != nullptr; lab = lab->lab_next) {
         if (!all && !TTMaskHasType(mask, lab->lab_type))
             continue;
-        if (dbCopyLabelInArea(lab->lab_rect, scx->scx_area))
+        if (dbLabelInArea(lab->lab_rect, scx->scx_area))
             dbCopyOneLabel(scx, lab, &args);
     }
 }

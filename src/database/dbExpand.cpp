@@ -10,22 +10,6 @@
 #include "textio/textio.h"
 #include "utils/utils.h"
 
-static inline bool dbLoaded(CellDef *def)
-{
-    return (def->cd_flags & CELL_AVAILABLE) || DBCellLoad(def, nullptr, true);
-}
-
-static HierContext dbRootContext(CellUse *use, const Rect *area)
-{
-    HierContext scx;
-    scx.scx_use = use;
-    scx.scx_x = use->cu_array.ar_xlo;
-    scx.scx_y = use->cu_array.ar_ylo;
-    scx.scx_area = *area;
-    scx.scx_trans = GeoIdentityTransform;
-    return scx;
-}
-
 // ---- expansion ----
 
 void DBUseSetExpanded(CellUse *use, int windowMask, bool expand)
@@ -33,7 +17,7 @@ void DBUseSetExpanded(CellUse *use, int windowMask, bool expand)
     if (DBUseExpanded(use, windowMask) == expand)
         return;
     if (expand) {
-        if (!dbLoaded(use->cu_def))
+        if (!dbReady(use->cu_def))
             return;
         use->cu_expandMask |= windowMask;
     } else {
@@ -52,7 +36,7 @@ static int dbExpandFunc(HierContext *scx, ClientData cdata)
     dbExpandArgs *args = (dbExpandArgs *)cdata;
     CellUse *use = scx->scx_use;
     if (!DBUseExpanded(use, args->windowMask)) {
-        if (!dbLoaded(use->cu_def)) {
+        if (!dbReady(use->cu_def)) {
             TxError("Cell %s is unavailable.  It could not be expanded.\n",
                     use->cu_def->cd_name);
             return 2;
@@ -90,7 +74,7 @@ int DBExpandArea(CellUse *rootUse, const Rect *area, int windowMask, bool expand
                  ClientData cdata)
 {
     // A root read only in part still shows what was read.
-    dbLoaded(rootUse->cu_def);
+    dbReady(rootUse->cu_def);
     HierContext scx = dbRootContext(rootUse, area);
     dbExpandArgs args = {windowMask, fn, cdata};
     return DBSrUsesInArea(&scx, expand ? dbExpandFunc : dbUnexpandFunc, (ClientData)&args);
@@ -101,7 +85,7 @@ int DBExpandArea(CellUse *rootUse, const Rect *area, int windowMask, bool expand
 static int dbReadCellsFunc(HierContext *scx, ClientData)
 {
     CellDef *def = scx->scx_use->cu_def;
-    dbLoaded(def);
+    dbReady(def);
     DBSrUsesInArea(scx, dbReadCellsFunc, nullptr);
     const Rect &box = def->cd_bbox;
     const Rect &a = scx->scx_area;
@@ -114,7 +98,7 @@ static int dbReadCellsFunc(HierContext *scx, ClientData)
 
 void DBReadCellsInArea(CellUse *rootUse, const Rect *area)
 {
-    dbLoaded(rootUse->cu_def);
+    dbReady(rootUse->cu_def);
     HierContext scx = dbRootContext(rootUse, area);
     DBSrUsesInArea(&scx, dbReadCellsFunc, nullptr);
 }
@@ -232,7 +216,7 @@ CellUse *DBSelectUseAtPoint(CellUse *rootUse, CellUse *previousUse, const Point 
     st->outXY = xy;
     st->outPath = tpath;
 
-    dbLoaded(rootUse->cu_def);
+    dbReady(rootUse->cu_def);
     int xlo, xhi, ylo, yhi;
     DBArrayOverlap(rootUse, area, &xlo, &xhi, &ylo, &yhi);
     for (int y = ylo; y <= yhi && st->found == nullptr; y++)

@@ -78,9 +78,7 @@ int DBPutLabel(CellDef *def, const Rect *rect, int position, const char *text, T
     return position;
 }
 
-// The label lies inside the area; for a zero-wide or zero-high area also a
-// label touching it that does not enclose it strictly on all four sides.
-static bool dbLabelInArea(const Rect &lab, const Rect &area)
+bool dbLabelInArea(const Rect &lab, const Rect &area)
 {
     if (lab.r_xbot >= area.r_xbot && lab.r_xtop <= area.r_xtop && lab.r_ybot >= area.r_ybot
         && lab.r_ytop <= area.r_ytop)
@@ -416,11 +414,6 @@ bool dbParseArrayIndex(const char *text, CellUse *use, HierContext *scx)
     return true;
 }
 
-static inline bool dbReady(CellDef *def)
-{
-    return (def->cd_flags & CELL_AVAILABLE) || DBCellLoad(def, nullptr, true);
-}
-
 void DBResolveUsePath(const char *path, CellUse *rootUse, HierContext *scx)
 {
     scx->scx_use = rootUse;
@@ -510,12 +503,7 @@ bool DBNearestLabel(CellUse *rootUse, const Rect *area, const Point *point, int 
     std::vector<char> buf(size > 0 ? (size_t)size : 1, '\0');
     TerminalPath tpath = {buf.data(), buf.data(), buf.data() + buf.size() - 1};
 
-    HierContext scx;
-    scx.scx_use = rootUse;
-    scx.scx_x = rootUse->cu_array.ar_xlo;
-    scx.scx_y = rootUse->cu_array.ar_ylo;
-    scx.scx_area = *area;
-    scx.scx_trans = GeoIdentityTransform;
+    HierContext scx = dbRootContext(rootUse, area);
     DBTreeSrLabels(&scx, &DBAllTypeBits, xMask, a.name != nullptr ? &tpath : nullptr,
                    dbNearestFunc, (ClientData)&a);
     if (a.found && rect != nullptr)

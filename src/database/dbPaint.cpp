@@ -13,12 +13,6 @@
 #include "textio/textio.h"
 #include "undo/undo.h"
 
-// What a visited tile may still be merged with.
-#define MRG_TOP 1
-#define MRG_LEFT 2
-#define MRG_RIGHT 4
-#define MRG_BOTTOM 8
-
 static inline void dbPaintUndo(Tile *tp, TileType newType, PaintUndoInfo *undo)
 {
     if (undo != nullptr && UndoDisableCount == 0) {
@@ -46,263 +40,35 @@ static inline bool dbSameRow(const Tile *a, const Tile *b)
     return TiGetType(a) == TiGetType(b) && BOTTOM(a) == BOTTOM(b) && TOP(a) == TOP(b);
 }
 
-// Joins the tiles above and below into tp where they make one column with it.
-static inline void dbJoinColumn(Tile *tp, Plane *plane)
-{
-    Tile *up = RT(tp);
-    if (dbSameColumn(tp, up))
-        TiJoinY(tp, up, plane);
-    Tile *dn = LB(tp);
-    if (dbSameColumn(tp, dn))
-        TiJoinY(tp, dn, plane);
-}
+// ---- maximal horizontal strips ----
 
-static inline bool dbEmptyArea(const Rect *area)
-{
-    return area->r_xtop <= area->r_xbot || area->r_ytop <= area->r_ybot;
-}
+namespace {
+// The strip operations on a paint plane, for one tile's new type.
+struct PaintStrips : dbClientMarks {
+    Plane *plane;
+    PaintUndoInfo *undo;
+    TileType newType;
 
-static inline bool dbOverlapsArea(const Tile *tp, const Rect *area)
-{
-    return LEFT(tp) < area->r_xtop && RIGHT(tp) > area->r_xbot && BOTTOM(tp) < area->r_ytop
-           && TOP(tp) > area->r_ybot;
-}
-
-// While a paint runs, the tiles it has visited carry this client word.  A
-// merge may split a visited neighbour, and the walk can reach those pieces
-// again; the mark tells it that their paint is done (a row applied twice
-// would otherwise change a type twice: row[row[t]] need not be row[t]).
-// The marks go back to CLIENTDEFAULT when the paint ends.
-static char dbVisitedMarkWord;
-#define DB_VISITED ((ClientData)&dbVisitedMarkWord)
-
-// A piece cut off a visited tile is visited too, as far as the walk can still
-// reach it (inside the area).
-static inline void dbCopyMark(Tile *piece, const Tile *from, const Rect *area)
-{
-    piece->ti_client = (from->ti_client == DB_VISITED && dbOverlapsArea(piece, area))
-                           ? DB_VISITED
-                           : CLIENTDEFAULT;
-}
-
-// ---- the walk ----
-
-// Visits the tiles overlapping the area in the order of TiSrArea, without
-// recursion: visit(tile) may split and join tiles and returns the tile that
-// resulted; the walk goes on from it and never reads a tile that a visit may
-// have released.  Returns the tile of the last visit.
-template <bool Interruptible, typename Visit>
-static Tile *dbPaintWalk(Tile *tp, const Rect *area, Visit &&visit)
-{
-    Tile *last = tp;
-    for (;;) {
-        if (Interruptible && SigInterruptPending)
-            return last;
-        const int b = std::min(TOP(tp), area->r_ytop);
-        tp = visit(tp);
-        last = tp;
-
-        // To the right, when the tile there has its corner on this one.
-        if (RIGHT(tp) < area->r_xtop) {
-            Tile *n = TR(tp);
-            while (BOTTOM(n) >= b)
-                n = LB(n);
-            if (BOTTOM(n) >= BOTTOM(tp) || BOTTOM(tp) <= area->r_ybot) {
-                tp = n;
-                continue;
-            }
-        }
-
-        // Back left and down.
-        for (;;) {
-            if (LEFT(tp) <= area->r_xbot) {
-                tp = LB(tp);
-                while (RIGHT(tp) <= area->r_xbot)
-                    tp = TR(tp);
-                if (TOP(tp) > area->r_ybot)
-                    break;
-                return last;
-            }
-            if (BOTTOM(tp) <= area->r_ybot)
-                return last;
-            Tile *n = LB(tp);
-            tp = BL(tp);
-            if (BOTTOM(n) >= BOTTOM(tp) || BOTTOM(tp) <= area->r_ybot) {
-                tp = n;
-                break;
-            }
-        }
+    PaintStrips(Plane *pl, const Rect *a, PaintUndoInfo *u, TileType t)
+        : dbClientMarks{a}, plane(pl), undo(u), newType(t)
+    {
     }
-}
-
-// ---- clipping and merging ----
-
-static inline int dbVisitFlags(const Tile *tp, const Rect *area)
-{
-    int flags = MRG_TOP | MRG_LEFT;
-    if (RIGHT(tp) >= area->r_xtop)
-        flags |= MRG_RIGHT;
-    if (BOTTOM(tp) <= area->r_ybot)
-        flags |= MRG_BOTTOM;
-    return flags;
-}
-
-// Cuts tp down to the area; the pieces outside keep oldType and join their
-// columns.  Returns the piece inside.
-static Tile *dbPaintClip(Tile *tp, TileType oldType, Plane *plane, const Rect *area,
-                         int &flags)
-{
-    if (TOP(tp) > area->r_ytop) {
-        Tile *up = TiSplitY(tp, area->r_ytop);
-        TiSetType(up, oldType);
-        flags &= ~MRG_TOP;
+    bool holds(const Tile *tp) const { return TiGetType(tp) == newType; }
+    bool endsRightScan(const Tile *tp) const { return TiGetType(tp) == newType; }
+    void copyValue(Tile *piece, const Tile *from) const { TiSetType(piece, TiGetType(from)); }
+    void cutForSet(Tile *piece, const Tile *from) const { TiSetType(piece, TiGetType(from)); }
+    void set(Tile *tp) const
+    {
+        if (TiGetType(tp) != newType)
+            dbPaintUndo(tp, newType, undo);
+        TiSetType(tp, newType);
     }
-    if (BOTTOM(tp) < area->r_ybot) {
-        Tile *up = TiSplitY(tp, area->r_ybot);
-        TiSetType(up, oldType);
-        tp = up;
-        flags &= ~MRG_BOTTOM;
-    }
-    if (RIGHT(tp) > area->r_xtop) {
-        Tile *rt = TiSplitX(tp, area->r_xtop);
-        TiSetType(rt, oldType);
-        dbJoinColumn(rt, plane);
-        flags &= ~MRG_RIGHT;
-    }
-    if (LEFT(tp) < area->r_xbot) {
-        Tile *rt = TiSplitX(tp, area->r_xbot);
-        TiSetType(rt, oldType);
-        dbJoinColumn(tp, plane);
-        tp = rt;
-        flags &= ~MRG_LEFT;
-    }
-    return tp;
-}
-
-// Gives tp the type newType and merges it with its neighbours of that type
-// to the left and right (those the flags allow), keeping for tp only the
-// part from the highest row where that merge is possible; the part below is
-// visited later by the walk.  Returns the merged tile.
-static Tile *dbPaintMerge(Tile *tp, TileType newType, Plane *plane, const Rect *area, int flags,
-                          PaintUndoInfo *undo)
-{
-    int m = BOTTOM(tp);
-
-    if (flags & MRG_LEFT) {
-        Tile *highest = nullptr;
-        for (Tile *lt = BL(tp); BOTTOM(lt) < TOP(tp); lt = RT(lt))
-            if (TiGetType(lt) == newType)
-                highest = lt;
-        if (highest != nullptr && TOP(highest) >= TOP(tp)) {
-            m = std::max(m, BOTTOM(highest));
-        } else {
-            if (highest != nullptr)
-                m = std::max(m, TOP(highest));
-            flags &= ~MRG_LEFT;
-        }
-    }
-
-    if (flags & MRG_RIGHT) {
-        Tile *rt = TR(tp);
-        if (TiGetType(rt) == newType) {
-            m = std::max(m, BOTTOM(rt));
-        } else {
-            do rt = LB(rt);
-            while (TiGetType(rt) != newType && TOP(rt) > m);
-            m = std::max(m, TOP(rt));
-            flags &= ~MRG_RIGHT;
-        }
-    }
-
-    if (BOTTOM(tp) < m) {
-        Tile *up = TiSplitY(tp, m);
-        TiSetType(up, TiGetType(tp));
-        tp = up;
-        flags &= ~MRG_BOTTOM;
-    }
-
-    if (TiGetType(tp) != newType)
-        dbPaintUndo(tp, newType, undo);
-    TiSetType(tp, newType);
-
-    if (flags & MRG_LEFT) {
-        // The left neighbour may have been visited already: its pieces
-        // above and below keep its mark.
-        Tile *lt = BL(tp);
-        if (TOP(lt) > TOP(tp)) {
-            Tile *up = TiSplitY(lt, TOP(tp));
-            TiSetType(up, newType);
-            dbCopyMark(up, lt, area);
-        }
-        if (BOTTOM(lt) < BOTTOM(tp)) {
-            Tile *below = lt;
-            lt = TiSplitY(lt, BOTTOM(tp));
-            TiSetType(lt, newType);
-            dbCopyMark(below, below, area);
-        }
-        TiJoinX(tp, lt, plane);
-    }
-    if (flags & MRG_RIGHT) {
-        // Beyond the area, so never visited.
-        Tile *rt = TR(tp);
-        if (TOP(rt) > TOP(tp)) {
-            Tile *up = TiSplitY(rt, TOP(tp));
-            TiSetType(up, newType);
-        }
-        if (BOTTOM(rt) < BOTTOM(tp)) {
-            rt = TiSplitY(rt, BOTTOM(tp));
-            TiSetType(rt, newType);
-        }
-        TiJoinX(tp, rt, plane);
-    }
-
-    if (flags & MRG_TOP) {
-        Tile *up = RT(tp);
-        if (dbSameColumn(tp, up))
-            TiJoinY(tp, up, plane);
-    }
-    if (flags & MRG_BOTTOM) {
-        Tile *dn = LB(tp);
-        if (dbSameColumn(tp, dn))
-            TiJoinY(tp, dn, plane);
-    }
-    return tp;
-}
-
-// Gives tp (already clipped to the area, or of unchanged type) the type
-// newType and merges it with its neighbours.
-static Tile *dbPaintSetAndMerge(Tile *tp, TileType oldType, TileType newType, Plane *plane,
-                                const Rect *area, int flags, PaintUndoInfo *undo)
-{
-    if (flags & MRG_LEFT) {
-        for (Tile *lt = BL(tp); BOTTOM(lt) < TOP(tp); lt = RT(lt))
-            if (TiGetType(lt) == newType)
-                return dbPaintMerge(tp, newType, plane, area, flags, undo);
-        flags &= ~MRG_LEFT;
-    }
-    if (flags & MRG_RIGHT) {
-        for (Tile *rt = TR(tp); TOP(rt) > BOTTOM(tp); rt = LB(rt))
-            if (TiGetType(rt) == newType)
-                return dbPaintMerge(tp, newType, plane, area, flags, undo);
-        flags &= ~MRG_RIGHT;
-    }
-
-    if (newType != oldType)
-        dbPaintUndo(tp, newType, undo);
-    TiSetType(tp, newType);
-
-    if (flags & MRG_TOP) {
-        Tile *up = RT(tp);
-        if (dbSameColumn(tp, up))
-            TiJoinY(tp, up, plane);
-    }
-    if (flags & MRG_BOTTOM) {
-        Tile *dn = LB(tp);
-        if (dbSameColumn(tp, dn))
-            TiJoinY(tp, dn, plane);
-    }
-    return tp;
-}
+    bool sameColumn(const Tile *a, const Tile *b) const { return dbSameColumn(a, b); }
+    bool cutJoins(const Tile *a, const Tile *b) const { return dbSameColumn(a, b); }
+    void joinX(Tile *a, Tile *b) const { TiJoinX(a, b, plane); }
+    void joinY(Tile *a, Tile *b) const { TiJoinY(a, b, plane); }
+};
+}  // namespace
 
 template <typename NewTypeOf>
 static void dbPlanePaintWith(Plane *plane, const Rect *area, NewTypeOf newTypeOf,
@@ -310,32 +76,17 @@ static void dbPlanePaintWith(Plane *plane, const Rect *area, NewTypeOf newTypeOf
 {
     if (dbEmptyArea(area))
         return;
-    Tile *start = TiPointLocate(plane->pl_hint, area->r_xbot, area->r_ytop - 1);
-    Tile *last = dbPaintWalk<true>(start, area, [&](Tile *tp) -> Tile * {
-        if (tp->ti_client == DB_VISITED)
-            return tp;
+    PaintStrips ps(plane, area, undo, TT_SPACE);
+    dbMarkedWalk<true>(plane, area, [&](Tile *tp) -> Tile * {
         TileType oldType = TiGetType(tp);
-        TileType newType = newTypeOf(oldType);
+        ps.newType = newTypeOf(oldType);
         int flags = dbVisitFlags(tp, area);
-        tp->ti_client = CLIENTDEFAULT;
-        if (newType != oldType)
-            tp = dbPaintClip(tp, oldType, plane, area, flags);
-        tp = dbPaintSetAndMerge(tp, oldType, newType, plane, area, flags, undo);
         // (A tile of unchanged type is not clipped: what is left of it after
         // a merge may lie beyond the area.)
-        if (dbOverlapsArea(tp, area))
-            tp->ti_client = DB_VISITED;
-        return tp;
+        if (ps.newType != oldType)
+            tp = dbStripClip(tp, ps, flags);
+        return dbStripSetAndMerge(tp, ps, flags);
     });
-
-    // Every visited tile overlaps the area.
-    start = TiPointLocate(last, area->r_xbot, area->r_ytop - 1);
-    dbPaintWalk<false>(start, area, [](Tile *tp) -> Tile * {
-        if (tp->ti_client == DB_VISITED)
-            tp->ti_client = CLIENTDEFAULT;
-        return tp;
-    });
-    plane->pl_hint = last;
 }
 
 void DBPlanePaint(Plane *plane, const Rect *area, const PaintResultType *row,
@@ -357,24 +108,26 @@ void DBPlanePaintPlain(Plane *plane, const Rect *area, const PaintResultType *ro
         return;
 
     // First change the types (an interrupt may end this early) ...
+    PaintStrips ps(plane, area, undo, TT_SPACE);
     Tile *start = TiPointLocate(plane->pl_hint, area->r_xbot, area->r_ytop - 1);
-    Tile *last = dbPaintWalk<true>(start, area, [&](Tile *tp) -> Tile * {
+    Tile *last = dbAreaWalk<true>(start, area, [&](Tile *tp) -> Tile * {
         TileType oldType = TiGetType(tp);
-        TileType newType = row[oldType];
-        if (newType != oldType) {
+        ps.newType = row[oldType];
+        if (ps.newType != oldType) {
             int flags = 0;
-            tp = dbPaintClip(tp, oldType, plane, area, flags);
-            dbPaintUndo(tp, newType, undo);
-            TiSetType(tp, newType);
+            tp = dbStripClip(tp, ps, flags);
+            ps.set(tp);
         }
         return tp;
     });
 
     // ... then always merge, so that the plane is in strips again.
+    // (A merge changes no type, so nothing is recorded.)
+    ps.undo = nullptr;
     start = TiPointLocate(last, area->r_xbot, area->r_ytop - 1);
-    plane->pl_hint = dbPaintWalk<false>(start, area, [&](Tile *tp) -> Tile * {
-        TileType type = TiGetType(tp);
-        return dbPaintSetAndMerge(tp, type, type, plane, area, dbVisitFlags(tp, area), nullptr);
+    plane->pl_hint = dbAreaWalk<false>(start, area, [&](Tile *tp) -> Tile * {
+        ps.newType = TiGetType(tp);
+        return dbStripSetAndMerge(tp, ps, dbVisitFlags(tp, area));
     });
 }
 
@@ -421,7 +174,7 @@ private:
 
 // ---- maximal vertical strips ----
 
-// The walk of dbPaintWalk mirrored about the diagonal from upper left to lower
+// The walk of dbAreaWalk mirrored about the diagonal from upper left to lower
 // right: columns from the left, each from the top down.
 template <typename Visit>
 static Tile *dbPaintWalkVert(Tile *tp, const Rect *area, Visit &&visit)
@@ -476,6 +229,21 @@ static inline void dbJoinRowVisited(Tile *tp, Plane *plane, VisitedTiles &vt)
     Tile *rt = TR(tp);
     if (dbSameRow(tp, rt))
         vt.joinX(tp, rt, plane);
+}
+
+// Joins the tiles to the left and right into tp, as far as the flags allow.
+static inline void dbJoinRowSides(Tile *tp, int flags, Plane *plane, VisitedTiles &vt)
+{
+    if (flags & MRG_LEFT) {
+        Tile *lt = BL(tp);
+        if (dbSameRow(tp, lt))
+            vt.joinX(tp, lt, plane);
+    }
+    if (flags & MRG_RIGHT) {
+        Tile *rt = TR(tp);
+        if (dbSameRow(tp, rt))
+            vt.joinX(tp, rt, plane);
+    }
 }
 
 // Cuts the tile above or below tp (nb, of type newType) to tp's width and
@@ -548,16 +316,7 @@ static Tile *dbPaintMergeVertical(Tile *tp, TileType newType, Plane *plane, int 
     if (flags & MRG_BOTTOM)
         dbJoinCutVertical(tp, LB(tp), newType, plane, vt);
 
-    if (flags & MRG_LEFT) {
-        Tile *lt = BL(tp);
-        if (dbSameRow(tp, lt))
-            vt.joinX(tp, lt, plane);
-    }
-    if (flags & MRG_RIGHT) {
-        Tile *rt = TR(tp);
-        if (dbSameRow(tp, rt))
-            vt.joinX(tp, rt, plane);
-    }
+    dbJoinRowSides(tp, flags, plane, vt);
     return tp;
 }
 
@@ -612,16 +371,7 @@ static Tile *dbPaintVisitVertical(Tile *tp, const PaintResultType *row, Plane *p
         dbPaintUndo(tp, newType, undo);
     TiSetType(tp, newType);
 
-    if (flags & MRG_LEFT) {
-        Tile *lt = BL(tp);
-        if (dbSameRow(tp, lt))
-            vt.joinX(tp, lt, plane);
-    }
-    if (flags & MRG_RIGHT) {
-        Tile *rt = TR(tp);
-        if (dbSameRow(tp, rt))
-            vt.joinX(tp, rt, plane);
-    }
+    dbJoinRowSides(tp, flags, plane, vt);
     return tp;
 }
 
@@ -644,197 +394,74 @@ void DBPlanePaintVertical(Plane *plane, const Rect *area, const PaintResultType 
 // ---- tiles tagged by their client word ----
 
 namespace {
-struct TagPaint {
-    Plane *plane;
+// The strip operations on a plane whose tiles carry tags in their client
+// words, for one tile's new type: a tile's value is its type and tag.
+struct TagStrips {
     const Rect *area;
+    Plane *plane;
     ClientData tag;
     PaintUndoInfo *undo;
     const TileTypeBitMask *mask;
     VisitedTiles *vt;
+    TileType newType;
+
+    bool holds(const Tile *tp) const
+    {
+        return TiGetType(tp) == newType && tp->ti_client == tag;
+    }
+    // The downward search beside the right edge looks at the type only.
+    bool endsRightScan(const Tile *tp) const { return TiGetType(tp) == newType; }
+    // Split pieces copy type and client.
+    void copyValue(Tile *piece, const Tile *from) const
+    {
+        TiSetType(piece, TiGetType(from));
+        piece->ti_client = from->ti_client;
+    }
+    void cutForSet(Tile *piece, const Tile *from) const { copyValue(piece, from); }
+    void set(Tile *tp) const
+    {
+        if (TiGetType(tp) != newType)
+            dbPaintUndo(tp, newType, undo);
+        TiSetType(tp, newType);
+        tp->ti_client = tag;
+    }
+    // Vertical joins of tagged tiles need equal clients.
+    bool sameColumn(const Tile *a, const Tile *b) const
+    {
+        return dbSameColumn(a, b) && a->ti_client == b->ti_client;
+    }
+    // A cut-off piece joins a neighbour of its column that carries its
+    // client, or whose type is not one of the tagged types.
+    bool cutJoins(const Tile *a, const Tile *b) const
+    {
+        return dbSameColumn(a, b)
+               && (b->ti_client == a->ti_client || !dbTypeInMask(mask, TiGetType(b)));
+    }
+    void joinX(Tile *a, Tile *b) const { vt->joinX(a, b, plane); }
+    void joinY(Tile *a, Tile *b) const { vt->joinY(a, b, plane); }
+    bool visited(Tile *tp) const { return vt->has(tp); }
+    void markCut(Tile *piece, bool wasVisited) const { vt->cut(piece, wasVisited); }
 };
 }  // namespace
 
-// Split pieces copy type and client.
-static inline Tile *dbSplitYTagged(Tile *tp, int y)
+static Tile *dbPaintVisitTagged(Tile *tp, const PaintResultType *row, TagStrips &ts)
 {
-    Tile *up = TiSplitY(tp, y);
-    TiSetType(up, TiGetType(tp));
-    up->ti_client = tp->ti_client;
-    return up;
-}
-
-static inline Tile *dbSplitXTagged(Tile *tp, int x)
-{
-    Tile *rt = TiSplitX(tp, x);
-    TiSetType(rt, TiGetType(tp));
-    rt->ti_client = tp->ti_client;
-    return rt;
-}
-
-// Vertical joins of tagged tiles need equal clients.
-static inline bool dbSameColumnTagged(const Tile *a, const Tile *b)
-{
-    return dbSameColumn(a, b) && a->ti_client == b->ti_client;
-}
-
-// A cut-off piece joins a neighbour of its column that carries its client,
-// or whose type is not one of the tagged types.
-static inline void dbJoinColumnCutTagged(Tile *tp, const TagPaint &tpt)
-{
-    Tile *up = RT(tp);
-    if (dbSameColumn(tp, up)
-        && (up->ti_client == tp->ti_client || !dbTypeInMask(tpt.mask, TiGetType(up))))
-        tpt.vt->joinY(tp, up, tpt.plane);
-    Tile *dn = LB(tp);
-    if (dbSameColumn(tp, dn)
-        && (dn->ti_client == tp->ti_client || !dbTypeInMask(tpt.mask, TiGetType(dn))))
-        tpt.vt->joinY(tp, dn, tpt.plane);
-}
-
-static inline bool dbIsTagged(const Tile *tp, TileType type, ClientData tag)
-{
-    return TiGetType(tp) == type && tp->ti_client == tag;
-}
-
-static inline void dbJoinColumnTagged(Tile *tp, int flags, const TagPaint &tpt)
-{
-    if (flags & MRG_TOP) {
-        Tile *up = RT(tp);
-        if (dbSameColumnTagged(tp, up))
-            tpt.vt->joinY(tp, up, tpt.plane);
-    }
-    if (flags & MRG_BOTTOM) {
-        Tile *dn = LB(tp);
-        if (dbSameColumnTagged(tp, dn))
-            tpt.vt->joinY(tp, dn, tpt.plane);
-    }
-}
-
-static Tile *dbPaintMergeTagged(Tile *tp, TileType newType, int flags, const TagPaint &tpt)
-{
-    ClientData tag = tpt.tag;
-    int m = BOTTOM(tp);
-
-    if (flags & MRG_LEFT) {
-        Tile *highest = nullptr;
-        for (Tile *lt = BL(tp); BOTTOM(lt) < TOP(tp); lt = RT(lt))
-            if (dbIsTagged(lt, newType, tag))
-                highest = lt;
-        if (highest != nullptr && TOP(highest) >= TOP(tp)) {
-            m = std::max(m, BOTTOM(highest));
-        } else {
-            if (highest != nullptr)
-                m = std::max(m, TOP(highest));
-            flags &= ~MRG_LEFT;
-        }
-    }
-
-    if (flags & MRG_RIGHT) {
-        Tile *rt = TR(tp);
-        if (dbIsTagged(rt, newType, tag)) {
-            m = std::max(m, BOTTOM(rt));
-        } else {
-            do rt = LB(rt);
-            while (TiGetType(rt) != newType && TOP(rt) > m);
-            m = std::max(m, TOP(rt));
-            flags &= ~MRG_RIGHT;
-        }
-    }
-
-    if (BOTTOM(tp) < m) {
-        tp = dbSplitYTagged(tp, m);
-        flags &= ~MRG_BOTTOM;
-    }
-
-    if (TiGetType(tp) != newType)
-        dbPaintUndo(tp, newType, tpt.undo);
-    TiSetType(tp, newType);
-    tp->ti_client = tag;
-
-    // Pieces split off a neighbour for the join get type new and the tag.
-    for (int side = 0; side < 2; side++) {
-        if (!(flags & (side == 0 ? MRG_LEFT : MRG_RIGHT)))
-            continue;
-        Tile *nb = side == 0 ? BL(tp) : TR(tp);
-        bool wasVisited = tpt.vt->has(nb);
-        if (TOP(nb) > TOP(tp)) {
-            Tile *up = TiSplitY(nb, TOP(tp));
-            TiSetType(up, newType);
-            up->ti_client = tag;
-            tpt.vt->cut(up, wasVisited);
-        }
-        if (BOTTOM(nb) < BOTTOM(tp)) {
-            Tile *rest = nb;
-            nb = TiSplitY(nb, BOTTOM(tp));
-            TiSetType(nb, newType);
-            nb->ti_client = tag;
-            tpt.vt->cut(rest, wasVisited);
-        }
-        tpt.vt->joinX(tp, nb, tpt.plane);
-    }
-
-    dbJoinColumnTagged(tp, flags, tpt);
-    return tp;
-}
-
-static Tile *dbPaintVisitTagged(Tile *tp, const PaintResultType *row, const TagPaint &tpt)
-{
-    const Rect *area = tpt.area;
-    ClientData tag = tpt.tag;
+    const Rect *area = ts.area;
     TileType oldType = TiGetType(tp);
     ClientData oldClient = tp->ti_client;
-    TileType newType;
-    if (oldClient == tag) {
-        newType = row[oldType];
+    if (oldClient == ts.tag) {
+        ts.newType = row[oldType];
     } else {
         if (oldType != TT_SPACE)
             TxPrintf("Overwrite tile type %d\n", oldType);
-        newType = row[TT_SPACE];
+        ts.newType = row[TT_SPACE];
     }
     int flags = dbVisitFlags(tp, area);
 
     // A tile that does not carry the tag changes even when its type stays.
-    if (newType != oldType || oldClient != tag) {
-        if (TOP(tp) > area->r_ytop) {
-            dbSplitYTagged(tp, area->r_ytop);
-            flags &= ~MRG_TOP;
-        }
-        if (BOTTOM(tp) < area->r_ybot) {
-            tp = dbSplitYTagged(tp, area->r_ybot);
-            flags &= ~MRG_BOTTOM;
-        }
-        if (RIGHT(tp) > area->r_xtop) {
-            Tile *rt = dbSplitXTagged(tp, area->r_xtop);
-            dbJoinColumnCutTagged(rt, tpt);
-            flags &= ~MRG_RIGHT;
-        }
-        if (LEFT(tp) < area->r_xbot) {
-            Tile *rt = dbSplitXTagged(tp, area->r_xbot);
-            dbJoinColumnCutTagged(tp, tpt);
-            tp = rt;
-            flags &= ~MRG_LEFT;
-        }
-    }
-
-    if (flags & MRG_LEFT) {
-        for (Tile *lt = BL(tp); BOTTOM(lt) < TOP(tp); lt = RT(lt))
-            if (dbIsTagged(lt, newType, tag))
-                return dbPaintMergeTagged(tp, newType, flags, tpt);
-        flags &= ~MRG_LEFT;
-    }
-    if (flags & MRG_RIGHT) {
-        for (Tile *rt = TR(tp); TOP(rt) > BOTTOM(tp); rt = LB(rt))
-            if (dbIsTagged(rt, newType, tag))
-                return dbPaintMergeTagged(tp, newType, flags, tpt);
-        flags &= ~MRG_RIGHT;
-    }
-
-    if (newType != oldType)
-        dbPaintUndo(tp, newType, tpt.undo);
-    TiSetType(tp, newType);
-    tp->ti_client = tag;
-    dbJoinColumnTagged(tp, flags, tpt);
-    return tp;
+    if (ts.newType != oldType || oldClient != ts.tag)
+        tp = dbStripClip(tp, ts, flags);
+    return dbStripSetAndMerge(tp, ts, flags);
 }
 
 void DBPlanePaintTagged(Plane *plane, const Rect *area, const PaintResultType *row,
@@ -843,12 +470,12 @@ void DBPlanePaintTagged(Plane *plane, const Rect *area, const PaintResultType *r
     if (dbEmptyArea(area))
         return;
     VisitedTiles vt(area);
-    TagPaint tpt = {plane, area, tag, undo, mask, &vt};
+    TagStrips ts = {area, plane, tag, undo, mask, &vt, TT_SPACE};
     Tile *start = TiPointLocate(plane->pl_hint, area->r_xbot, area->r_ytop - 1);
-    plane->pl_hint = dbPaintWalk<false>(start, area, [&](Tile *tp) -> Tile * {
+    plane->pl_hint = dbAreaWalk<false>(start, area, [&](Tile *tp) -> Tile * {
         if (vt.has(tp))
             return tp;
-        tp = dbPaintVisitTagged(tp, row, tpt);
+        tp = dbPaintVisitTagged(tp, row, ts);
         vt.visited(tp);
         return tp;
     });
@@ -856,66 +483,57 @@ void DBPlanePaintTagged(Plane *plane, const Rect *area, const PaintResultType *r
 
 // ---- terminals ----
 
+// The extent of the mask types along the row (AlongX) or column beside the
+// point, which lies on the bottom or top (left or right) edge of tile.
+template <bool AlongX>
+static void dbFindTerminal(Tile *tile, const Point *point, const TileTypeBitMask *mask,
+                           Rect *out, const char *who)
+{
+    const int along = AlongX ? point->p_x : point->p_y;
+    const int across = AlongX ? point->p_y : point->p_x;
+    int line;
+    if (across == (AlongX ? BOTTOM(tile) : LEFT(tile))) {
+        line = across;
+    } else {
+        if (across != (AlongX ? TOP(tile) : RIGHT(tile)))
+            ReportBotch(who);
+        line = across - 1;
+    }
+    auto locate = [line](Tile *tp, int at) {
+        return AlongX ? TiPointLocate(tp, at, line) : TiPointLocate(tp, line, at);
+    };
+
+    Tile *first = locate(tile, along);
+    Tile *tp = first;
+    int low = along;
+    while (dbTypeInMask(mask, TiGetType(tp))) {
+        low = (AlongX ? LEFT(tp) : BOTTOM(tp)) - 1;
+        tp = locate(tp, low);
+    }
+
+    tp = first;
+    int high = along;
+    while (dbTypeInMask(mask, TiGetType(tp))) {
+        high = AlongX ? RIGHT(tp) : TOP(tp);
+        tp = locate(tp, high);
+    }
+
+    if (AlongX)
+        *out = Rect{{low + 1, across}, {high, across}};
+    else
+        *out = Rect{{across, low + 1}, {across, high}};
+}
+
 void DBFindXTerminal(Tile *tile, [[maybe_unused]] Plane *plane, const Point *point,
                      const TileTypeBitMask *mask, Rect *out)
 {
-    int row;
-    if (point->p_y == BOTTOM(tile)) {
-        row = point->p_y;
-    } else {
-        if (point->p_y != TOP(tile))
-            ReportBotch("DBFindXTerminal");
-        row = point->p_y - 1;
-    }
-    out->r_ybot = out->r_ytop = point->p_y;
-
-    Tile *first = TiPointLocate(tile, point->p_x, row);
-    Tile *tp = first;
-    int x = point->p_x;
-    while (dbTypeInMask(mask, TiGetType(tp))) {
-        x = LEFT(tp) - 1;
-        tp = TiPointLocate(tp, x, row);
-    }
-    out->r_xbot = x + 1;
-
-    tp = first;
-    x = point->p_x;
-    while (dbTypeInMask(mask, TiGetType(tp))) {
-        x = RIGHT(tp);
-        tp = TiPointLocate(tp, x, row);
-    }
-    out->r_xtop = x;
+    dbFindTerminal<true>(tile, point, mask, out, "DBFindXTerminal");
 }
 
 void DBFindYTerminal(Tile *tile, [[maybe_unused]] Plane *plane, const Point *point,
                      const TileTypeBitMask *mask, Rect *out)
 {
-    int col;
-    if (point->p_x == LEFT(tile)) {
-        col = point->p_x;
-    } else {
-        if (point->p_x != RIGHT(tile))
-            ReportBotch("DBFindYTerminal");
-        col = point->p_x - 1;
-    }
-    out->r_xbot = out->r_xtop = point->p_x;
-
-    Tile *first = TiPointLocate(tile, col, point->p_y);
-    Tile *tp = first;
-    int y = point->p_y;
-    while (dbTypeInMask(mask, TiGetType(tp))) {
-        y = BOTTOM(tp) - 1;
-        tp = TiPointLocate(tp, col, y);
-    }
-    out->r_ybot = y + 1;
-
-    tp = first;
-    y = point->p_y;
-    while (dbTypeInMask(mask, TiGetType(tp))) {
-        y = TOP(tp);
-        tp = TiPointLocate(tp, col, y);
-    }
-    out->r_ytop = y;
+    dbFindTerminal<false>(tile, point, mask, out, "DBFindYTerminal");
 }
 
 // ---- one type on the planes of a cell ----

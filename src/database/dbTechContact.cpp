@@ -162,20 +162,25 @@ TileType DBContactTypeFor(TileType a, TileType b)
     return 0;
 }
 
+void dbTechPrintImageOf(int i)
+{
+    TileType t = dbContactList[i]->cr_type;
+    TxPrintf("%s (on %s) image of ", DBTypeShortName(t), DBPlaneShortName(DBTypePlaneTbl[t]));
+    for (int j = 0; j < dbNumContactLines; j++) {
+        ContactTypeRec *c = dbContactList[j];
+        for (int k = 0; k < c->cr_nresidues; k++) {
+            if (c->cr_images[k] == t) {
+                TxPrintf("%s ", DBTypeShortName(c->cr_type));
+                break;
+            }
+        }
+    }
+}
+
 void dbTechPrintImages(void)
 {
     for (int i = 0; i < dbNumContacts; i++) {
-        TileType t = dbContactList[i]->cr_type;
-        TxPrintf("%s (on %s) image of ", DBTypeShortName(t), DBPlaneShortName(DBTypePlaneTbl[t]));
-        for (int j = 0; j < dbNumContactLines; j++) {
-            ContactTypeRec *c = dbContactList[j];
-            for (int k = 0; k < c->cr_nresidues; k++) {
-                if (c->cr_images[k] == t) {
-                    TxPrintf("%s ", DBTypeShortName(c->cr_type));
-                    break;
-                }
-            }
-        }
+        dbTechPrintImageOf(i);
         TxPrintf("\n");
     }
 }

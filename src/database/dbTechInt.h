@@ -76,6 +76,9 @@ TileType dbImageOnPlanes(TileType contact, int plane, TileType previous);
 bool dbTechMergeResidues(const ContactTypeRec *a, const ContactTypeRec *b, ResiduePattern *out);
 PlaneMask dbResiduePlaneMask(const ResiduePattern *pattern);
 void dbTechPrintImages(void);
+// Prints "<contact> (on <plane>) image of <the contacts it is an image of> "
+// for the i-th entry of dbContactList.
+void dbTechPrintImageOf(int i);
 
 // Paint tables.
 void dbTechPrintRules(const char *title);

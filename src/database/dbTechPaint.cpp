@@ -213,6 +213,17 @@ static bool dbTechCheckImages(TileType result, TileType a, TileType b)
     return true;
 }
 
+// The two types of a pair on a rule line (an unknown name is reported);
+// FALSE when either is unknown.
+static bool dbTechPairTypes(char *const pair[], TileType *a, TileType *b)
+{
+    *a = DBTypeFindNoisy(pair[0]);
+    if (*a < 0)
+        return false;
+    *b = DBTypeFindNoisy(pair[1]);
+    return *b >= 0;
+}
+
 // A compose or decompose rule whose result is a contact: checked now,
 // applied by the final pass over the contact defaults.
 static bool dbTechSaveComposeRule(int kind, TileType result, int argc, char *argv[])
@@ -230,11 +241,8 @@ static bool dbTechSaveComposeRule(int kind, TileType result, int argc, char *arg
 
     PlaneMask rplanes = dbContactInfo[result].cr_resPlanes;
     for (int i = 0; i + 1 < argc; i += 2) {
-        TileType a = DBTypeFindNoisy(argv[i]);
-        if (a < 0)
-            return false;
-        TileType b = DBTypeFindNoisy(argv[i + 1]);
-        if (b < 0)
+        TileType a, b;
+        if (!dbTechPairTypes(argv + i, &a, &b))
             return false;
         if (dbContactInfo[a].cr_isContact && dbContactInfo[b].cr_isContact) {
             TechError("Only one type in each pair may be a contact\n");
@@ -295,11 +303,8 @@ bool dbTechComposeLine(const char *, int argc, char *argv[])
         return dbTechSaveComposeRule(kind, result, argc - 2, argv + 2);
 
     for (int i = 2; i + 1 < argc; i += 2) {
-        TileType a = DBTypeFindNoisy(argv[i]);
-        if (a < 0)
-            return false;
-        TileType b = DBTypeFindNoisy(argv[i + 1]);
-        if (b < 0)
+        TileType a, b;
+        if (!dbTechPairTypes(argv + i, &a, &b))
             return false;
         if (dbContactInfo[a].cr_isContact || dbContactInfo[b].cr_isContact) {
             TechError("Can't have contact layers on RHS of non-contact rule\n");

@@ -15,45 +15,38 @@ LispObject *lispFail(const char *fmt, const char *name)
     return nullptr;
 }
 
-int lispChainLength(LispPair *first)
+int lispChainEnd(LispPair *first, int *length)
 {
+    // A second pointer follows at half speed: meeting it means a circle.
     int n = 0;
+    int end = 0;
     LispPair *slow = first;
     for (LispPair *p = first; p != nullptr;) {
         n++;
         LispObject *cdr = p->lp_cdr;
         if (cdr == nullptr)
-            return n;
-        if (cdr->lo_kind != LISP_LIST)
-            return -1;
+            break;
+        if (cdr->lo_kind != LISP_LIST) {
+            end = 1;
+            break;
+        }
         p = cdr->lo_u.lo_pair;
         if ((n & 1) == 0)
             slow = lispNextPair(slow);
-        if (p != nullptr && p == slow)
-            return -1;
+        if (p != nullptr && p == slow) {
+            end = 2;
+            break;
+        }
     }
-    return n;
+    if (length != nullptr)
+        *length = n;
+    return end;
 }
 
-// How a chain ends: 0 in the empty list, 1 in another object, 2 never.
-static int lispChainEnd(LispPair *first)
+int lispChainLength(LispPair *first)
 {
-    int n = 0;
-    LispPair *slow = first;
-    for (LispPair *p = first; p != nullptr;) {
-        n++;
-        LispObject *cdr = p->lp_cdr;
-        if (cdr == nullptr)
-            return 0;
-        if (cdr->lo_kind != LISP_LIST)
-            return 1;
-        p = cdr->lo_u.lo_pair;
-        if ((n & 1) == 0)
-            slow = lispNextPair(slow);
-        if (p != nullptr && p == slow)
-            return 2;
-    }
-    return 0;
+    int n;
+    return lispChainEnd(first, &n) == 0 ? n : -1;
 }
 
 LispObject *lispNth(LispPair *first, int i)
@@ -110,8 +103,10 @@ static int lispWrapToInt(double d)
 
 LISP_PREDICATE(lispFnBooleanP, lispIsKind(a, LISP_BOOLEAN))
 LISP_PREDICATE(lispFnSymbolP, lispIsKind(a, LISP_SYMBOL))
-LISP_PREDICATE(lispFnListP, lispIsKind(a, LISP_LIST) && lispChainEnd(a->lo_u.lo_pair) == 0)
-LISP_PREDICATE(lispFnPairP, lispIsNonEmptyList(a) && lispChainEnd(a->lo_u.lo_pair) == 1)
+LISP_PREDICATE(lispFnListP,
+               lispIsKind(a, LISP_LIST) && lispChainEnd(a->lo_u.lo_pair, nullptr) == 0)
+LISP_PREDICATE(lispFnPairP,
+               lispIsNonEmptyList(a) && lispChainEnd(a->lo_u.lo_pair, nullptr) == 1)
 LISP_PREDICATE(lispFnNumberP, lispIsNumber(a))
 LISP_PREDICATE(lispFnStringP, lispIsKind(a, LISP_STRING))
 LISP_PREDICATE(lispFnProcedureP, a->lo_kind == LISP_ZAMIX || a->lo_kind == LISP_BUILTIN

@@ -86,21 +86,6 @@ static LispPair *lispCopyNext(LispPair *pair)
     return copy;
 }
 
-// TRUE when the chain from first runs round in a circle.
-static bool lispChainIsCircular(LispPair *first)
-{
-    LispPair *slow = first;
-    int n = 0;
-    for (LispPair *p = first; p != nullptr;) {
-        p = lispNextPair(p);
-        if ((++n & 1) == 0)
-            slow = lispNextPair(slow);
-        if (p != nullptr && p == slow)
-            return true;
-    }
-    return false;
-}
-
 LispObject *lispEval(LispPair *first, LispPair *frame)
 {
     if (first == nullptr)

@@ -6,21 +6,6 @@
 #include "lisp/lispInt.h"
 #include "textio/textio.h"
 
-// TRUE when the chain from first runs round in a circle.
-static bool lispCircular(LispPair *first)
-{
-    LispPair *slow = first;
-    int n = 0;
-    for (LispPair *p = first; p != nullptr;) {
-        p = lispNextPair(p);
-        if ((++n & 1) == 0)
-            slow = lispNextPair(slow);
-        if (p != nullptr && p == slow)
-            return true;
-    }
-    return false;
-}
-
 LispObject *lispFnQuote(const char *name, LispPair *args, LispPair *)
 {
     if (lispChainLength(args) != 1)
@@ -44,28 +29,17 @@ LispObject *lispFnLambda(const char *name, LispPair *args, LispPair *frame)
         return lispFail("Usage: (%s list obj)\n", name);
     LispObject *params = args->lp_car;
     LispObject *body = lispNth(args, 1);
-    int end = 0;
-    int n = 0;
-    LispPair *slow = params->lo_u.lo_pair;
-    for (LispPair *p = params->lo_u.lo_pair; p != nullptr;) {
+    // A dotted list ends in a rest parameter; one that is not a symbol is
+    // refused when the procedure binds it.  In a circular list the pairs
+    // walked before the circle showed are checked first.
+    int n;
+    int end = lispChainEnd(params->lo_u.lo_pair, &n);
+    LispPair *p = params->lo_u.lo_pair;
+    for (int i = 0; i < n; i++, p = lispNextPair(p))
         if (p->lp_car->lo_kind != LISP_SYMBOL)
             return lispFail("%s: all arguments must be symbols\n", name);
-        n++;
-        LispObject *cdr = p->lp_cdr;
-        if (cdr == nullptr)
-            break;
-        if (cdr->lo_kind != LISP_LIST) {
-            // A rest parameter; one that is not a symbol is refused when
-            // the procedure binds it.
-            end = 1;
-            break;
-        }
-        p = cdr->lo_u.lo_pair;
-        if ((n & 1) == 0)
-            slow = lispNextPair(slow);
-        if (p != nullptr && p == slow)
-            return lispFail("Usage: (%s list obj)\n", name);
-    }
+    if (end == 2)
+        return lispFail("Usage: (%s list obj)\n", name);
 
     LispObject *definition = lispNewList(nullptr);
     LispObject *hook = definition;
@@ -102,7 +76,7 @@ static LispObject *lispLetForm(const char *name, LispPair *args, LispPair *frame
         return lispFail("Usage: (%s list obj)\n", name);
     LispPair *bindings = args->lp_car->lo_u.lo_pair;
     LispObject *body = lispNth(args, 1);
-    if (lispCircular(bindings))
+    if (lispChainIsCircular(bindings))
         return lispFail("%s: binding must be a list\n", name);
 
     lispRootScope bindingRoot(bindings);
@@ -155,7 +129,7 @@ LispObject *lispFnLetRec(const char *name, LispPair *args, LispPair *frame)
 
 LispObject *lispFnCond(const char *name, LispPair *args, LispPair *frame)
 {
-    if (args == nullptr || lispCircular(args))
+    if (args == nullptr || lispChainIsCircular(args))
         return lispFail("Usage: (%s (bool val) ...)\n", name);
     lispRootScope argRoot(args);
     lispRootScope callerRoot(frame);
@@ -183,7 +157,7 @@ LispObject *lispFnCond(const char *name, LispPair *args, LispPair *frame)
 
 LispObject *lispFnBegin(const char *name, LispPair *args, LispPair *frame)
 {
-    if (args == nullptr || lispCircular(args))
+    if (args == nullptr || lispChainIsCircular(args))
         return lispFail("Usage: (%s obj1 ...)\n", name);
     lispRootScope argRoot(args);
     lispRootScope callerRoot(frame);

@@ -155,9 +155,17 @@ void lispOutput(FILE *stream, const char *fmt, ...) __attribute__((format(printf
 // Prints a usage or range message (with name for its %s), runs
 // LispStackDisplay and returns NULL, the failure result.
 LispObject *lispFail(const char *fmt, const char *name);
+// How a chain ends: 0 in the empty list, 1 in another object, 2 never (it
+// runs round in a circle); *length (when given) the pairs walked.
+int lispChainEnd(LispPair *first, int *length);
 // The number of elements of a proper list chain, or -1 for a dotted or
 // circular one.
 int lispChainLength(LispPair *first);
+// TRUE when the chain from first runs round in a circle.
+static inline bool lispChainIsCircular(LispPair *first)
+{
+    return lispChainEnd(first, nullptr) == 2;
+}
 // The element i (from 0) of a chain known to be long enough.
 LispObject *lispNth(LispPair *first, int i);
 // The next pair of a chain, or NULL where it ends (empty or non-list cdr).

@@ -61,20 +61,30 @@ static void txDrawPrompt(char ch)
     txPromptShownChar = ch;
 }
 
+// Prints with the prompt, when it is shown, taken down first and drawn again
+// after.  flush: what is printed is on its way before the prompt comes back
+// (stderr needs no flushing).
+static void txPrintBesidePrompt(FILE *f, bool flush, const char *fmt, va_list ap)
+{
+    if (txPromptShown) {
+        char shown = txPromptShownChar;
+        TxUnPrompt();
+        txVPrint(f, fmt, ap);
+        if (flush) fflush(f);
+        txDrawPrompt(shown);
+    } else {
+        txVPrint(f, fmt, ap);
+        if (flush && f != stderr) fflush(f);
+    }
+}
+
 void TxPrintf(const char *fmt, ...)
 {
     if (!txPrintingOn) return;
     FILE *f = txMoreFile ? txMoreFile : stdout;
     va_list ap;
     va_start(ap, fmt);
-    if (txPromptShown) {
-        char shown = txPromptShownChar;
-        TxUnPrompt();
-        txVPrint(f, fmt, ap);
-        txDrawPrompt(shown);
-    } else {
-        txVPrint(f, fmt, ap);
-    }
+    txPrintBesidePrompt(f, false, fmt, ap);
     va_end(ap);
 }
 
@@ -84,16 +94,7 @@ void TxError(const char *fmt, ...)
     FILE *f = txMoreFile ? txMoreFile : stderr;
     va_list ap;
     va_start(ap, fmt);
-    if (txPromptShown) {
-        char shown = txPromptShownChar;
-        TxUnPrompt();
-        txVPrint(f, fmt, ap);
-        fflush(f);
-        txDrawPrompt(shown);
-    } else {
-        txVPrint(f, fmt, ap);
-        if (f != stderr) fflush(f);
-    }
+    txPrintBesidePrompt(f, true, fmt, ap);
     va_end(ap);
     fflush(stderr);
 }

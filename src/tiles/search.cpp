@@ -7,6 +7,21 @@
 
 // ---- the recursive enumeration ----
 
+static int tiSrAreaRight(Tile *tp, int bottom, const Rect *rect, TileSrFunc func,
+                         ClientData cdata);
+
+// Gives tp to the procedure, then visits the tiles to its right.  What is
+// needed of tp is read first: the procedure may release it.
+static inline int tiSrAreaVisit(Tile *tp, const Rect *rect, TileSrFunc func, ClientData cdata)
+{
+    int tpRight = RIGHT(tp);
+    int tpBottom = BOTTOM(tp);
+    Tile *tpTR = TR(tp);
+    if ((*func)(tp, cdata))
+        return 1;
+    return tpRight < rect->r_xtop && tiSrAreaRight(tpTR, tpBottom, rect, func, cdata);
+}
+
 // Visits, from tp downward, the tiles to the right of a tile whose bottom is
 // bottom.  Everything needed of a tile is read before the procedure sees it.
 static int tiSrAreaRight(Tile *tp, int bottom, const Rect *rect, TileSrFunc func,
@@ -25,14 +40,9 @@ static int tiSrAreaRight(Tile *tp, int bottom, const Rect *rect, TileSrFunc func
         Tile *next = LB(tp);
         int nextTop = BOTTOM(tp);  // the tile below touches this one's bottom
         int tpBottom = BOTTOM(tp);
-        if (tpBottom < rect->r_ytop && (reachesBottom || tpBottom >= bottom)) {
-            int tpRight = RIGHT(tp);
-            Tile *tpTR = TR(tp);
-            if ((*func)(tp, cdata))
-                return 1;
-            if (tpRight < rect->r_xtop && tiSrAreaRight(tpTR, tpBottom, rect, func, cdata))
-                return 1;
-        }
+        if (tpBottom < rect->r_ytop && (reachesBottom || tpBottom >= bottom)
+            && tiSrAreaVisit(tp, rect, func, cdata))
+            return 1;
         tp = next;
         top = nextTop;
     }
@@ -55,13 +65,7 @@ int TiSrArea(Tile *hintTile, Plane *plane, const Rect *rect, TileSrFunc func,
         y = BOTTOM(tp) - 1;
         Tile *next = TiPointLocate(tp, rect->r_xbot, y);
         plane->pl_hint = next;
-
-        int tpRight = RIGHT(tp);
-        int tpBottom = BOTTOM(tp);
-        Tile *tpTR = TR(tp);
-        if ((*func)(tp, cdata))
-            return 1;
-        if (tpRight < rect->r_xtop && tiSrAreaRight(tpTR, tpBottom, rect, func, cdata))
+        if (tiSrAreaVisit(tp, rect, func, cdata))
             return 1;
         tp = next;
     }
@@ -119,8 +123,12 @@ static inline int dbWalkArea(Tile *tp, const Rect *rect, Visit &&visit)
     }
 }
 
-int DBSrPaintArea(Tile *hintTile, Plane *plane, const Rect *rect,
-                  const TileTypeBitMask *mask, TileSrFunc func, ClientData cdata)
+// The walk of the area from the hint tile (else the plane's hint), which
+// follows the walk; the tiles that pass the test go to the procedure.  An
+// interrupt stops it.
+template <typename Test>
+static inline int dbSrPaintWith(Tile *hintTile, Plane *plane, const Rect *rect, Test &&test,
+                                TileSrFunc func, ClientData cdata)
 {
     Tile *start = TiPointLocate(hintTile ? hintTile : plane->pl_hint, rect->r_xbot,
                                 rect->r_ytop - 1);
@@ -128,23 +136,28 @@ int DBSrPaintArea(Tile *hintTile, Plane *plane, const Rect *rect,
         plane->pl_hint = tp;
         if (SigInterruptPending)
             return 1;
-        return TTMaskHasType(mask, TiGetType(tp)) && (*func)(tp, cdata);
+        return test(tp) && (*func)(tp, cdata);
     });
+}
+
+int DBSrPaintArea(Tile *hintTile, Plane *plane, const Rect *rect,
+                  const TileTypeBitMask *mask, TileSrFunc func, ClientData cdata)
+{
+    return dbSrPaintWith(
+        hintTile, plane, rect,
+        [mask](const Tile *tp) { return TTMaskHasType(mask, TiGetType(tp)); }, func, cdata);
 }
 
 int DBSrPaintClient(Tile *hintTile, Plane *plane, const Rect *rect,
                     const TileTypeBitMask *mask, ClientData client, TileSrFunc func,
                     ClientData cdata)
 {
-    Tile *start = TiPointLocate(hintTile ? hintTile : plane->pl_hint, rect->r_xbot,
-                                rect->r_ytop - 1);
-    return dbWalkArea(start, rect, [&](Tile *tp) -> int {
-        plane->pl_hint = tp;
-        if (SigInterruptPending)
-            return 1;
-        return tp->ti_client == client && TTMaskHasType(mask, TiGetType(tp))
-               && (*func)(tp, cdata);
-    });
+    return dbSrPaintWith(
+        hintTile, plane, rect,
+        [mask, client](const Tile *tp) {
+            return tp->ti_client == client && TTMaskHasType(mask, TiGetType(tp));
+        },
+        func, cdata);
 }
 
 int DBSrPaintAreaDegenerate(Tile *hintTile, Plane *plane, const Rect *rect,
@@ -203,11 +216,15 @@ int DBSrPaintAreaDegenerate(Tile *hintTile, Plane *plane, const Rect *rect,
 
 // ---- whole-plane operations ----
 
+// Where a walk of the whole plane starts: the top left of its extent.
+static inline Tile *dbPlaneTopLeft(Plane *plane)
+{
+    return TiPointLocate(TR(plane->pl_left), TiPlaneRect.r_xbot, TiPlaneRect.r_ytop - 1);
+}
+
 void DBPlaneSetClient(Plane *plane, ClientData client)
 {
-    Tile *start = TiPointLocate(TR(plane->pl_left), TiPlaneRect.r_xbot,
-                                TiPlaneRect.r_ytop - 1);
-    dbWalkArea(start, &TiPlaneRect, [client](Tile *tp) -> int {
+    dbWalkArea(dbPlaneTopLeft(plane), &TiPlaneRect, [client](Tile *tp) -> int {
         tp->ti_client = client;
         return 0;
     });
@@ -218,10 +235,8 @@ void DBPlaneFreeTiles(Plane *plane)
     // The walk may not release what it still has to read, so it only chains
     // the tiles through their client words; releasing the chain from its
     // head then frees the plane from the bottom right, leftward and upward.
-    Tile *start = TiPointLocate(TR(plane->pl_left), TiPlaneRect.r_xbot,
-                                TiPlaneRect.r_ytop - 1);
     Tile *chain = nullptr;
-    dbWalkArea(start, &TiPlaneRect, [&chain](Tile *tp) -> int {
+    dbWalkArea(dbPlaneTopLeft(plane), &TiPlaneRect, [&chain](Tile *tp) -> int {
         tp->ti_client = (ClientData)chain;
         chain = tp;
         return 0;
@@ -233,23 +248,15 @@ void DBPlaneFreeTiles(Plane *plane)
     }
 }
 
-bool DBBoundPlane(Plane *plane, Rect *rect)
+// The bound of nothing yet: inverted, so that every tile edge widens it.
+static inline Rect dbBoundNone()
 {
-    Rect r;
-    r.r_xbot = TiPlaneRect.r_xtop;
-    r.r_ybot = TiPlaneRect.r_ytop;
-    r.r_xtop = TiPlaneRect.r_xbot;
-    r.r_ytop = TiPlaneRect.r_ybot;
+    return Rect{{TiPlaneRect.r_xtop, TiPlaneRect.r_ytop}, {TiPlaneRect.r_xbot, TiPlaneRect.r_ybot}};
+}
 
-    for (Tile *tp = TR(plane->pl_left); tp != plane->pl_bottom; tp = LB(tp))
-        if (RIGHT(tp) < r.r_xbot)
-            r.r_xbot = RIGHT(tp);
-    for (Tile *tp = BL(plane->pl_right); tp != plane->pl_top; tp = RT(tp))
-        if (LEFT(tp) > r.r_xtop)
-            r.r_xtop = LEFT(tp);
-    r.r_ytop = BOTTOM(LB(plane->pl_top));
-    r.r_ybot = TOP(RT(plane->pl_bottom));
-
+// Hands out the bound found (a zero rectangle when there is no paint).
+static inline bool dbBoundFound(const Rect &r, Rect *rect)
+{
     if (r.r_xtop >= r.r_xbot && r.r_ytop >= r.r_ybot) {
         *rect = r;
         return true;
@@ -258,14 +265,23 @@ bool DBBoundPlane(Plane *plane, Rect *rect)
     return false;
 }
 
+bool DBBoundPlane(Plane *plane, Rect *rect)
+{
+    Rect r = dbBoundNone();
+    for (Tile *tp = TR(plane->pl_left); tp != plane->pl_bottom; tp = LB(tp))
+        if (RIGHT(tp) < r.r_xbot)
+            r.r_xbot = RIGHT(tp);
+    for (Tile *tp = BL(plane->pl_right); tp != plane->pl_top; tp = RT(tp))
+        if (LEFT(tp) > r.r_xtop)
+            r.r_xtop = LEFT(tp);
+    r.r_ytop = BOTTOM(LB(plane->pl_top));
+    r.r_ybot = TOP(RT(plane->pl_bottom));
+    return dbBoundFound(r, rect);
+}
+
 bool DBBoundPlaneVert(Plane *plane, Rect *rect)
 {
-    Rect r;
-    r.r_xbot = TiPlaneRect.r_xtop;
-    r.r_ybot = TiPlaneRect.r_ytop;
-    r.r_xtop = TiPlaneRect.r_xbot;
-    r.r_ytop = TiPlaneRect.r_ybot;
-
+    Rect r = dbBoundNone();
     for (Tile *tp = RT(plane->pl_bottom); tp != plane->pl_left; tp = BL(tp))
         if (TOP(tp) < r.r_ybot)
             r.r_ybot = TOP(tp);
@@ -274,13 +290,7 @@ bool DBBoundPlaneVert(Plane *plane, Rect *rect)
             r.r_ytop = BOTTOM(tp);
     r.r_xtop = LEFT(BL(plane->pl_right));
     r.r_xbot = RIGHT(TR(plane->pl_left));
-
-    if (r.r_xtop >= r.r_xbot && r.r_ytop >= r.r_ybot) {
-        *rect = r;
-        return true;
-    }
-    *rect = {{0, 0}, {0, 0}};
-    return false;
+    return dbBoundFound(r, rect);
 }
 
 // ---- neighbours a canonical plane would have merged ----

@@ -31,6 +31,18 @@ static inline void doubleNormalise(DoubleInt *d)
     }
 }
 
+// Sets the low word of r (whose high word holds the product of the high
+// halves) to the product of the low halves and adds the cross products.
+static inline void doubleMultLow(DoubleInt *r, doubleHalves x, doubleHalves y)
+{
+    r->dl_low = x.lo * y.lo;
+    doubleNormalise(r);
+    uint32_t mid = x.hi * y.lo + x.lo * y.hi;
+    r->dl_high += (mid >> 15) & 0x1ffffu;
+    r->dl_low += (mid & 0x7fffu) << 16;
+    doubleNormalise(r);
+}
+
 DoubleInt DoubleAdd(DoubleInt a, DoubleInt b)
 {
     uint32_t low = a.dl_low + b.dl_low;
@@ -46,12 +58,7 @@ DoubleInt DoubleMultII(int a, int b)
     doubleHalves y = doubleSplit((uint32_t) b);
     DoubleInt r;
     r.dl_high = 2u * x.hi * y.hi;
-    r.dl_low = x.lo * y.lo;
-    doubleNormalise(&r);
-    uint32_t mid = x.hi * y.lo + x.lo * y.hi;
-    r.dl_high += (mid >> 15) & 0x1ffffu;
-    r.dl_low += (mid & 0x7fffu) << 16;
-    doubleNormalise(&r);
+    doubleMultLow(&r, x, y);
     return r;
 }
 
@@ -61,12 +68,7 @@ DoubleInt DoubleMultI(DoubleInt d, int m)
     doubleHalves y = doubleSplit((uint32_t) m);
     DoubleInt r;
     r.dl_high = (uint32_t) m * d.dl_high;
-    r.dl_low = x.lo * y.lo;
-    doubleNormalise(&r);
-    uint32_t mid = x.hi * y.lo + x.lo * y.hi;
-    r.dl_high += (mid >> 15) & 0x1ffffu;
-    r.dl_low += (mid & 0x7fffu) << 16;
-    doubleNormalise(&r);
+    doubleMultLow(&r, x, y);
     r.dl_high += 2u * x.hi * y.hi;
     return r;
 }

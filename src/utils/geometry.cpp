@@ -200,6 +200,17 @@ const char *GeoPosToName(int pos)
     }
 }
 
+// Widens target to cover r; TRUE when it changed.
+static inline bool geoWiden(const Rect *r, Rect *target)
+{
+    bool changed = false;
+    if (r->r_xbot < target->r_xbot) { target->r_xbot = r->r_xbot; changed = true; }
+    if (r->r_ybot < target->r_ybot) { target->r_ybot = r->r_ybot; changed = true; }
+    if (r->r_xtop > target->r_xtop) { target->r_xtop = r->r_xtop; changed = true; }
+    if (r->r_ytop > target->r_ytop) { target->r_ytop = r->r_ytop; changed = true; }
+    return changed;
+}
+
 bool GeoInclude(const Rect *r, Rect *target)
 {
     if (r->r_xbot >= r->r_xtop || r->r_ybot >= r->r_ytop)
@@ -208,12 +219,7 @@ bool GeoInclude(const Rect *r, Rect *target)
         *target = *r;
         return true;
     }
-    bool changed = false;
-    if (r->r_xbot < target->r_xbot) { target->r_xbot = r->r_xbot; changed = true; }
-    if (r->r_ybot < target->r_ybot) { target->r_ybot = r->r_ybot; changed = true; }
-    if (r->r_xtop > target->r_xtop) { target->r_xtop = r->r_xtop; changed = true; }
-    if (r->r_ytop > target->r_ytop) { target->r_ytop = r->r_ytop; changed = true; }
-    return changed;
+    return geoWiden(r, target);
 }
 
 bool GeoIncludeAll(const Rect *r, Rect *target)
@@ -224,12 +230,7 @@ bool GeoIncludeAll(const Rect *r, Rect *target)
     }
     if (r->r_xbot > r->r_xtop || r->r_ybot > r->r_ytop)
         return false;
-    bool changed = false;
-    if (r->r_xbot < target->r_xbot) { target->r_xbot = r->r_xbot; changed = true; }
-    if (r->r_ybot < target->r_ybot) { target->r_ybot = r->r_ybot; changed = true; }
-    if (r->r_xtop > target->r_xtop) { target->r_xtop = r->r_xtop; changed = true; }
-    if (r->r_ytop > target->r_ytop) { target->r_ytop = r->r_ytop; changed = true; }
-    return changed;
+    return geoWiden(r, target);
 }
 
 void GeoIncludePoint(const Point *p, Rect *target)

@@ -280,6 +280,26 @@ static int windElevatorPos(int base, int len, int surf, int boxLow, int boxLen)
     return base + (int) ((long long) len * ((long long) surf - boxLow + 1) / boxLen);
 }
 
+// The extent along a scroll bar (barLo to barHi) of the elevator that shows
+// surfLo to surfHi of the box boxLo to boxHi: at least 3 long, and 2 inside
+// each end of the bar.
+static void windElevatorSpan(int barLo, int barHi, int surfLo, int surfHi, int boxLo, int boxHi,
+                             int *lo, int *hi)
+{
+    int len = barHi - barLo + 1;
+    if (len < 1) len = 1;
+    int boxLen = boxHi - boxLo + 1;
+    if (boxLen < 1) boxLen = 1;
+    int l = windElevatorPos(barLo, len, surfLo, boxLo, boxLen);
+    int h = windElevatorPos(barLo, len, surfHi, boxLo, boxLen);
+    if (h > barHi - 2) h = barHi - 2;
+    if (l > h - 3) l = h - 3;
+    if (l < barLo + 2) l = barLo + 2;
+    if (h < l + 3) h = l + 3;
+    *lo = l;
+    *hi = h;
+}
+
 void windDrawBorder(WindowRec *w, Rect *clip)
 {
     Rect *a = &w->w_allArea;
@@ -336,16 +356,9 @@ void windDrawBorder(WindowRec *w, Rect *clip)
     // Vertical elevator.
     {
         Rect *L = &leftBar;
-        int h = L->r_ytop - L->r_ybot + 1;
-        if (h < 1) h = 1;
-        int H = box->r_ytop - box->r_ybot + 1;
-        if (H < 1) H = 1;
-        int bot = windElevatorPos(L->r_ybot, h, surf->r_ybot, box->r_ybot, H);
-        int top = windElevatorPos(L->r_ybot, h, surf->r_ytop, box->r_ybot, H);
-        if (top > L->r_ytop - 2) top = L->r_ytop - 2;
-        if (bot > top - 3) bot = top - 3;
-        if (bot < L->r_ybot + 2) bot = L->r_ybot + 2;
-        if (top < bot + 3) top = bot + 3;
+        int bot, top;
+        windElevatorSpan(L->r_ybot, L->r_ytop, surf->r_ybot, surf->r_ytop, box->r_ybot,
+                         box->r_ytop, &bot, &top);
         windBox(L->r_xbot + 2, bot, L->r_xtop - 2, top, GR_STYLE_ELEVATOR, NULL);
         windBox(L->r_xbot, L->r_ybot - 2, L->r_xtop, L->r_ybot - 1, GR_STYLE_BORDER, NULL);
         windBox(L->r_xbot, L->r_ytop + 1, L->r_xtop, L->r_ytop + 2, GR_STYLE_BORDER, NULL);
@@ -354,16 +367,9 @@ void windDrawBorder(WindowRec *w, Rect *clip)
     // Horizontal elevator.
     {
         Rect *B = &botBar;
-        int wd = B->r_xtop - B->r_xbot + 1;
-        if (wd < 1) wd = 1;
-        int W = box->r_xtop - box->r_xbot + 1;
-        if (W < 1) W = 1;
-        int lo = windElevatorPos(B->r_xbot, wd, surf->r_xbot, box->r_xbot, W);
-        int hi = windElevatorPos(B->r_xbot, wd, surf->r_xtop, box->r_xbot, W);
-        if (hi > B->r_xtop - 2) hi = B->r_xtop - 2;
-        if (lo > hi - 3) lo = hi - 3;
-        if (lo < B->r_xbot + 2) lo = B->r_xbot + 2;
-        if (hi < lo + 3) hi = lo + 3;
+        int lo, hi;
+        windElevatorSpan(B->r_xbot, B->r_xtop, surf->r_xbot, surf->r_xtop, box->r_xbot,
+                         box->r_xtop, &lo, &hi);
         windBox(lo, B->r_ybot + 2, hi, B->r_ytop - 2, GR_STYLE_ELEVATOR, NULL);
         windBox(B->r_xbot - 2, B->r_ybot, B->r_xbot - 1, B->r_ytop, GR_STYLE_BORDER, NULL);
         windBox(B->r_xtop + 1, B->r_ybot, B->r_xtop + 2, B->r_ytop, GR_STYLE_BORDER, NULL);

@@ -12,9 +12,12 @@
 
 #include "database/database.h"
 #include "database/databaseInt.h"
+#include "database/test/dbTestSupport.h"
 #include "tiles/test/sigDoubles.h"
 
 namespace celltest {
+
+using namespace dbtest;
 
 struct AreaChange {
     CellDef *def;
@@ -45,40 +48,10 @@ extern std::set<CellDef *> failingLoads;
 
 void ResetRecords();
 
-inline Rect R(int xbot, int ybot, int xtop, int ytop)
-{
-    return Rect{{xbot, ybot}, {xtop, ytop}};
-}
-inline bool SameRect(const Rect &a, const Rect &b)
-{
-    return a.r_xbot == b.r_xbot && a.r_ybot == b.r_ybot && a.r_xtop == b.r_xtop
-           && a.r_ytop == b.r_ytop;
-}
-std::string Str(const Rect &r);
-
-TileType Type(const char *name);
-Transform Translate(int dx, int dy);
-// A transform: the standard orientation t followed by a translation.
-Transform Orient(const Transform &t, int dx, int dy);
-
-class CellTest : public ::testing::Test {
+class CellTest : public CellFixture {
 protected:
     void SetUp() override;
     void TearDown() override;
-
-    // A name of this test's own, so that tests never meet in the cell table.
-    std::string N(const char *name) const;
-    // A new available cell.
-    CellDef *NewDef(const char *name);
-    // A use of child placed in parent with the transform (and identifier,
-    // else the lowest free one).
-    CellUse *Place(CellDef *child, CellDef *parent, const Transform &t = GeoIdentityTransform,
-                   const char *id = nullptr);
-    // A root use of def, expanded in every window.
-    CellUse *Root(CellDef *def);
-    // Paints type over the area and brings the bounding boxes up to date.
-    void Paint(CellDef *def, const Rect &area, const char *type);
-    HierContext Context(CellUse *use, const Rect &area) const;
 };
 
 }  // namespace celltest

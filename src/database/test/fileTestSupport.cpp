@@ -66,27 +66,6 @@ void LispEvaluate(int, char **, bool) {}
 
 namespace filetest {
 
-std::string Str(const Rect &r)
-{
-    std::ostringstream s;
-    s << "(" << r.r_xbot << "," << r.r_ybot << " " << r.r_xtop << "," << r.r_ytop << ")";
-    return s.str();
-}
-
-TileType Type(const char *name)
-{
-    TileType t = DBTypeFind(name);
-    EXPECT_GE(t, 0) << name;
-    return t;
-}
-
-Transform Translate(int dx, int dy)
-{
-    Transform t;
-    GeoTranslateTrans(&GeoIdentityTransform, dx, dy, &t);
-    return t;
-}
-
 std::vector<Rect> Tiles(CellDef *def, TileType type, int p)
 {
     std::vector<Rect> out;
@@ -177,20 +156,6 @@ std::vector<std::string> ListDir(const std::string &path)
     return names;
 }
 
-static void LoadTechnology()
-{
-    static bool loaded = false;
-    if (loaded)
-        return;
-    loaded = true;
-    TechInit();
-    DBTechAddClients(nullptr);
-    std::string path = std::string(ZAMIX_SOURCE_DIR) + "/src/database/test/fixtures/cells";
-    ASSERT_TRUE(TechLoad(path.c_str()));
-    DBCellTableInit();
-    DBUndoInit();
-}
-
 void FileTest::SetUp()
 {
     LoadTechnology();
@@ -217,58 +182,11 @@ void FileTest::TearDown()
     }
 }
 
-std::string FileTest::N(const char *name) const
-{
-    return std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "_"
-           + name;
-}
-
-CellDef *FileTest::NewDef(const char *name)
-{
-    CellDef *def = DBCellCreateDef(N(name).c_str(), nullptr);
-    EXPECT_NE(def, nullptr) << name;
-    DBCellSetAvail(def);
-    return def;
-}
-
 CellDef *FileTest::Unread(const char *name)
 {
     CellDef *def = DBCellCreateDef(N(name).c_str(), nullptr);
     EXPECT_NE(def, nullptr) << name;
     return def;
-}
-
-CellUse *FileTest::Place(CellDef *child, CellDef *parent, const Transform &t, const char *id)
-{
-    CellUse *use = DBCellCreateUse(child, id);
-    DBSetTrans(use, &t);
-    EXPECT_TRUE(DBLinkUseId(use, parent));
-    DBPlaceCell(use, parent);
-    return use;
-}
-
-CellUse *FileTest::Root(CellDef *def)
-{
-    CellUse *use = DBCellCreateUse(def, nullptr);
-    use->cu_expandMask = ~0;
-    return use;
-}
-
-void FileTest::Paint(CellDef *def, const Rect &area, const char *type)
-{
-    DBPaintRect(def, &area, Type(type));
-    DBRecomputeCellBbox(def);
-}
-
-HierContext FileTest::Context(CellUse *use, const Rect &area) const
-{
-    HierContext scx;
-    scx.scx_use = use;
-    scx.scx_x = use->cu_array.ar_xlo;
-    scx.scx_y = use->cu_array.ar_ylo;
-    scx.scx_area = area;
-    scx.scx_trans = GeoIdentityTransform;
-    return scx;
 }
 
 }  // namespace filetest

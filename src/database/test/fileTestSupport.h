@@ -11,25 +11,20 @@
 
 #include "database/database.h"
 #include "database/databaseInt.h"
+#include "database/test/dbTestSupport.h"
 
 namespace filetest {
+
+using namespace dbtest;
 
 // What the checker's queue and redisplay were asked.
 extern int queuedChecks;
 extern int areaChanges;
 
-inline Rect R(int xbot, int ybot, int xtop, int ytop)
-{
-    return Rect{{xbot, ybot}, {xtop, ytop}};
-}
 inline bool Same(const Rect &a, const Rect &b)
 {
-    return a.r_xbot == b.r_xbot && a.r_ybot == b.r_ybot && a.r_xtop == b.r_xtop
-           && a.r_ytop == b.r_ytop;
+    return SameRect(a, b);
 }
-std::string Str(const Rect &r);
-TileType Type(const char *name);
-Transform Translate(int dx, int dy);
 
 // The rectangles of every tile of type on the cell's plane p (its home
 // plane when p < 0), in search order.
@@ -46,24 +41,15 @@ bool Exists(const std::string &path);
 // The names in the directory, sorted.
 std::vector<std::string> ListDir(const std::string &dir);
 
-class FileTest : public ::testing::Test {
+class FileTest : public CellFixture {
 protected:
     std::string dir;    // the working directory of the test
 
     void SetUp() override;
     void TearDown() override;
 
-    // A name of this test's own, so that tests never meet in the cell table.
-    std::string N(const char *name) const;
-    // A new, available, empty cell of that (own) name.
-    CellDef *NewDef(const char *name);
     // A cell of that (own) name, not yet read.
     CellDef *Unread(const char *name);
-    CellUse *Place(CellDef *child, CellDef *parent, const Transform &t = GeoIdentityTransform,
-                   const char *id = nullptr);
-    CellUse *Root(CellDef *def);
-    void Paint(CellDef *def, const Rect &area, const char *type);
-    HierContext Context(CellUse *use, const Rect &area) const;
 
     // Output of the terminal while fn runs.
     template <typename F> std::string Err(F fn)

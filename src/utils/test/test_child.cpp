@@ -25,6 +25,23 @@ void awaitZombie(pid_t pid)
     ASSERT_EQ(waitid(P_PID, (id_t)pid, &info, WEXITED | WNOWAIT), 0);
 }
 
+// A child that ends with the status released once a byte comes through the
+// gate, else with failed; *gateFd is the gate's write end.
+void gatedChild(int released, int failed, int *gateFd, pid_t *pid)
+{
+    int gate[2];
+    ASSERT_EQ(pipe(gate), 0);
+    *pid = fork();
+    ASSERT_GE(*pid, 0);
+    if (*pid == 0) {
+        close(gate[1]);
+        char c;
+        _exit(read(gate[0], &c, 1) == 1 ? released : failed);
+    }
+    close(gate[0]);
+    *gateFd = gate[1];
+}
+
 // An unregistered child that writes one byte to fd after a pause, so that a
 // child reading the other end ends only once a wait is under way. The
 // caller closes fd afterwards.
@@ -48,24 +65,17 @@ bool unreaped(pid_t pid)
 
 TEST(ChildWait, StatusOfAChildReapedMeanwhileIsKept)
 {
-    int gate[2];
-    ASSERT_EQ(pipe(gate), 0);
-    pid_t a = fork();
-    ASSERT_GE(a, 0);
-    if (a == 0) {
-        close(gate[1]);
-        char c;
-        _exit(read(gate[0], &c, 1) == 1 ? 5 : 6);
-    }
-    close(gate[0]);
+    int gate;
+    pid_t a;
+    ASSERT_NO_FATAL_FAILURE(gatedChild(5, 6, &gate, &a));
     pid_t b = quickChild(3);
     ChildRegister(a);
     ChildRegister(b);
     awaitZombie(b);
 
     // An unregistered child that lets A end a little later.
-    pid_t opener = delayedRelease(gate[1]);
-    close(gate[1]);
+    pid_t opener = delayedRelease(gate);
+    close(gate);
 
     int status = -7;
     EXPECT_EQ(ChildWait(a, &status), 1);
@@ -124,22 +134,15 @@ TEST(ChildWaitAny, RecordedChildrenComeFirst)
     int status = -7;
     EXPECT_EQ(ChildWaitAny(&status), -1);  // empty table
 
-    int gate[2];
-    ASSERT_EQ(pipe(gate), 0);
-    pid_t q = fork();
-    ASSERT_GE(q, 0);
-    if (q == 0) {
-        close(gate[1]);
-        char c;
-        _exit(read(gate[0], &c, 1) == 1 ? 2 : 8);
-    }
-    close(gate[0]);
+    int gate;
+    pid_t q;
+    ASSERT_NO_FATAL_FAILURE(gatedChild(2, 8, &gate, &q));
     pid_t p = quickChild(1);
     ChildRegister(p);
     ChildRegister(q);
     awaitZombie(p);
-    pid_t opener = delayedRelease(gate[1]);
-    close(gate[1]);
+    pid_t opener = delayedRelease(gate);
+    close(gate);
 
     // Waiting for q reaps p first and records it.
     EXPECT_EQ(ChildWait(q, &status), 1);

@@ -15,6 +15,7 @@
 
 #include "utils/flockInt.h"
 #include "utils/pathInt.h"
+#include "utils/test/scratchDir.h"
 #include "utils/utils.h"
 
 using testing::internal::CaptureStderr;
@@ -52,22 +53,12 @@ int deadPid()
     return (int)pid;
 }
 
-class FlockTest : public testing::Test {
+class FlockTest : public ScratchDirTest {
   protected:
     void SetUp() override
     {
-        for (const char *name : {"CAD_HOME", "USER"}) {
-            const char *v = getenv(name);
-            saved.push_back({name, v != NULL, v != NULL ? v : ""});
-        }
-        oldCwd = fs::current_path();
-        char tmpl[] = "/tmp/zamix-flock-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        root = tmpl;
-        fs::create_directories(root / "work");
-        fs::create_directories(root / "cad" / "flock");
-        fs::create_directories(root / "lib");
-        fs::current_path(root / "work");
+        ASSERT_NO_FATAL_FAILURE(
+            MakeScratch("zamix-flock", {"CAD_HOME", "USER"}, {"cad/flock", "lib"}));
         setenv("CAD_HOME", (root / "cad").c_str(), 1);
         setenv("USER", "zamixtester", 1);
         flockForget();
@@ -78,14 +69,7 @@ class FlockTest : public testing::Test {
     void TearDown() override
     {
         flockForget();
-        fs::current_path(oldCwd);
-        fs::remove_all(root);
-        for (auto &s : saved) {
-            if (s.set)
-                setenv(s.name, s.value.c_str(), 1);
-            else
-                unsetenv(s.name);
-        }
+        RemoveScratch();
     }
 
     // flock_init with its messages swallowed.
@@ -117,13 +101,6 @@ class FlockTest : public testing::Test {
             << " ZAMIXID: lock_1\nPWD: /some/where\nTDstamp: Mon Jan  1 10:00:00 2024\n\n";
     }
 
-    struct SavedEnv {
-        const char *name;
-        bool set;
-        std::string value;
-    };
-    std::vector<SavedEnv> saved;
-    fs::path root, oldCwd;
     std::string cwd;
 };
 

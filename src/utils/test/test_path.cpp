@@ -14,6 +14,7 @@
 
 #include "utils/flockInt.h"
 #include "utils/pathInt.h"
+#include "utils/test/scratchDir.h"
 #include "utils/utils.h"
 
 using testing::internal::CaptureStderr;
@@ -27,20 +28,12 @@ namespace {
 
 // Each test runs in an empty directory with its own HOME and CAD_HOME and
 // an empty "~" cache.
-class PathTest : public testing::Test {
+class PathTest : public ScratchDirTest {
   protected:
     void SetUp() override
     {
-        saveEnv("HOME", savedHome);
-        saveEnv("CAD_HOME", savedCad);
-        oldCwd = fs::current_path();
-        char tmpl[] = "/tmp/zamix-path-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        root = tmpl;
-        fs::create_directories(root / "work");
-        fs::create_directories(root / "home");
-        fs::create_directories(root / "cad" / "lib");
-        fs::current_path(root / "work");
+        ASSERT_NO_FATAL_FAILURE(
+            MakeScratch("zamix-path", {"HOME", "CAD_HOME"}, {"home", "cad/lib"}));
         home = (root / "home").string();
         cad = (root / "cad").string();
         setenv("HOME", home.c_str(), 1);
@@ -51,24 +44,8 @@ class PathTest : public testing::Test {
 
     void TearDown() override
     {
-        fs::current_path(oldCwd);
-        fs::remove_all(root);
-        restoreEnv("HOME", savedHome);
-        restoreEnv("CAD_HOME", savedCad);
+        RemoveScratch();
         pathTildeCacheForget();
-    }
-
-    static void saveEnv(const char *name, std::pair<bool, std::string> &slot)
-    {
-        const char *v = getenv(name);
-        slot = {v != NULL, v != NULL ? v : ""};
-    }
-    static void restoreEnv(const char *name, const std::pair<bool, std::string> &slot)
-    {
-        if (slot.first)
-            setenv(name, slot.second.c_str(), 1);
-        else
-            unsetenv(name);
     }
 
     static void write(const fs::path &p, const std::string &text)
@@ -99,9 +76,7 @@ class PathTest : public testing::Test {
         return std::string(buf, dst);
     }
 
-    fs::path root, oldCwd;
     std::string home, cad;
-    std::pair<bool, std::string> savedHome, savedCad;
 };
 
 TEST_F(PathTest, CadHomeSetIsAnnouncedOnceThenCached)

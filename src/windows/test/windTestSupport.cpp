@@ -206,14 +206,21 @@ WindowRec *wtOpen(WindClientRec *client, int xbot, int ybot, int xtop, int ytop)
     return WindCreate(client, &frame, false, 0, nullptr);
 }
 
+// Clears cmd to a command of the button (TX_NO_BUTTON: typed) at the point
+// in window wid.
+static void wtCommandAt(TxCommand *cmd, int button, int x, int y, int wid)
+{
+    memset(cmd, 0, sizeof *cmd);
+    cmd->tx_p.p_x = x;
+    cmd->tx_p.p_y = y;
+    cmd->tx_wid = wid;
+    cmd->tx_button = button;
+}
+
 int wtSend(const std::string &line, int x, int y, int wid, WindClientRec *client)
 {
     static TxCommand cmd;
-    memset(&cmd, 0, sizeof cmd);
-    cmd.tx_p.p_x = x;
-    cmd.tx_p.p_y = y;
-    cmd.tx_wid = wid;
-    cmd.tx_button = TX_NO_BUTTON;
+    wtCommandAt(&cmd, TX_NO_BUTTON, x, y, wid);
     size_t used = 0;
     size_t start = 0;
     while (start < line.size()) {
@@ -233,11 +240,7 @@ int wtSend(const std::string &line, int x, int y, int wid, WindClientRec *client
 int wtButton(int button, int action, int x, int y, int wid)
 {
     static TxCommand cmd;
-    memset(&cmd, 0, sizeof cmd);
-    cmd.tx_p.p_x = x;
-    cmd.tx_p.p_y = y;
-    cmd.tx_wid = wid;
-    cmd.tx_button = button;
+    wtCommandAt(&cmd, button, x, y, wid);
     cmd.tx_buttonAction = action;
     return WindSendCommand(nullptr, &cmd);
 }
