@@ -63,7 +63,7 @@ TEST(ParsSplit, Cases)
 TEST(ParsSplit, FortyNineWordsFitFiftyDoNot)
 {
     std::string line;
-    for (int i = 0; i < 49; i++) line += "w" + std::to_string(i) + " ";
+    for (int i = 0; i < 49; i++) (line += "w") += std::to_string(i) += " ";
     std::vector<char> buf(line.begin(), line.end());
     buf.push_back('\0');
     char *argv[50];

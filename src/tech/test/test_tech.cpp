@@ -125,14 +125,14 @@ std::string joinWords(int argc, char *argv[])
 {
     std::string s;
     for (int i = 0; i < argc; i++)
-        s += (i ? "|" : "") + std::string(argv[i]);
+        (s += i ? "|" : "") += argv[i];
     return s;
 }
 
 // A line client that rejects every line holding the word "bad".
 bool recLine(const char *section, int argc, char *argv[])
 {
-    callLog.push_back(std::string(section) + ":" + joinWords(argc, argv));
+    callLog.push_back((std::string(section) += ":") += joinWords(argc, argv));
     for (int i = 0; i < argc; i++) {
         if (strcmp(argv[i], "bad") == 0) {
             TechError("Bad line with %d words\n", argc);
@@ -343,7 +343,7 @@ TEST(TechSections, ThirtyThreeSectionsDoNotFit)
     TechInit();
     int bit = -1;
     for (int i = 0; i < TECH_MAXSECTIONS; i++) {
-        TechAddClient(("s" + std::to_string(i)).c_str(), nullptr, nullptr, nullptr, 0, &bit,
+        TechAddClient((std::string("s") += std::to_string(i)).c_str(), nullptr, nullptr, nullptr, 0, &bit,
                       false);
     }
     EXPECT_EQ(bit, (int)(1u << 31));

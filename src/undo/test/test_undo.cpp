@@ -28,14 +28,14 @@ void testForw(void *data)
 {
     SetRec *r = (SetRec *)data;
     cells[r->index] = r->newValue;
-    replayLog += "f" + std::to_string(r->index);
+    (replayLog += "f") += std::to_string(r->index);
 }
 
 void testBack(void *data)
 {
     SetRec *r = (SetRec *)data;
     cells[r->index] = r->oldValue;
-    replayLog += "b" + std::to_string(r->index);
+    (replayLog += "b") += std::to_string(r->index);
     // Replaying must not record anything.
     EXPECT_EQ(UndoNewEvent(testClient(), sizeof(SetRec)), nullptr);
 }

@@ -1,5 +1,6 @@
 // Transforms, position codes, rectangle growth and clipping, and the pieces
 // of a rectangle outside another.
+#include <cstdio>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -32,8 +33,9 @@ bool sameRect(const Rect &a, const Rect &b)
 
 std::string show(const Rect &r)
 {
-    return "(" + std::to_string(r.r_xbot) + "," + std::to_string(r.r_ybot) + ")-("
-           + std::to_string(r.r_xtop) + "," + std::to_string(r.r_ytop) + ")";
+    char buf[80];
+    snprintf(buf, sizeof buf, "(%d,%d)-(%d,%d)", r.r_xbot, r.r_ybot, r.r_xtop, r.r_ytop);
+    return buf;
 }
 
 // The eight orientations, each with a translation.

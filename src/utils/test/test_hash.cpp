@@ -237,7 +237,7 @@ TEST(Hash, FreeKillReleasesTheValues)
     HashTable t;
     HashInit(&t, 2, HT_STRINGKEYS);
     for (int i = 0; i < 20; i++)
-        HashFind(&t, ("v" + std::to_string(i)).c_str())->h_value = mallocZamix(40);
+        HashFind(&t, (std::string("v") += std::to_string(i)).c_str())->h_value = mallocZamix(40);
     HashFind(&t, "empty");   // no value: nothing to release, nothing said
     CaptureStderr();
     HashFreeKill(&t);
