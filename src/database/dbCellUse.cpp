@@ -39,7 +39,7 @@ static CellTileBody *dbListNode(CellUse *use, CellTileBody *next)
     return node;
 }
 
-static CellTileBody *dbListCopy(const CellTileBody *list)
+static CellTileBody *dupTileBody(const CellTileBody *list)
 {
     CellTileBody *head = nullptr, **tail = &head;
     for (; list != nullptr; list = list->ctb_next) {
@@ -49,7 +49,7 @@ static CellTileBody *dbListCopy(const CellTileBody *list)
     return head;
 }
 
-static void dbListFree(CellTileBody *list)
+static void freeTileBody(CellTileBody *list)
 {
     while (list != nullptr) {
         CellTileBody *next = list->ctb_next;
@@ -59,7 +59,7 @@ static void dbListFree(CellTileBody *list)
 }
 
 // Lists are sorted, so equal sets are equal element for element.
-static bool dbListEqual(const CellTileBody *a, const CellTileBody *b)
+static bool cellTileBodiesEqual(const CellTileBody *a, const CellTileBody *b)
 {
     while (a != nullptr && b != nullptr) {
         if (a->ctb_use != b->ctb_use)
@@ -73,7 +73,7 @@ static bool dbListEqual(const CellTileBody *a, const CellTileBody *b)
 // The tile's list equals the list (boundary tiles equal nothing).
 static inline bool dbTileHasList(const Tile *tile, const CellTileBody *list)
 {
-    return !dbIsBoundary(tile) && dbListEqual(dbBody(tile), list);
+    return !dbIsBoundary(tile) && cellTileBodiesEqual(dbBody(tile), list);
 }
 
 // A copy of the list with the use inserted before the first node whose
@@ -126,20 +126,20 @@ static CellTileBody *dbListWithout(const CellTileBody *list, CellUse *use, bool 
 static inline bool dbSameColumn(const Tile *a, const Tile *b)
 {
     return !dbIsBoundary(b) && LEFT(a) == LEFT(b) && RIGHT(a) == RIGHT(b)
-           && dbListEqual(dbBody(a), dbBody(b));
+           && cellTileBodiesEqual(dbBody(a), dbBody(b));
 }
 
 // Joins b (above or below a) into a.
 static inline void dbJoinVertical(Tile *a, Tile *b, Plane *plane)
 {
-    dbListFree(dbBody(b));
+    freeTileBody(dbBody(b));
     TiSetBody(b, nullptr);
     TiJoinY(a, b, plane);
 }
 
 static inline void dbJoinHorizontal(Tile *a, Tile *b, Plane *plane)
 {
-    dbListFree(dbBody(b));
+    freeTileBody(dbBody(b));
     TiSetBody(b, nullptr);
     TiJoinX(a, b, plane);
 }
@@ -158,13 +158,13 @@ struct CellStrips : dbClientMarks {
     bool endsRightScan(const Tile *tile) const { return dbTileHasList(tile, list); }
     void copyValue(Tile *piece, const Tile *from) const
     {
-        TiSetBody(piece, dbListCopy(dbBody(from)));
+        TiSetBody(piece, dupTileBody(dbBody(from)));
     }
     // The piece gets the new list at once.
     void cutForSet(Tile *piece, const Tile *) const { TiSetBody(piece, nullptr); }
     void set(Tile *tile) const
     {
-        dbListFree(dbBody(tile));
+        freeTileBody(dbBody(tile));
         TiSetBody(tile, list);
     }
     bool sameColumn(const Tile *a, const Tile *b) const { return dbSameColumn(a, b); }
@@ -706,7 +706,10 @@ static void dbRecomputeBbox(CellDef *def, bool vertical)
             box.r_ytop = std::max(box.r_ytop, r.r_ytop);
         }
     };
-    for (int p = 0; p < DBNumPlanes && p < MAXPLANES; p++) {
+    // The subcell plane counts even before a technology gives any planes:
+    // it exists from the cell's creation, and children may be placed in it.
+    const int nPlanes = std::min(std::max(DBNumPlanes, PL_SUBCELL + 1), MAXPLANES);
+    for (int p = 0; p < nPlanes; p++) {
         if (p == PL_DRC_CHECK || def->cd_planes[p] == nullptr)
             continue;
         Rect r;

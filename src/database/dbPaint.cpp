@@ -409,8 +409,11 @@ struct TagStrips {
     {
         return TiGetType(tp) == newType && tp->ti_client == tag;
     }
-    // The downward search beside the right edge looks at the type only.
-    bool endsRightScan(const Tile *tp) const { return TiGetType(tp) == newType; }
+    // The downward search beside the right edge stops at a tile of the new
+    // type only when it carries the tag too: a tile of another tag is no row
+    // to merge with, and cutting at its top could split the tile at its own
+    // edge.
+    bool endsRightScan(const Tile *tp) const { return holds(tp); }
     // Split pieces copy type and client.
     void copyValue(Tile *piece, const Tile *from) const
     {

@@ -221,7 +221,7 @@ static void dbUndoLabelErase(void *data)
 
 // ---- use replay ----
 
-static CellUse *dbUndoFindUse(UndoUseRec *rec, bool byId)
+static CellUse *findUse(UndoUseRec *rec, bool byId)
 {
     CellDef *def = dbCellFindBySerial(rec->uur_def);
     CellDef *parent = dbCellFindBySerial(rec->uur_parent);
@@ -301,11 +301,11 @@ static void dbUndoUseForw(void *data)
     CellUse *use;
     switch (rec->uur_kind) {
     case UNDO_USE_OLDID:
-        if ((use = dbUndoFindUse(rec, true)) != nullptr)
+        if ((use = findUse(rec, true)) != nullptr)
             dbUndoForgetId(use);
         break;
     case UNDO_USE_NEWID:
-        if ((use = dbUndoFindUse(rec, false)) != nullptr)
+        if ((use = findUse(rec, false)) != nullptr)
             dbUndoGiveId(rec, use);
         break;
     case UNDO_USE_PLACED:
@@ -313,7 +313,7 @@ static void dbUndoUseForw(void *data)
         dbUndoUseDone(rec);
         break;
     case UNDO_USE_DELETED:
-        if ((use = dbUndoFindUse(rec, true)) != nullptr)
+        if ((use = findUse(rec, true)) != nullptr)
             dbUndoRemoveUse(use);
         dbUndoUseDone(rec);
         break;
@@ -326,15 +326,15 @@ static void dbUndoUseBack(void *data)
     CellUse *use;
     switch (rec->uur_kind) {
     case UNDO_USE_OLDID:
-        if ((use = dbUndoFindUse(rec, false)) != nullptr)
+        if ((use = findUse(rec, false)) != nullptr)
             dbUndoGiveId(rec, use);
         break;
     case UNDO_USE_NEWID:
-        if ((use = dbUndoFindUse(rec, true)) != nullptr)
+        if ((use = findUse(rec, true)) != nullptr)
             dbUndoForgetId(use);
         break;
     case UNDO_USE_PLACED:
-        if ((use = dbUndoFindUse(rec, true)) != nullptr)
+        if ((use = findUse(rec, true)) != nullptr)
             dbUndoRemoveUse(use);
         dbUndoUseDone(rec);
         break;

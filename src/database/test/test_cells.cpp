@@ -683,6 +683,30 @@ TEST_F(CellTest, BoundingBoxesFollowTheHierarchy)
     EXPECT_TRUE(SameRect(lone->cd_bbox, R(50, 50, 51, 51)));
 }
 
+TEST_F(CellTest, CellsMadeBeforeATechnologyBoundTheirChildren)
+{
+    // No planes known yet: a cell has its subcell plane only, and the uses
+    // placed in it still make its box.
+    const int planes = DBNumPlanes;
+    DBNumPlanes = 0;
+    CellDef *parent = NewDef("parent"), *child = NewDef("child");
+    EXPECT_NE(parent->cd_planes[PL_SUBCELL], nullptr);
+    EXPECT_EQ(parent->cd_planes[PL_DRC_CHECK], nullptr);
+    Rect r = R(0, 0, 8, 4);
+    DBPutLabel(child, &r, GEO_NORTH, "c", TT_SPACE);
+    DBRecomputeCellBbox(child);
+    CellUse *use = Place(child, parent, Translate(20, 30));
+    DBRecomputeCellBbox(parent);
+    EXPECT_TRUE(SameRect(parent->cd_bbox, R(20, 30, 28, 34))) << Str(parent->cd_bbox);
+
+    DBUnlinkUseId(use, parent);
+    DBDeleteCell(use);
+    DBCellDeleteUse(use);
+    EXPECT_TRUE(DBCellDeleteDef(child));
+    EXPECT_TRUE(DBCellDeleteDef(parent));
+    DBNumPlanes = planes;
+}
+
 TEST_F(CellTest, ABoxChangeReplacesOnlyTheInstancesAffected)
 {
     CellDef *grand = NewDef("grand"), *parent = NewDef("parent");

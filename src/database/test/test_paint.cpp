@@ -215,6 +215,26 @@ std::string CheckEvents(const std::vector<PaintEvent> &evs, size_t from, const R
     return "";
 }
 
+// One operation of a random workload: a replace, an erase or any mapping.
+Row RandomOpRow(std::mt19937 &rng)
+{
+    switch (rng() % 4) {
+    case 0: return Replace(rng() % 6);
+    case 1: return Erase(1 + rng() % 5);
+    default: return RandomRow(rng);
+    }
+}
+
+// Mostly small areas inside [0, n)^2, some large and some lines.
+Rect RandomArea(std::mt19937 &rng, int n)
+{
+    int w = rng() % 4 == 0 ? 1 + rng() % n : 1 + rng() % 8;
+    int h = rng() % 4 == 0 ? 1 + rng() % n : 1 + rng() % 8;
+    if (rng() % 10 == 0) (rng() % 2 ? w : h) = 1;
+    int x = rng() % (n - w + 1), y = rng() % (n - h + 1);
+    return R(x, y, x + w, y + h);
+}
+
 class RandomPaintTest : public PaintTest, public ::testing::WithParamInterface<Variant> {};
 
 TEST_P(RandomPaintTest, MatchesARasterAfterEveryOperation)
@@ -228,18 +248,8 @@ TEST_P(RandomPaintTest, MatchesARasterAfterEveryOperation)
         Raster raster(n);
         PaintUndoInfo ui = {kDefA, 3};
         for (int op = 0; op < 500; op++) {
-            Row row;
-            switch (rng() % 4) {
-            case 0: row = Replace(rng() % 6); break;
-            case 1: row = Erase(1 + rng() % 5); break;
-            default: row = RandomRow(rng); break;
-            }
-            // Mostly small areas, some large and some lines.
-            int w = rng() % 4 == 0 ? 1 + rng() % n : 1 + rng() % 8;
-            int h = rng() % 4 == 0 ? 1 + rng() % n : 1 + rng() % 8;
-            if (rng() % 10 == 0) (rng() % 2 ? w : h) = 1;
-            int x = rng() % (n - w + 1), y = rng() % (n - h + 1);
-            Rect area = R(x, y, x + w, y + h);
+            Row row = RandomOpRow(rng);
+            Rect area = RandomArea(rng, n);
 
             Raster before = raster;
             raster.apply(area, [&](int c) { return row.r[c]; });
@@ -340,26 +350,44 @@ TEST_F(PaintTest, InterruptLeavesAValidPartlyPaintedPlane)
 
 // ---- tagged tiles ----
 
-// Each window cell's type and whether it carries which tag.
+// Each window cell's type and tag.
 struct TagRaster {
-    Raster types{40};
-    std::vector<ClientData> clients = std::vector<ClientData>(40 * 40, CLIENTDEFAULT);
+    Raster types;
+    std::vector<ClientData> clients;
+    explicit TagRaster(int n) : types(n), clients((size_t)n * n, CLIENTDEFAULT) {}
+    ClientData &client(int x, int y) { return clients[(size_t)y * types.n + x]; }
 };
 
-std::string CheckTagged(Plane *plane, TagRaster &tr)
+// The plane holds the raster's types, and the raster's tags wherever the type
+// is a tagged one or the cell was just painted; elsewhere a cut-off piece may
+// have joined an untagged type's column of another tag, and the raster takes
+// the plane's tag.  No two equal tiles (type and tag) lie side by side or in
+// one column.
+std::string CheckTagged(Plane *plane, TagRaster &tr, const TileTypeBitMask &tagged,
+                        const Rect &area)
 {
     std::string err = Check(plane, Strips::None);
     if (!err.empty()) return err;
     err = Compare(plane, tr.types);
     if (!err.empty()) return err;
+    const int n = tr.types.n;
     for (Tile *tp : AllTiles(plane)) {
-        for (int y = std::max(BOTTOM(tp), 0); y < std::min(TOP(tp), 40); y++)
-            for (int x = std::max(LEFT(tp), 0); x < std::min(RIGHT(tp), 40); x++)
-                if (tr.clients[y * 40 + x] != tp->ti_client) return "wrong client";
-        // Strips, where tiles are equal when type and client are.
-        for (Tile *n = TR(tp); TOP(n) > BOTTOM(tp); n = LB(n))
-            if (TiGetType(n) == TiGetType(tp) && n->ti_client == tp->ti_client
-                && n != plane->pl_right)
+        bool exact = TTMaskHasType(&tagged, TiGetType(tp));
+        for (int y = std::max(BOTTOM(tp), 0); y < std::min(TOP(tp), n); y++)
+            for (int x = std::max(LEFT(tp), 0); x < std::min(RIGHT(tp), n); x++) {
+                bool painted = x >= area.r_xbot && x < area.r_xtop && y >= area.r_ybot
+                               && y < area.r_ytop;
+                if (exact || painted) {
+                    if (tr.client(x, y) != tp->ti_client) return "wrong tag";
+                } else {
+                    tr.client(x, y) = tp->ti_client;
+                }
+            }
+        if (!exact)
+            continue;
+        for (Tile *nb = TR(tp); TOP(nb) > BOTTOM(tp); nb = LB(nb))
+            if (TiGetType(nb) == TiGetType(tp) && nb->ti_client == tp->ti_client
+                && nb != plane->pl_right)
                 return "equal tiles side by side";
         Tile *up = RT(tp);
         if (up != plane->pl_top && TiGetType(up) == TiGetType(tp) && LEFT(up) == LEFT(tp)
@@ -369,38 +397,52 @@ std::string CheckTagged(Plane *plane, TagRaster &tr)
     return "";
 }
 
-TEST_F(PaintTest, TaggedPaintKeepsTilesOfEachTagApart)
+// The random workload of the other variants, with three tags; with an odd
+// seed types 4 and 5 are not tagged, with an even one every type is.  Every
+// tile under the area ends with the tag; one that carried another tag is
+// painted as if it were space.
+TEST_F(PaintTest, TaggedPaintMatchesARasterAfterEveryOperation)
 {
-    ClientData tags[2] = {(ClientData)11, (ClientData)22};
-    TileTypeBitMask all;
-    TTMaskSetAll(&all);
-    for (unsigned seed = 1; seed <= 2; seed++) {
+    const int n = 48;
+    const ClientData tags[3] = {(ClientData)11, (ClientData)22, (ClientData)33};
+    for (unsigned seed = 1; seed <= 4; seed++) {
+        TileTypeBitMask tagged;
+        TTMaskZero(&tagged);
+        if (seed % 2)
+            for (int t = 0; t < 4; t++) TTMaskSetType(&tagged, t);
+        else
+            TTMaskSetAll(&tagged);
         std::mt19937 rng(seed);
         Plane *plane = NewPlane();
-        TagRaster tr;
+        TagRaster tr(n);
+        PaintUndoInfo ui = {kDefA, 3};
         testing::internal::CaptureStdout();
-        for (int op = 0; op < 400; op++) {
-            Row row = rng() % 3 ? Replace(rng() % 4) : RandomRow(rng);
-            ClientData tag = tags[rng() % 2];
-            int x = rng() % 36, y = rng() % 36;
-            Rect area = R(x, y, x + 1 + rng() % 4, y + 1 + rng() % 4);
-            for (int yy = area.r_ybot; yy < area.r_ytop; yy++)
-                for (int xx = area.r_xbot; xx < area.r_xtop; xx++) {
-                    uint8_t &c = tr.types.at(xx, yy);
-                    ClientData &cl = tr.clients[yy * 40 + xx];
+        std::string err;
+        int op = 0;
+        for (; op < 500 && err.empty(); op++) {
+            Row row = RandomOpRow(rng);
+            ClientData tag = tags[rng() % 3];
+            Rect area = RandomArea(rng, n);
+            Raster before = tr.types;
+            for (int y = area.r_ybot; y < area.r_ytop; y++)
+                for (int x = area.r_xbot; x < area.r_xtop; x++) {
+                    uint8_t &c = tr.types.at(x, y);
+                    ClientData &cl = tr.client(x, y);
                     c = cl == tag ? row.r[c] : row.r[0];
                     cl = tag;
                 }
-            DBPlanePaintTagged(plane, &area, row.r, tag, nullptr, &all);
-            std::string err = CheckTagged(plane, tr);
-            if (!err.empty()) {
-                testing::internal::GetCapturedStdout();
-                FAIL() << err << " seed " << seed << " op " << op;
-            }
+            size_t from = events.size();
+            NiceAbortMessage[0] = '\0';
+            DBPlanePaintTagged(plane, &area, row.r, tag, &ui, &tagged);
+            err = NiceAbortMessage;  // a botched split or join
+            if (err.empty()) err = CheckTagged(plane, tr, tagged, area);
+            if (err.empty()) err = CheckEvents(events, from, before, tr.types, area);
         }
         std::string out = testing::internal::GetCapturedStdout();
+        ASSERT_EQ(err, "") << "seed " << seed << " op " << op - 1;
         EXPECT_NE(out.find("Overwrite tile type "), std::string::npos);
         FreePlane(plane);
+        events.clear();
     }
 }
 
