@@ -341,6 +341,8 @@ inline Tile *dbStripSetAndMerge(Tile *tp, P &p, int flags)
 extern CellDef *dbUndoLastCell;
 // Records that the following paint and label events belong to def.
 void dbUndoEdit(CellDef *def);
+// Ends the run of events of a definition about to be deleted.
+void dbUndoForgetCell(CellDef *def);
 // The index of the "paint" undo client; -1 until DBUndoInit.
 extern int dbUndoPaintClient;
 
@@ -348,6 +350,8 @@ void dbCellPrintRelatives(CellDef *def, int parents, int children);
 void dbResetCellPlane(Plane *plane);
 // The definition made with that creation serial, or none once it is deleted.
 CellDef *dbCellFindBySerial(uint64_t serial);
+// The definition made with that serial existed and was deleted.
+bool dbCellSerialDeleted(uint64_t serial);
 // Enters the use in the parent's identifier table under its identifier.
 void dbUseIdHashEnter(CellUse *use, CellDef *parent);
 // Adds or removes one use in the tiles of a subcell plane under its box.

@@ -51,6 +51,13 @@ CellDef *dbCellFindBySerial(uint64_t serial)
     return he != nullptr ? (CellDef *)he->h_value : nullptr;
 }
 
+bool dbCellSerialDeleted(uint64_t serial)
+{
+    dbCellTableCheck();
+    HashEntry *he = HashLookOnly(&dbCellSerialTable, (const void *)(uintptr_t)serial);
+    return he != nullptr && he->h_value == nullptr;
+}
+
 Plane *DBPlaneCreate(ClientData body)
 {
     Tile *tile = TiAlloc();
@@ -176,9 +183,10 @@ bool DBCellDeleteDef(CellDef *def)
         he->h_value = nullptr;
     HashFind(&dbCellSerialTable, (const void *)(uintptr_t)def->cd_serial)->h_value = nullptr;
 
-    // Nothing may keep pointing at the record.
-    if (dbUndoLastCell == def)
-        dbUndoLastCell = nullptr;
+    // Nothing may keep pointing at the record; the events recorded for it
+    // are closed, so that the next cell's events do not open without a
+    // close and undo does not carry this cell's events into that one.
+    dbUndoForgetCell(def);
     dbStampForget(def);
 
     DBPropFreeAll(def);

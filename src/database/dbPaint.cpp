@@ -568,7 +568,8 @@ void dbPaintTypePlanes(CellDef *def, Plane *const *planes, const Rect *area, Til
     }
     const bool eraseRows = erase && type != TT_SPACE;
     for (int p = 1; p < DBNumPlanes; p++) {
-        if (!PlaneMaskHasPlane(pmask, p))
+        // A cell made before the technology has no paint planes.
+        if (!PlaneMaskHasPlane(pmask, p) || planes[p] == nullptr)
             continue;
         PaintUndoInfo ui = {def, p};
         DBPlanePaint(planes[p], area, eraseRows ? DBStdEraseTbl(type, p) : DBStdPaintTbl(type, p),

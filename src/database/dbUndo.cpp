@@ -79,6 +79,15 @@ void dbUndoEdit(CellDef *def)
         dbUndoLastCell = def;
 }
 
+void dbUndoForgetCell(CellDef *def)
+{
+    if (dbUndoLastCell != def)
+        return;
+    if (UndoDisableCount == 0)
+        dbUndoCellEvent(dbUndoCloseCellClient, def);
+    dbUndoLastCell = nullptr;
+}
+
 static void dbUndoLabelEvent(int client, CellDef *def, const Rect *rect, int position,
                              const char *text, TileType type)
 {
@@ -157,7 +166,9 @@ static void dbUndoOpenCell(void *data)
 {
     UndoCellRec *rec = (UndoCellRec *)data;
     CellDef *def = dbCellFindBySerial(rec->ucr_serial);
-    if (def == nullptr)
+    // A cell deleted since is expected when undoing far back: its events
+    // find no cell and change nothing.  Only a cell never made is an error.
+    if (def == nullptr && !dbCellSerialDeleted(rec->ucr_serial))
         ReportBotch("dbUndoOpenCell");
     dbUndoLastCell = def;
 }

@@ -699,12 +699,20 @@ TEST_F(CellTest, CellsMadeBeforeATechnologyBoundTheirChildren)
     DBRecomputeCellBbox(parent);
     EXPECT_TRUE(SameRect(parent->cd_bbox, R(20, 30, 28, 34))) << Str(parent->cd_bbox);
 
+    // Painting it once the technology's planes are known finds none of
+    // them in this cell: nothing is painted, and nothing breaks.
+    DBNumPlanes = planes;
+    Rect p = R(0, 0, 4, 4);
+    DBPaintRect(child, &p, Type("metal1"));
+    DBEraseRect(child, &p, Type("metal1"));
+    DBRecomputeCellBbox(child);
+    EXPECT_TRUE(SameRect(child->cd_bbox, R(0, 0, 8, 4))) << Str(child->cd_bbox);
+
     DBUnlinkUseId(use, parent);
     DBDeleteCell(use);
     DBCellDeleteUse(use);
     EXPECT_TRUE(DBCellDeleteDef(child));
     EXPECT_TRUE(DBCellDeleteDef(parent));
-    DBNumPlanes = planes;
 }
 
 TEST_F(CellTest, ABoxChangeReplacesOnlyTheInstancesAffected)

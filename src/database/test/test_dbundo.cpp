@@ -227,15 +227,38 @@ TEST_F(CellTest, UndoFollowsARenamedCellAndSkipsADeletedOne)
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     EXPECT_EQ(impostor->cd_parents, nullptr);
     EXPECT_EQ(PaintOf(impostor), untouched);
-    // Redoing enters the cell that is no more: reported, and nothing done.
-    testing::internal::CaptureStdout();
+    // Redoing enters the cell that is no more: nothing is done, and since
+    // the cell was made once this is no internal error.
     testing::internal::CaptureStderr();
     EXPECT_EQ(UndoForward(1), 1);
-    std::string err = testing::internal::GetCapturedStderr();
-    testing::internal::GetCapturedStdout();
-    EXPECT_NE(err.find("dbUndoOpenCell botched"), std::string::npos);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     EXPECT_EQ(impostor->cd_parents, nullptr);
     EXPECT_EQ(PaintOf(impostor), untouched);
+}
+
+TEST_F(CellTest, DeletingTheCellBeingEditedClosesItsEvents)
+{
+    // The deleted cell was the last one changed; the next change is to
+    // another cell, in the same command.  Undoing all of it must not carry
+    // the deleted cell's paint into the other cell.
+    CellDef *gone = NewDef("gone"), *other = NewDef("other");
+    std::vector<TileKey> empty = PaintOf(other);
+    Rect r = R(0, 0, 5, 5), s = R(20, 20, 30, 30);
+    DBPaintRect(gone, &r, Type("poly"));
+    EXPECT_TRUE(DBCellDeleteDef(gone));
+    DBPaintRect(other, &s, Type("metal1"));
+    UndoCloseGroup();
+    EXPECT_EQ(EventRuns(), (std::vector<std::string>{"open cell", "paint", "close cell",
+                                                     "open cell", "paint", "|"}));
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(UndoBackward(1), 1);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(PaintOf(other), empty);
+    EXPECT_EQ(UndoForward(1), 1);
+    std::vector<TileKey> redone = PaintOf(other);
+    EXPECT_NE(redone, empty);
+    for (const TileKey &t : redone)
+        EXPECT_TRUE(std::get<5>(t) == TT_SPACE || std::get<5>(t) == Type("metal1"));
 }
 
 // ---- timestamps ----
