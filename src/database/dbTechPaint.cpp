@@ -353,6 +353,19 @@ static void dbTechResidueOverRules(void)
     }
 }
 
+// What is left of a contact that loses residues: the first type the search
+// finds with the residues of pat; when none has them and only the home
+// residue is left, that plain layer.  Generated types never have a single
+// residue, so without this a cut image would lose the layer of its plane.
+static TileType dbTechFindRemains(const ResiduePattern *pat, bool contactsOnly, bool fromZero,
+                                  bool withImages)
+{
+    TileType r = dbTechFindContact(pat, contactsOnly, fromZero, withImages);
+    if (r == 0 && pat->rp_above == 0 && pat->rp_below == 0)
+        r = pat->rp_home;
+    return r;
+}
+
 // Painting (erasing) the non-contact t over (from) contact H, in tbl.
 static void dbTechContactOverType(ContactTypeRec *hr, TileType t, ResultTable tbl,
                                   TileTypeBitMask *rules)
@@ -369,27 +382,27 @@ static void dbTechContactOverType(ContactTypeRec *hr, TileType t, ResultTable tb
     ResiduePattern pat = {hr->cr_above, hr->cr_home, hr->cr_below};
     if (hr->cr_above && tbl[p + 1][t][hr->cr_above] != hr->cr_above) {
         pat.rp_above = 0;
-        TileType r = dbTechFindContact(&pat, false, declared, !declared);
+        TileType r = dbTechFindRemains(&pat, false, declared, !declared);
         dbSetUnlessRule(tbl, rules, p, t, h, r);
         if (r == 0 && declared && hr->cr_below) {
             for (TileType g = dbImageOnPlanes(h, p - 1, 0); g > 0; g = dbImageOnPlanes(h, p - 1, g)) {
                 ContactTypeRec *gr = &dbContactInfo[g];
                 ResiduePattern gp = {0, gr->cr_home, gr->cr_below};
                 dbSetUnlessRule(tbl, rules, dbPlaneOf(g), t, g,
-                                dbTechFindContact(&gp, false, false, true));
+                                dbTechFindRemains(&gp, false, false, true));
             }
         }
     }
     if (hr->cr_below && tbl[p - 1][t][hr->cr_below] != hr->cr_below) {
         pat.rp_below = 0;
-        TileType r = dbTechFindContact(&pat, false, declared, !declared);
+        TileType r = dbTechFindRemains(&pat, false, declared, !declared);
         dbSetUnlessRule(tbl, rules, p, t, h, r);
         if (r == 0 && declared && hr->cr_above) {
             for (TileType g = dbImageOnPlanes(h, p + 1, 0); g > 0; g = dbImageOnPlanes(h, p + 1, g)) {
                 ContactTypeRec *gr = &dbContactInfo[g];
                 ResiduePattern gp = {gr->cr_above, gr->cr_home, 0};
                 dbSetUnlessRule(tbl, rules, dbPlaneOf(g), t, g,
-                                dbTechFindContact(&gp, false, false, true));
+                                dbTechFindRemains(&gp, false, false, true));
             }
         }
     }
@@ -432,14 +445,14 @@ static void dbTechContactPaintBeside(ContactTypeRec *cr, ContactTypeRec *hr, boo
     auto cutH = [&]() {
         ResiduePattern dp = above ? ResiduePattern{0, hr->cr_home, hr->cr_below}
                                   : ResiduePattern{hr->cr_above, hr->cr_home, 0};
-        TileType r = dbTechFindContact(&dp, true, true, false);
+        TileType r = dbTechFindRemains(&dp, true, true, false);
         dbSetPaint(p, c, h, r);
         if (r == 0 && hFar) {
             TileType g = dbImageOnPlane(h, above ? p - 1 : p + 1);
             ContactTypeRec *gr = &dbContactInfo[g];
             ResiduePattern gp = above ? ResiduePattern{0, gr->cr_home, gr->cr_below}
                                       : ResiduePattern{gr->cr_above, gr->cr_home, 0};
-            dbSetPaint(dbPlaneOf(g), c, g, dbTechFindContact(&gp, false, false, true));
+            dbSetPaint(dbPlaneOf(g), c, g, dbTechFindRemains(&gp, false, false, true));
         }
     };
 
@@ -449,13 +462,15 @@ static void dbTechContactPaintBeside(ContactTypeRec *cr, ContactTypeRec *hr, boo
         bool stacked = dbTechFindContact(&st, true, false, true) != 0;
         if (!stacked || hNear != cNear)
             cutH();
-    } else if (!cNear) {
-        if (hDeclared)
-            cutH();
+    } else if (hDeclared) {
+        cutH();
     } else {
+        // C replaces what H meets on C's side, so H loses that residue even
+        // when C has none there to stack on; kept, H would claim a cut that
+        // is no longer above (below) it.
         ResiduePattern gp = above ? ResiduePattern{0, hr->cr_home, hr->cr_below}
                                   : ResiduePattern{hr->cr_above, hr->cr_home, 0};
-        dbSetPaint(p, c, h, dbTechFindContact(&gp, true, false, true));
+        dbSetPaint(p, c, h, dbTechFindRemains(&gp, true, false, true));
     }
 }
 

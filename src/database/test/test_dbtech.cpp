@@ -608,6 +608,82 @@ TEST_F(StackedTech, ComplementHoldsEveryBitButTheNamedFamily)
 
 // ---- paint and erase tables of contacts ----
 
+// What one point of a cell holds: a type per plane.
+typedef std::vector<TileType> Column;
+
+std::string ColumnNames(const Column &c)
+{
+    std::string s;
+    for (int q = PL_TECHDEPBASE; q < DBNumPlanes; q++)
+        s += std::string(q > PL_TECHDEPBASE ? " " : "") + (c[q] ? DBTypeLongNameTbl[c[q]] : "-");
+    return "[" + s + "]";
+}
+
+// Paints or erases t at the point as the cell's paint does: on each plane of
+// the type's paint (erase) plane mask, through that plane's row.
+Column PaintColumn(const Column &c, TileType t, bool erase)
+{
+    Column r = c;
+    PlaneMask planes = erase ? DBTypeErasePlanesTbl[t] : DBTypePaintPlanesTbl[t];
+    for (int q = 1; q < DBNumPlanes; q++)
+        if (PlaneMaskHasPlane(planes, q))
+            r[q] = erase ? DBEraseTable[q][t][r[q]] : DBPaintTable[q][t][r[q]];
+    return r;
+}
+
+// Where a column is not made of whole contacts and plain layers.  Across
+// each pair of neighbouring planes, the lower type has a residue above
+// exactly when the upper one has a residue below, and then each one's
+// residue there is the other's home residue: a contact and its images (or
+// a stacked image and the two contacts it joins) always meet like that, and
+// plain layers have neither.  Empty when the column is sound.
+std::string BrokenCut(const Column &c)
+{
+    for (int q = PL_TECHDEPBASE; q + 1 < DBNumPlanes; q++) {
+        const ContactTypeRec &lo = dbContactInfo[c[q]], &hi = dbContactInfo[c[q + 1]];
+        bool up = lo.cr_above != 0, down = hi.cr_below != 0;
+        if (up != down || (up && (lo.cr_above != hi.cr_home || hi.cr_below != lo.cr_home)))
+            return std::string("cut between ") + DBPlaneLongNameTbl[q] + " and " +
+                   DBPlaneLongNameTbl[q + 1];
+    }
+    return "";
+}
+
+// Paints and erases every declared type over every column that painting
+// and erasing up to depth types make from nothing: each result must be
+// sound, and the layers on planes the type does not reach must stay.
+void CheckContactsStayWhole(int depth)
+{
+    std::set<Column> seen;
+    std::vector<Column> frontier{Column(DBNumPlanes, TT_SPACE)};
+    seen.insert(frontier[0]);
+    int failures = 0;
+    for (int d = 0; d < depth && failures < 10; d++) {
+        std::vector<Column> next;
+        for (const Column &c : frontier) {
+            for (TileType t = TT_TECHDEPBASE; t < DBNumUserLayers; t++) {
+                for (bool erase : {false, true}) {
+                    Column r = PaintColumn(c, t, erase);
+                    std::string why = BrokenCut(r);
+                    for (int q = PL_TECHDEPBASE; why.empty() && q < DBNumPlanes; q++)
+                        if (!PlaneMaskHasPlane(dbContactInfo[t].cr_resPlanes, q) &&
+                            dbContactInfo[r[q]].cr_home != dbContactInfo[c[q]].cr_home)
+                            why = std::string("lost the layer on ") + DBPlaneLongNameTbl[q];
+                    if (!why.empty()) {
+                        if (failures++ < 10)
+                            ADD_FAILURE() << ColumnNames(c) << (erase ? " - " : " + ")
+                                          << DBTypeLongNameTbl[t] << " gives " << ColumnNames(r)
+                                          << ": " << why;
+                    } else if (seen.insert(r).second) {
+                        next.push_back(r);
+                    }
+                }
+            }
+        }
+        frontier = next;
+    }
+}
+
 TEST_F(StackedTech, ContactsPaintOnAllTheirPlanesAndStack)
 {
     CheckRows({
@@ -652,6 +728,20 @@ TEST_F(StackedTech, ContactsPaintOnAllTheirPlanesAndStack)
     }
     // Types whose paint leaves a contact, over all its images.
     EXPECT_MASK(DBComponentTbl[T("pc")], Mask({"poly", "pc", "metal1"}));
+}
+
+TEST_F(StackedTech, PaintingAndErasingCutContactsCleanly)
+{
+    CheckContactsStayWhole(3);
+    // A contact painted beside an image it cannot stack on takes the image's
+    // cut with it; an image that loses its cut keeps the layer of its plane.
+    CheckRows({
+        {"metal2", '+', "v23", "m2c", "v23"},
+        {"metal1", '+', "v23", "m2c/metal1", "metal1"},
+        {"metal3", '+', "m2c", "v23/metal3", "metal3"},
+        {"metal1", '-', "poly", "pc/metal1", "metal1"},
+        {"metal1", '+', "ndiff", "pc/metal1", "metal1"},
+    });
 }
 
 class ComposeTech : public ::testing::Test {
@@ -1149,13 +1239,41 @@ TEST_F(DefaultTech, PaintsTransistorsContactsAndVias)
         {"metal3", '+', "m3c", "metal3", "m3c"},
         {"metal2", '+', "metal2", "m3c/metal2", "m3c/metal2"},
         {"metal2", '+', "m3c", "m2c", "m3c/metal2"},
-        {"metal1", '+', "m3c", "m2c/metal1", "space"},
+        {"metal1", '+', "m3c", "m2c/metal1", "metal1"},
     });
     EXPECT_EQ(DBTypePaintPlanesTbl[T("ndc")], Planes({"active", "metal1"}));
-    // A via2 painted over a via1 clears the via1's image on metal1.
+    // A via2 painted over a via1 cuts the via1's image on metal1 back to metal1.
     EXPECT_EQ(DBTypePaintPlanesTbl[T("m3c")], Planes({"metal1", "metal2", "metal3"}));
     EXPECT_EQ(DBTypePaintPlanesTbl[T("poly")], Planes({"active"}));
     EXPECT_EQ(DBTypePaintPlanesTbl[T("ndc/metal1")], (PlaneMask)0);
+}
+
+TEST_F(DefaultTech, PaintingAndErasingCutContactsCleanly)
+{
+    CheckContactsStayWhole(3);
+    // The compose section keeps each active contact whole, alone or under a
+    // via, when any other active layer is painted over it.
+    int active = Pl("active");
+    Column none(DBNumPlanes, TT_SPACE);
+    for (TileType c = TT_TECHDEPBASE; c < DBNumUserLayers; c++) {
+        if (!dbContactInfo[c].cr_isContact || DBTypePlaneTbl[c] != active)
+            continue;
+        Column alone = PaintColumn(none, c, false);
+        for (const Column &col : {alone, PaintColumn(alone, T("m2c"), false)}) {
+            for (TileType t = TT_TECHDEPBASE; t < DBNumUserLayers; t++) {
+                if (DBTypePlaneTbl[t] == active && !dbContactInfo[t].cr_isContact) {
+                    EXPECT_EQ(ColumnNames(PaintColumn(col, t, false)), ColumnNames(col))
+                        << "painting " << DBTypeLongNameTbl[t];
+                }
+            }
+        }
+    }
+    CheckRows({
+        {"metal1", '-', "ndiff", "ndc/metal1", "metal1"},
+        {"metal1", '-', "metal2", "m2c/metal1", "metal1"},
+        {"metal2", '-', "metal3", "m3c/metal2", "metal2"},
+        {"metal3", '+', "m2c", "m3c", "metal3"},
+    });
 }
 
 TEST_F(DefaultTech, ConnectsWellsDiffusionsAndMetals)
