@@ -128,7 +128,9 @@ class WindowCommands(ZamixCase):
         r = self.run_commands("echo -n word", "echo x", "undo", "redo", "undo 0", "redo 0",
                               "undo", "zoom 20", "zoom 0.5", "version", "sleep 1",
                               "scroll nowhere", "windowscrollbars off",
-                              "pushbutton left", "undo -1")
+                              "pushbutton left", "undo -1",
+                              "send layout echo sent-along", "specialopen layout",
+                              "windowpositions")
         self.assertEqual(r.status, 0, r)
         self.assertIn(" wordx\n", r.out)
         self.assertEqual(r.out.count("Nothing more to undo\n"), 2, r)
@@ -140,6 +142,9 @@ class WindowCommands(ZamixCase):
         self.assertIn("New windows will not have scroll bars.\n", r.out)
         self.assertIn("Usage: pushbutton button action\n", r.err)
         self.assertIn("Count must be a positive integer\n", r.err)
+        # A command sent to a client by name, and a window around the cursor.
+        self.assertIn("sent-along\n", r.out)
+        self.assertIn((-50, -50, 250, 250, "layout"), frames(r.out))
 
     def test_reset_reopens_the_null_display(self):
         r = self.run_commands("reset", "echo after-reset")

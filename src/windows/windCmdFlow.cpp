@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -273,11 +274,13 @@ static bool windUndoCount(TxCommand *cmd, const char *usage, int *count)
             TxError("Count must be numeric\n");
             return false;
         }
-        *count = atoi(cmd->tx_argv[1]);
-        if (*count < 0) {
+        // A count beyond the history is as good as the largest int.
+        long n = strtol(cmd->tx_argv[1], nullptr, 10);
+        if (n < 0) {
             TxError("Count must be a positive integer\n");
             return false;
         }
+        *count = n > INT_MAX ? INT_MAX : (int)n;
     }
     return true;
 }

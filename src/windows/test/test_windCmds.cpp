@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "macros/macros.h"
+#include "signals/signals.h"
 #include "textio/textio.h"
 #include "undo/undo.h"
 #include "utils/utils.h"
@@ -71,6 +72,13 @@ TEST_F(WindCmds, UndoAndRedoByWholeCommands)
     EXPECT_EQ(wtCounter, 4);
     run("undo");   // the unrecorded bump is skipped
     EXPECT_EQ(wtCounter, 3);
+
+    // Counts beyond the range of an int still mean "as many as there are".
+    run("undo 4294967297");
+    EXPECT_EQ(wtCounter, 1);   // all but the unrecorded bump
+    EXPECT_EQ(run("undo").out, "Nothing more to undo\n");
+    EXPECT_EQ(run("redo 3000000000").err, "");
+    EXPECT_EQ(wtCounter, 5);
 
     EXPECT_EQ(run("undo x").err, "Count must be numeric\n");
     EXPECT_EQ(run("redo -2").err, "Count must be a positive integer\n");
@@ -151,6 +159,12 @@ TEST_F(WindCmds, OpeningAndClosing)
     EXPECT_EQ(o.err, "Point to a window first\n");
     o = run("closewindow", 200, 200);
     EXPECT_EQ(o.out, "flock_close_wlist called.\n");
+    wtLayout->w_delete = [](WindowRec *) { return false; };
+    o = run("closewindow", 200, 200);
+    wtLayout->w_delete = nullptr;
+    EXPECT_EQ(o.err, "Unable to close that window\n");
+    EXPECT_EQ(o.out, "");
+    EXPECT_EQ(windTopWindow, a);
 
     // specialopen: a client by name around the point, or a frame.
     run("specialopen colorish", 200, 200);
@@ -212,6 +226,8 @@ TEST_F(WindCmds, StackingCommands)
     EXPECT_EQ(a->w_frameArea, wtRect(0, 0, 300, 300));
     EXPECT_EQ(windBottomWindow, a);
     EXPECT_EQ(run("grow", 480, 480).err, "Point to a window first.\n");
+    EXPECT_EQ(run("center", 480, 480).err, "Point to a window first.\n");
+    EXPECT_EQ(run("center x", 50, 50).err, "Usage: center\n");
 }
 
 TEST_F(WindCmds, PositionsWrittenAndSourcedBack)
@@ -303,6 +319,11 @@ TEST_F(WindCmds, SetpointSleepAndVersion)
     run("sleep 1");
     run("sleep -4");
     EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(500));
+    SigInterruptPending = 1;
+    t0 = std::chrono::steady_clock::now();
+    run("sleep 30");
+    SigInterruptPending = 0;
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(2500));
     EXPECT_EQ(run("sleep").err, "Usage: sleep seconds\n");
 
     WtOutput o = run("version");
