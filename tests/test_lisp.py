@@ -55,6 +55,8 @@ CASES = [
       "define keep (lambda (a) (begin (collect-garbage) (list a a)))",
       "keep (list 1 \"s\")", "begin c"],
      "#t\n#t\n#t\n(#1:(1 \"s\") #1)\n#1:(1 2 #1)\n"),
+    (["define scm-trace-zamix 1", "echo x", "define scm-trace-zamix #f"],
+     "#t\nzamix-dispatch: scm-trace-zamix is not a boolean\n" + trace("echo") + "#t\n"),
     (["define scm-stack-display-depth 1", "begin (car 5)"],
      "#t\nUsage: (car pair)\nStack trace:\n\tcalled from: car\n"),
 ]
@@ -87,6 +89,11 @@ class CommandLanguage(ZamixCase):
         self.assertIn("Stack trace:\n\tcalled from: nosuchcommand\n\tcalled from: -top-level-\n",
                       res.out)
         self.assertIn("after\n", res.out)
+
+    def test_trace_prints_each_editor_command_first(self):
+        res = self.zamix(stdin=":define scm-trace-zamix #t\n:echo hi (+ 1 2)\n")
+        self.assertIn('Text command with 3 words:  "echo" "hi" "3"', res.err)
+        self.assertIn("hi 3\n", res.out)
 
     def test_command_file_lines_pass_through_the_language(self):
         self.write("cmds", "define fromfile 7\necho (+ fromfile 1)\necho 12um 2:1\n")

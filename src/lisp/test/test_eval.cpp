@@ -188,6 +188,12 @@ TEST_F(LispTest, StackDisplayDepth)
     run("define scm-stack-display-depth 2");
     EXPECT_EQ(run("car 5"), "Usage: (car pair)\nStack trace:\n\tcalled from: car\n"
                             "\tcalled from: -top-level-\n");
+    // Anything but an integer means the default of five names.
+    run("define scm-stack-display-depth \"2\"");
+    EXPECT_EQ(run("begin (begin (begin (begin (begin (car 5)))))"),
+              "Usage: (car pair)\nStack trace:\n\tcalled from: car\n"
+              "\tcalled from: begin\n\tcalled from: begin\n\tcalled from: begin\n"
+              "\tcalled from: begin\n");
 }
 
 TEST_F(LispTest, EchoVariables)

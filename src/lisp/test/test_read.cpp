@@ -3,6 +3,8 @@
 
 #include <cstring>
 
+#include "signals/signals.h"
+
 class LispReadTest : public LispTest {
 protected:
     // Reads text and prints the value read; messages of the reader first.
@@ -139,4 +141,23 @@ TEST_F(LispReadTest, LongTextsPrintWhole)
     std::string big(5000, 'q');
     run("define s \"" + big + "\"");
     EXPECT_EQ(eval("s"), "\"" + big + "\"\n");
+}
+
+TEST_F(LispReadTest, InterruptStopsThePrinter)
+{
+    LispObject *value = lispNewList(nullptr);
+    LispPair *p = lispNewPair();
+    p->lp_car = lispNewInteger(1);
+    p->lp_cdr = lispNewList(nullptr);
+    value->lo_u.lo_pair = p;
+    fflush(stdout);
+    testing::internal::CaptureStdout();
+    SigInterruptPending = 1;
+    LispPrint(stdout, value);
+    SigInterruptPending = 0;
+    LispPrint(stdout, value);
+    fflush(stdout);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "(1)");
+    lispPureEval = true;
+    LispCollectGarbage(lispRootStack);
 }
