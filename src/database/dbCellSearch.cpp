@@ -78,6 +78,10 @@ static int dbCellSrFunc(Tile *tile, ClientData cdata)
             child.scx_x = ar.ar_xlo;
             child.scx_y = ar.ar_ylo;
             child.scx_area = defArea;
+            // Moved into the child, a search of the whole plane reaches
+            // beyond it; nothing lies out there and the planes cannot be
+            // searched there.
+            GeoClip(&child.scx_area, &TiPlaneRect);
             GeoTransTrans(&use->cu_transform, &scx->scx_trans, &child.scx_trans);
             if ((*args->fn)(&child, args->cdata) == 1)
                 return 1;
@@ -99,6 +103,7 @@ static int dbCellSrFunc(Tile *tile, ClientData cdata)
                 child.scx_area.r_xtop = defArea.r_xtop - dx;
                 child.scx_area.r_ybot = defArea.r_ybot - dy;
                 child.scx_area.r_ytop = defArea.r_ytop - dy;
+                GeoClip(&child.scx_area, &TiPlaneRect);
                 Transform element;
                 GeoTransTranslate(dx, dy, &use->cu_transform, &element);
                 GeoTransTrans(&element, &scx->scx_trans, &child.scx_trans);

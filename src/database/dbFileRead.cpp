@@ -8,6 +8,7 @@
 
 #include <cctype>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -267,6 +268,62 @@ bad:
 
 // ---- use blocks and labels ----
 
+// Matches "keyword %d %d ..." like sscanf, except that a number beyond the
+// range of an int does not match: sscanf would wrap it silently.
+static bool dbScanInts(const char *line, const char *keyword, int *nums, int n)
+{
+    size_t k = strlen(keyword);
+    if (strncmp(line, keyword, k) != 0)
+        return false;
+    const char *p = line + k;
+    for (int i = 0; i < n; i++) {
+        char *end;
+        errno = 0;
+        long v = strtol(p, &end, 10);
+        if (end == p || errno != 0 || v > INT_MAX || v < INT_MIN)
+            return false;
+        nums[i] = (int)v;
+        p = end;
+    }
+    return true;
+}
+
+// Whether a use of a child with that box, array and transform lies within
+// the planes' extent: a use beyond it cannot be placed on the subcell
+// plane, and its box arithmetic would overflow.
+static bool dbUseInRange(const Rect &box, const int *ar, const Transform &t)
+{
+    const long lim = DB_COORD_LIMIT;
+    for (int i = 0; i < 6; i++)
+        if (std::labs(ar[i]) > lim)
+            return false;
+    if (std::labs(t.t_c) > lim || std::labs(t.t_f) > lim)
+        return false;
+    // ar: x first, x last, x separation, y first, y last, y separation.
+    long ex = std::labs((long)(ar[1] - ar[0]) * ar[2]);
+    long ey = std::labs((long)(ar[4] - ar[3]) * ar[5]);
+    long xbot = box.r_xbot, ybot = box.r_ybot, xtop = box.r_xtop, ytop = box.r_ytop;
+    // The separations are in the child's coordinates, the box too.
+    if (ar[2] >= 0)
+        xtop += ex;
+    else
+        xbot -= ex;
+    if (ar[5] >= 0)
+        ytop += ey;
+    else
+        ybot -= ey;
+    long xs[2] = {xbot, xtop}, ys[2] = {ybot, ytop};
+    for (long x : xs)
+        for (long y : ys) {
+            long tx = t.t_a * x + t.t_b * y + t.t_c;
+            long ty = t.t_d * x + t.t_e * y + t.t_f;
+            if (std::labs(x) > lim || std::labs(y) > lim || std::labs(tx) > lim
+                || std::labs(ty) > lim)
+                return false;
+        }
+    return true;
+}
+
 // Reads the block of one use whose "use" line is current, leaving the line
 // after the block current; FALSE for a malformed block or the end of the
 // file.
@@ -291,28 +348,28 @@ static bool dbReadUse(CellDef *def, dbFileIn *in)
         return false;
     int xlo = 0, xhi = 0, xsep = 0, ylo = 0, yhi = 0, ysep = 0;
     if (strncmp(in->fi_line.c_str(), "array", 5) == 0) {
-        if (sscanf(in->fi_line.c_str(), "array %d %d %d %d %d %d", &xlo, &xhi, &xsep, &ylo, &yhi,
-                   &ysep)
-            != 6) {
+        int f[6];
+        if (!dbScanInts(in->fi_line.c_str(), "array", f, 6)) {
             TxError("Malformed \"array\" line: %s\n", dbShown(in).c_str());
             return false;
         }
+        xlo = f[0], xhi = f[1], xsep = f[2], ylo = f[3], yhi = f[4], ysep = f[5];
         if (!dbReadLine(in))
             return false;
     }
     int stamp = 0;
     if (strncmp(in->fi_line.c_str(), "timestamp", 9) == 0) {
-        if (sscanf(in->fi_line.c_str(), "timestamp %d", &stamp) != 1) {
+        if (!dbScanInts(in->fi_line.c_str(), "timestamp", &stamp, 1)) {
             TxError("Malformed \"timestamp\" line: %s\n", dbShown(in).c_str());
             return false;
         }
         if (!dbReadLine(in))
             return false;
     }
-    Transform t;
-    if (sscanf(in->fi_line.c_str(), "transform %d %d %d %d %d %d", &t.t_a, &t.t_b, &t.t_c, &t.t_d,
-               &t.t_e, &t.t_f)
-            != 6
+    int tf[6] = {0, 0, 0, 0, 0, 0};
+    bool scanned = dbScanInts(in->fi_line.c_str(), "transform", tf, 6);
+    Transform t = {tf[0], tf[1], tf[2], tf[3], tf[4], tf[5]};
+    if (!scanned
         || !((t.t_a != 0 && t.t_b == 0 && t.t_d == 0 && std::abs(t.t_a) == 1
               && std::abs(t.t_e) == 1)
              || (t.t_a == 0 && t.t_e == 0 && std::abs(t.t_b) == 1 && std::abs(t.t_d) == 1))) {
@@ -321,15 +378,20 @@ static bool dbReadUse(CellDef *def, dbFileIn *in)
     }
     if (!dbReadLine(in))
         return false;
-    Rect box;
-    if (sscanf(in->fi_line.c_str(), "box %d %d %d %d", &box.r_xbot, &box.r_ybot, &box.r_xtop,
-               &box.r_ytop)
-        != 4) {
+    int bf[4];
+    if (!dbScanInts(in->fi_line.c_str(), "box", bf, 4)) {
         TxError("Malformed \"box\" line: %s\n", dbShown(in).c_str());
         return false;
     }
+    Rect box = {{bf[0], bf[1]}, {bf[2], bf[3]}};
 
     CellDef *child = DBCellFindDef(name.c_str());
+    const int ar[6] = {xlo, xhi, xsep, ylo, yhi, ysep};
+    if (!dbUseInRange(box, ar, t) || (child != nullptr && !dbUseInRange(child->cd_bbox, ar, t))) {
+        TxError("Use of %s lies out of range (at most %d in magnitude).\n", name.c_str(),
+                DB_COORD_LIMIT);
+        return false;
+    }
     if (child == nullptr) {
         child = DBCellCreateDef(name.c_str(), nullptr);
         child->cd_timestamp = stamp;
@@ -468,6 +530,8 @@ static bool dbReadLabels(CellDef *def, dbFileIn *in)
                 TxError("Warning: label \"%s\" attached to unknown type \"%s\"\n", text.c_str(),
                         typeName.c_str());
                 type = TT_SPACE;
+                // Saved, the label would lose its layer's name.
+                in->fi_skipped = true;
             }
             DBPutLabel(def, &r, pos, text.c_str(), type);
         }

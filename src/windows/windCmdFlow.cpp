@@ -2,6 +2,7 @@
 // command log, forced points and buttons, command files, send, sleep, undo
 // and redo, quit and version.
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <climits>
@@ -194,6 +195,12 @@ void windSourceCmd(WindowRec *, TxCommand *cmd)
         return;
     }
     FILE *f = PathOpen(cmd->tx_argv[1], "r", NULL, ".", MainSystemPath, NULL);
+    // A directory opens, but has no commands to read.
+    struct stat st;
+    if (f != NULL && fstat(fileno(f), &st) == 0 && S_ISDIR(st.st_mode)) {
+        fclose(f);
+        f = NULL;
+    }
     if (f == NULL) {
         TxError("Couldn't read from %s.\n", cmd->tx_argv[1]);
         return;

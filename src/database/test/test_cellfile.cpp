@@ -162,7 +162,7 @@ TEST_F(CellFileTest, ReaderReportsEveryError)
          "Skipping bad \"label\" line", false},
         {"label on unknown type",
          "<< metal1 >>\nrect 0 0 5 5\n<< labels >>\nrlabel bogus 0 0 0 0 0 hi\n<< end >>\n",
-         true, "Warning: label \"hi\" attached to unknown type \"bogus\"\n"},
+         true, "Warning: label \"hi\" attached to unknown type \"bogus\"\n", false},
         {"bad use line", "<< metal1 >>\nrect 0 0 5 5\nuse\n<< end >>\n", false,
          "Malformed \"use\" line: use\n"},
         {"not a use", "<< metal1 >>\nrect 0 0 5 5\nfoo bar\n<< end >>\n", false,
@@ -177,6 +177,23 @@ TEST_F(CellFileTest, ReaderReportsEveryError)
         {"bad box",
          "<< metal1 >>\nrect 0 0 5 5\nuse c c1\ntransform 1 0 0 0 1 0\nbox 0 0\n<< end >>\n",
          false, "Malformed \"box\" line: box 0 0\n"},
+        // A use beyond the planes' extent cannot be placed, nor wrap silently.
+        {"use box out of range",
+         "<< metal1 >>\nrect 0 0 5 5\nuse far f\ntransform 1 0 0 0 1 0\n"
+         "box -67108864 3 67 -2147483648\n<< end >>\n",
+         false, "Use of far lies out of range"},
+        {"use moved out of range",
+         "<< metal1 >>\nrect 0 0 5 5\nuse far2 f\ntransform 0 1 0 -1 0 67108860\n"
+         "box 0 0 10 10\n<< end >>\n",
+         false, "Use of far2 lies out of range"},
+        {"array out of range",
+         "<< metal1 >>\nrect 0 0 5 5\nuse far3 f\narray 0 100000 1000 0 0 0\n"
+         "transform 1 0 0 0 1 0\nbox 0 0 10 10\n<< end >>\n",
+         false, "Use of far3 lies out of range"},
+        {"number beyond int",
+         "<< metal1 >>\nrect 0 0 5 5\nuse far4 f\ntransform 1 0 4294967296 0 1 0\n"
+         "box 0 0 10 10\n<< end >>\n",
+         false, "Malformed or illegal \"transform\" line"},
     };
     for (size_t i = 0; i < cases.size(); i++) {
         const ReadCase &c = cases[i];

@@ -166,6 +166,34 @@ TEST_F(HierTest, ReadCellsInAreaReadsTheSubtree)
     EXPECT_TRUE(DBCellFindDef(N("mid").c_str())->cd_flags & CELL_AVAILABLE);
 }
 
+TEST_F(HierTest, WholePlaneSearchesBelowMovedUses)
+{
+    // Moved into a translated, rotated or arrayed child, the whole plane
+    // lies partly beyond the child's plane: nothing there to find, and the
+    // search must stay on the plane.
+    WriteFile(N("leaf") + ".zmx", std::string(kTech) + "<< metal1 >>\nrect 0 0 4 4\n<< end >>\n");
+    WriteFile(N("top") + ".zmx",
+              std::string(kTech) + "use " + N("leaf") + " a\ntimestamp 100\n"
+                  "transform 1 0 1000 0 1 -2000\nbox 0 0 4 4\n"
+                  "use " + N("leaf") + " b\ntimestamp 100\ntransform 0 1 -7 -1 0 9\nbox 0 0 4 4\n"
+                  "use " + N("leaf") + " c\narray 0 2 10 0 1 -10\ntimestamp 100\n"
+                  "transform -1 0 50 0 -1 50\nbox 0 0 4 4\n<< end >>\n");
+    CellUse *r = Root(Unread("top"));
+    DBReadCellsInArea(r, &TiPlaneRect);
+    CellDef *leaf = DBCellFindDef(N("leaf").c_str());
+    ASSERT_NE(leaf, nullptr);
+    EXPECT_EQ(AreaOf(leaf, Type("metal1")), 16);
+    HierContext scx = Context(r, TiPlaneRect);
+    TileTypeBitMask mask;
+    TTMaskSetOnlyType(&mask, Type("metal1"));
+    int found = 0;
+    DBTreeSrTiles(&scx, &mask, 0, [](Tile *, TreeContext *cxp) -> int {
+        (*(int *)cxp->tc_filter->tf_arg)++;
+        return 0;
+    }, (ClientData)&found);
+    EXPECT_EQ(found, 8);    // a, b and the six elements of c
+}
+
 TEST_F(HierTest, PartlyReadRootStillShowsItsUses)
 {
     // The root's file breaks after its use block: what was read is there.

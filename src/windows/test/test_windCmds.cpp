@@ -262,6 +262,7 @@ TEST_F(WindCmds, PositionsWrittenAndSourcedBack)
     EXPECT_EQ(run("windowpositions /nonexistent/dir/file").err,
               "Could not open file /nonexistent/dir/file for writing.\n");
     EXPECT_EQ(run("source /nonexistent/file").err, "Couldn't read from /nonexistent/file.\n");
+    EXPECT_EQ(run("source /").err, "Couldn't read from /.\n");
     EXPECT_EQ(run("source").err, "Usage: source filename\n");
 }
 
@@ -440,6 +441,10 @@ TEST_F(WindCmds, WizardCommands)
     o = run("*grstats 2 160");
     EXPECT_NE(o.out.find(" rectangles, "), std::string::npos);
     EXPECT_FALSE(GrHaveLock());
+    // A count far below an int draws no boxes (only the clearing one): it
+    // must not wrap round to a huge count.
+    o = run("*grstats -63809488378 160");
+    EXPECT_NE(o.out.find("\n1 rectangles, "), std::string::npos) << o.out;
     EXPECT_EQ(run("*grstats x").err, "Count & style must be numeric\n");
     EXPECT_EQ(run("*grstats 1 999").err, "Usage: grstats num [ style ]\n");
     EXPECT_EQ(run("*grstats 1", 480, 480).err, "Point to a window first.\n");
