@@ -776,7 +776,9 @@ const char *DBFileTechName(const char *cellName)
             n--;
         memcpy(name, p, n);
         name[n] = '\0';
-        result = name;
+        // A "tech" line without a name records no technology.
+        if (n > 0)
+            result = name;
     }
     flock_close(f, nullptr, cellName);
     fclose(f);

@@ -652,6 +652,7 @@ TEST_F(CellFileTest, TechnologyProbe)
         {"zamix\ntech scmos\n", "scmos"},
         {"zamix\ntech   nmos  \ntimestamp 1\n", "nmos"},
         {"zamix\ntech\n", nullptr},
+        {"zamix\ntech   \n", nullptr},
         {"zamixx\ntech scmos\n", nullptr},
         {"zamix\n<< end >>\n", nullptr},
         {"", nullptr},
