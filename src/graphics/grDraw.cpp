@@ -337,6 +337,14 @@ void GrClipLine(int x1, int y1, int x2, int y2)
                 s->s_p1 = c2;
                 link = &s->s_next;
             } else {
+                // Both ends are the piece's own, on or inside G: it runs
+                // along G's edge, or into or across the cover itself.
+                Point o1 = s->s_p1, o2 = s->s_p2;
+                if (grClipPoints(&o1, &o2, &o->r_r, &on1, &on2)) {
+                    *link = s->s_next;
+                    freeZamix(s);
+                    continue;
+                }
                 link = &s->s_next;
             }
         }

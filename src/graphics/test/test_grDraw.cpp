@@ -139,6 +139,10 @@ TEST_F(DrawTest, LinesAgainstClipAndCovers)
         {"into a cover", 20, 55, 55, 55, {{{50, 50}, {60, 60}}}, {"line 20 55 49 55"}},
         {"out of a cover", 55, 55, 90, 55, {{{50, 50}, {60, 60}}}, {"line 61 55 90 55"}},
         {"vertical past a cover", 20, 20, 20, 200, {{{50, 50}, {60, 60}}}, {"line 20 200 20 20"}},
+        {"from a grown cover's edge into it", 49, 55, 55, 55, {{{50, 50}, {60, 60}}}, {}},
+        {"across a cover, edge to edge", 55, 49, 55, 61, {{{50, 50}, {60, 60}}}, {}},
+        {"along a grown cover's edge", 49, 49, 61, 49, {{{50, 50}, {60, 60}}},
+         {"line 49 49 61 49"}},
     };
     GrSetStuff(SOLID);
     for (const LineCase &c : cases) {

@@ -2,7 +2,9 @@
 // without a message and hold what the rest of the editor relies on.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <string>
 
@@ -59,6 +61,36 @@ TEST_P(SysFiles, StylesAreComplete)
     }
     // Style 0 has colour 0: it makes the clear pixels of cursors.
     EXPECT_EQ(GrDisplayStyles[0].color, 0);
+}
+
+TEST_P(SysFiles, TechnologyStylesExist)
+{
+    // Every style the technology's styles section names is in the file its
+    // styletype chooses, inside and outside the edit cell.
+    FILE *f = fopen((sysDir + "/scmos.tech27").c_str(), "r");
+    ASSERT_NE(f, nullptr);
+    char line[256], word[64];
+    bool inStyles = false;
+    int named = 0, style;
+    while (fgets(line, sizeof line, f) != nullptr) {
+        if (sscanf(line, "%63s", word) != 1 || word[0] == '#') continue;
+        if (!inStyles) {
+            inStyles = strcmp(word, "styles") == 0;
+        } else if (strcmp(word, "end") == 0) {
+            break;
+        } else if (strcmp(word, "styletype") == 0) {
+            EXPECT_EQ(sscanf(line, "%*s %63s", word), 1);
+            EXPECT_STREQ(word, "mos");
+        } else {
+            ASSERT_EQ(sscanf(line, "%*s %d", &style), 1) << line;
+            ASSERT_TRUE(style > 0 && style < GR_LAYER_STYLES) << line;
+            EXPECT_NE(GrDisplayStyles[style].mask, 0) << line;
+            EXPECT_NE(GrDisplayStyles[style + GR_OUTSIDE_EDIT].mask, 0) << line;
+            named++;
+        }
+    }
+    fclose(f);
+    EXPECT_GT(named, 20);
 }
 
 TEST_P(SysFiles, HighlightPlanes)
