@@ -66,6 +66,12 @@ class Options(ZamixCase):
         self.assertTrue(banner and version, r)
         self.assertEqual(banner.groups(), version.groups())
 
+    def test_script_lines_taken_as_they_come(self):
+        # Tabs and control characters piped in are no line-editing keys.
+        r = self.zamix(":echo a\tb\n:echo x\x01y\n:quit\n")
+        self.assertEqual(r.status, 0, r)
+        self.assertIn("\na b\nx\x01y\n", r.out)
+
     def test_end_of_input(self):
         r = self.zamix("")
         self.assertEqual(r.status, 1, r)

@@ -419,7 +419,15 @@ void txGetFileCommand(FILE *f, DQueue *queue)
             break;
         }
         size_t n = strlen(line);
-        if (n > 0 && line[n - 1] == '\n') line[--n] = '\0';
+        if (n > 0 && line[n - 1] == '\n') {
+            line[--n] = '\0';
+        } else if (!feof(f)) {
+            // The line is longer than a command can be: the rest of it is
+            // dropped, not run as a command of its own.
+            int c;
+            while ((c = getc(f)) != EOF && c != '\n') {}
+            TxError("WARNING: input string too long; truncated\n");
+        }
 
         const char *p = line;
         while (*p == ' ' || *p == '\t') p++;

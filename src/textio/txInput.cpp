@@ -7,6 +7,8 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <string>
+
 #include <readline/history.h>
 #include <readline/readline.h>
 
@@ -140,43 +142,10 @@ static void txReadlineReprint()
         return;
 }
 
-static void txReadlineInit()
+// Keeps a non-empty line in the history, copies it into the caller's
+// buffer (cut to fit) and releases it; back to single-character mode.
+static char *txGetLineDone(char *buf, int len, char *line)
 {
-    static bool done = false;
-    if (done) return;
-    done = true;
-    rl_readline_name = "zamix";
-    // Our own handlers stay in charge of the signals.
-    rl_catch_signals = 0;
-    rl_catch_sigwinch = 0;
-    using_history();
-}
-
-char *TxGetLinePreset(char *buf, int len, const char *prompt, const char *preset)
-{
-    TxUnPrompt();
-    txReadlineInit();
-    rl_getc_function = txReadlineGetc;
-    rl_input_available_hook = txReadlineInputAvailable;
-    rl_startup_hook = txReadlineStartup;
-    // Only a user at a terminal sees the prompt and the echo: a script
-    // piped in gets neither in its output.
-    static FILE *txNowhere = nullptr;
-    if (TxStdinIsatty && TxStdoutIsatty) {
-        rl_outstream = stdout;
-        // The window may have changed size since the last line.
-        if (rl_instream != nullptr) rl_reset_screen_size();
-    } else {
-        if (txNowhere == nullptr) txNowhere = fopen("/dev/null", "w");
-        rl_outstream = txNowhere ? txNowhere : stdout;
-    }
-    txPreset = preset;
-    TxResetTerminal();
-
-    txReprintReadline = txReadlineReprint;
-    char *line = readline(prompt ? prompt : ":");
-    txReprintReadline = nullptr;
-    txPreset = nullptr;
     if (line != nullptr && line[0] != '\0') add_history(line);
 
     char *result = nullptr;
@@ -195,6 +164,66 @@ char *TxGetLinePreset(char *buf, int len, const char *prompt, const char *preset
     }
     TxSetTerminal();
     return result;
+}
+
+static void txReadlineInit()
+{
+    static bool done = false;
+    if (done) return;
+    done = true;
+    rl_readline_name = "zamix";
+    // Our own handlers stay in charge of the signals.
+    rl_catch_signals = 0;
+    rl_catch_sigwinch = 0;
+    using_history();
+}
+
+// Without a terminal (a script piped in) the line is taken as it comes:
+// readline would treat its tabs and control characters as editing keys.
+// A malloc'd copy like readline's, or NULL at end of input.
+static char *txReadPlainLine(const char *preset)
+{
+    std::string line = preset != nullptr ? preset : "";
+    for (;;) {
+        bool eof;
+        int c = txNextChar(&eof);
+        if (eof) {
+            if (line.empty()) return nullptr;
+            break;
+        }
+        if (c == '\n') break;
+        line.push_back((char) c);
+    }
+    return strdup(line.c_str());
+}
+
+char *TxGetLinePreset(char *buf, int len, const char *prompt, const char *preset)
+{
+    TxUnPrompt();
+    if (!TxStdinIsatty) return txGetLineDone(buf, len, txReadPlainLine(preset));
+    txReadlineInit();
+    rl_getc_function = txReadlineGetc;
+    rl_input_available_hook = txReadlineInputAvailable;
+    rl_startup_hook = txReadlineStartup;
+    // Output that goes to a file or a pipe gets neither the prompt nor the
+    // echo.
+    static FILE *txNowhere = nullptr;
+    if (TxStdinIsatty && TxStdoutIsatty) {
+        rl_outstream = stdout;
+        // The window may have changed size since the last line.
+        if (rl_instream != nullptr) rl_reset_screen_size();
+    } else {
+        if (txNowhere == nullptr) txNowhere = fopen("/dev/null", "w");
+        rl_outstream = txNowhere ? txNowhere : stdout;
+    }
+    txPreset = preset;
+    TxResetTerminal();
+
+    txReprintReadline = txReadlineReprint;
+    char *line = readline(prompt ? prompt : ":");
+    txReprintReadline = nullptr;
+    txPreset = nullptr;
+    return txGetLineDone(buf, len, line);
 }
 
 char *TxGetLinePrompt(char *buf, int len, const char *prompt)

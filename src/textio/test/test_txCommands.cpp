@@ -296,6 +296,17 @@ TEST_F(TxCommands, CommandFileLines)
         {"half \\\n", {}},
     };
     for (const auto &c : cases) EXPECT_EQ(fileCommands(c.text), c.expect) << c.text;
+
+    // A line beyond 999 characters (a continued one too) is cut there; the
+    // rest of it is not run as a command of its own.
+    for (const char *head : {"echo ", "ec\\\nho "}) {
+        testing::internal::CaptureStderr();
+        std::vector<Words> got = fileCommands(head + std::string(1200, 'a') + "\nzoom\n");
+        EXPECT_EQ(testing::internal::GetCapturedStderr(),
+                  "WARNING: input string too long; truncated\n");
+        std::vector<Words> expect = {{"echo", std::string(994, 'a')}, {"zoom"}};
+        EXPECT_EQ(got, expect) << head;
+    }
 }
 
 FILE *commandFile(const char *text)

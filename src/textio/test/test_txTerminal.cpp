@@ -153,6 +153,17 @@ TEST_F(TxTerminal, ReadlineLines)
     testing::internal::GetCapturedStdout();
     EXPECT_STREQ(line, "paint m1");
 
+    // A line piped in is taken as it comes: tabs and control characters are
+    // not editing keys, and a last line without a newline still counts.
+    testing::internal::CaptureStdout();
+    pushKeys("a\tb\001c\x7f\bd\n" "tail");
+    pushEof();
+    EXPECT_EQ(TxGetLinePrompt(line, sizeof line, ":"), line);
+    EXPECT_STREQ(line, "a\tb\001c\x7f\bd");
+    EXPECT_EQ(TxGetLinePrompt(line, sizeof line, ":"), line);
+    EXPECT_STREQ(line, "tail");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+
     testing::internal::CaptureStdout();
     pushEof();
     EXPECT_EQ(TxGetLinePrompt(line, sizeof line, ":"), nullptr);
