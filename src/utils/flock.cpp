@@ -108,7 +108,11 @@ static int flockReadRecord(const char *record, flockRecordInfo *info)
     strcpy(info->fr_time, " unknown");
     info->fr_pid = 0;
 
-    if (access(record, F_OK) != 0 && errno == ENOENT) return FLOCK_NONE;
+    // A record that cannot exist (its name too long, "flock_list" not a
+    // directory) is no lock; only one that is there but cannot be read is.
+    if (access(record, F_OK) != 0
+        && (errno == ENOENT || errno == ENAMETOOLONG || errno == ENOTDIR))
+        return FLOCK_NONE;
     FILE *f = fopen(record, "r");
     if (f == NULL) return FLOCK_UNREADABLE;
 
@@ -199,6 +203,9 @@ FILE *flock_lock_file(const char *name, FILE *f)
         }
         // Another process may have made the record meanwhile: read whose it is.
         if (errno != EEXIST || attempt > 0) {
+            // Held all the same, so that reopening the file does not try
+            // (and complain) again.
+            flockHold(record);
             TxError("fopen of lock_record %s failed!\n", record.c_str());
             return f;
         }

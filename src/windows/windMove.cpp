@@ -193,6 +193,9 @@ bool WindDelete(WindowRec *w)
     if (GrDeleteWindowProc != NULL) (*GrDeleteWindowProc)(w);
     windUnlink(w);
     windReClip();
+    // A frame being dragged goes with its window: the release must not
+    // reframe a freed record.
+    if (windFrameWindow == w) windFrameWindow = NULL;
     windFree(w);
     return true;
 }

@@ -388,6 +388,38 @@ TEST_F(FlockTest, NewCellsAndTheListing)
     EXPECT_FALSE(fs::exists("flock_list/new.zmx.lock"));
 }
 
+TEST_F(FlockTest, RecordThatCannotBeCreatedIsReportedOnce)
+{
+    init();
+    // The cell's name fits a directory entry, its record's name (".lock"
+    // added) does not; permissions would not stop a superuser.
+    std::string name = std::string(251 - 4, 'c') + ".zmx";
+    std::string record = "flock_list/" + name + ".lock";
+    std::ofstream(name) << "cell";
+
+    std::string out;
+    FILE *f = openCell(name.c_str(), "r", &out);
+    ASSERT_NE(f, nullptr);
+    fclose(f);
+    EXPECT_EQ(out, "File locking is active.\nfopen of lock_record " + record + " failed!\n");
+    EXPECT_EQ(flock_flag, 0);
+    EXPECT_NE(flock_find(record.c_str()), nullptr);
+
+    // Held from now on: the file opens as asked without a second complaint.
+    f = openCell(name.c_str(), "a", &out);
+    ASSERT_NE(f, nullptr);
+    fclose(f);
+    EXPECT_EQ(out, "");
+    EXPECT_EQ(flock_flag, 0);
+
+    CaptureStdout();
+    CaptureStderr();
+    flock_remove_all();
+    out = GetCapturedStdout();
+    out += GetCapturedStderr();
+    EXPECT_EQ(out, "Could not remove lock record " + record + ". Please remove manually.\n");
+}
+
 TEST_F(FlockTest, WithoutInitNothingIsLocked)
 {
     // The cell-usage tool opens cell files without setting the layer up.

@@ -257,6 +257,21 @@ TEST_F(WindRouting, ButtonsOnFramesMoveAndResize)
     EXPECT_EQ(a->w_frameArea, wtRect(20, 250, 300, 400));
 }
 
+TEST_F(WindRouting, WindowDeletedWhileItsFrameIsDragged)
+{
+    // The release after the window went away changes nothing (and touches
+    // no freed window).
+    wtButton(TX_LEFT_BUTTON, TX_BUTTON_DOWN, 198, 100);
+    EXPECT_EQ(windFrameWindow, a);
+    EXPECT_TRUE(WindDelete(a));
+    a = nullptr;
+    EXPECT_EQ(windFrameWindow, nullptr);
+    wtButton(TX_LEFT_BUTTON, TX_BUTTON_UP, 20, 250);
+    EXPECT_EQ(b->w_frameArea, wtRect(250, 0, 450, 200));
+    EXPECT_EQ(windGrabber, nullptr);
+    EXPECT_EQ(WindButtonsDown, 0);
+}
+
 TEST_F(WindRouting, FrameGeometryHelpers)
 {
     Rect r = wtRect(0, 0, 100, 100);
