@@ -187,6 +187,9 @@ void SigCheckTerminate()
     if (!SigTerminatePending || sigSaving)
         return;
     sigSaving = true;
+    // The interrupt that the handler raised only brought control back here;
+    // the save itself must run whole.
+    SigInterruptPending = 0;
     DBEmergencySave();
     fflush(stderr);
     fflush(stdout);

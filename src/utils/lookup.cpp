@@ -91,12 +91,15 @@ static bool matchOne(const char **pp, unsigned char c)
             for (;;) {
                 if (*p == ']' || *p == '\0') return false;
                 unsigned char lo = (unsigned char)*p;
-                if (lo == c) break;
                 if (p[1] == '-') {
+                    // A range; one with nothing after the '-' is malformed
+                    // even when its first character would match.
                     unsigned char hi = (unsigned char)p[2];
                     if (hi == '\0') return false;
                     if ((lo <= c && c <= hi) || (hi <= c && c <= lo)) break;
                     p += 2;
+                } else if (lo == c) {
+                    break;
                 }
                 p++;
             }

@@ -82,6 +82,7 @@ TEST(Match, GlobPatterns)
         {"\\*", "*", true},      {"\\*", "a", false},      {"[ab", "a", true},
         {"[ab", "ab", false},    {"[]", "a", false},       {"[]", "", false},
         {"a\\", "a", false},     {"a\\", "a\\", false},    {"[a-", "b", false},
+        {"[a-", "a", false},     {"[a-]", "a", true},      {"[ac-e]x", "dx", true},
         {"abc", "abc", true},    {"abc", "ABC", false},    {"abc", "abcd", false},
         {"a*c", "abbbc", true},  {"a*c", "abbb", false},   {"*.zmx", "cell.zmx", true},
         {"a**", "a", true},      {"*b*d", "abcd", true},   {"*b*d", "abce", false},
