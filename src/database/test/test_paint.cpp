@@ -277,6 +277,45 @@ INSTANTIATE_TEST_SUITE_P(Variants, RandomPaintTest,
                                            Variant::Vertical),
                          VariantName);
 
+// Areas reaching the edges of the searchable extent never touch the boundary
+// tiles, and erasing everything leaves the single tile of a new plane.
+TEST_F(PaintTest, AreasAtThePlanesEdgeLeaveTheBoundaryAlone)
+{
+    const Rect &e = TiPlaneRect;
+    const Rect areas[] = {
+        R(e.r_xbot, 0, 10, 10), R(0, e.r_ybot, 10, 10), R(0, 0, e.r_xtop, 10),
+        R(0, 0, 10, e.r_ytop),  R(e.r_xbot, e.r_ybot, e.r_xtop, 5), e,
+    };
+    for (Variant v : {Variant::Paint, Variant::Plain, Variant::Vertical}) {
+        const Strips strips = v == Variant::Vertical ? Strips::Vertical : Strips::Horizontal;
+        Plane *plane = NewPlane();
+        PaintUndoInfo ui = {kDefA, 1};
+        for (size_t i = 0; i < std::size(areas); i++) {
+            Rect a = areas[i];
+            Row row = Replace(1 + (TileType)i % 3);
+            events.clear();
+            PaintWith(v, plane, &a, row, &ui);
+            ASSERT_EQ(Check(plane, strips), "") << "area " << i;
+            for (const PaintEvent &ev : events) {
+                EXPECT_GE(ev.r.r_xbot, a.r_xbot);
+                EXPECT_LE(ev.r.r_xtop, a.r_xtop);
+                EXPECT_GE(ev.r.r_ybot, a.r_ybot);
+                EXPECT_LE(ev.r.r_ytop, a.r_ytop);
+            }
+        }
+        for (Tile *b : {plane->pl_left, plane->pl_right, plane->pl_top, plane->pl_bottom})
+            EXPECT_EQ(TiGetBody(b), TI_BOUNDARY_BODY);
+        Point p = {e.r_xtop - 1, e.r_ytop - 1};
+        EXPECT_EQ(TiGetType(TiSrPoint(nullptr, plane, &p)), 3);
+        Rect all = e;
+        Row space = Replace(0);
+        PaintWith(v, plane, &all, space, &ui);
+        EXPECT_EQ(Check(plane, strips), "");
+        EXPECT_EQ(CountTiles(plane), 1);
+        FreePlane(plane);
+    }
+}
+
 TEST_F(PaintTest, NothingIsRecordedWithoutUndoInfoOrWhileUndoIsOff)
 {
     Plane *plane = NewPlane();
