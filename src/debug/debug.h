@@ -1,8 +1,8 @@
 // debug: switchable diagnostics and histograms.  A module registers a
 // debugging client with named flags, which the wizard commands list and set
 // by name and which the module's code tests directly with DebugIsSet.
-// (Not named debug.h: on the include path that would hide the C++
-// library's own <debug/debug.h>.)
+// (The source tree is on the quoted include path only, so this header never
+// hides the C++ library's own <debug/debug.h>.)
 #pragma once
 
 #include "utils/utils.h"
