@@ -52,6 +52,16 @@ TEST_F(CellTest, LabelsPutWithoutAPositionPointIntoTheCell)
     EXPECT_EQ(def->cd_flags, CELL_AVAILABLE | CELL_MODIFIED | CELL_NEEDS_STAMP);
     EXPECT_EQ(Texts(def).back(), "last");
     EXPECT_STREQ(def->cd_lastLabel->lab_text, "last");
+
+    // A stale last-label pointer is reported; the label still goes last.
+    def->cd_lastLabel = def->cd_labels;
+    testing::internal::CaptureStderr();
+    DBPutLabel(def, &r, GEO_WEST, "after", TT_SPACE);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("DBPutLabel botched"),
+              std::string::npos);
+    EXPECT_EQ(Texts(def).size(), 11u);
+    EXPECT_EQ(Texts(def).back(), "after");
+    EXPECT_STREQ(def->cd_lastLabel->lab_text, "after");
 }
 
 TEST_F(CellTest, ErasingLabelsByAreaKeepsThoseStillConnected)
@@ -238,6 +248,12 @@ TEST_F(CellTest, LabelsByHierarchicalNameAndNearness)
     DBPlaceCell(bu, a);
     DBRecomputeCellBbox(a);
     CellUse *au = Place(a, top, Translate(1000, 0), "a");
+    CellUse *row = DBCellCreateUse(b, "c");     // one row: x 0..4
+    DBMakeArray(row, &GeoIdentityTransform, 0, 0, 4, 0, 20, 0);
+    Transform far = Translate(-1000, 0);
+    DBSetTrans(row, &far);
+    DBLinkUseId(row, top);
+    DBPlaceCell(row, top);
     Rect topLab = R(5, 5, 5, 5);
     DBPutLabel(top, &topLab, GEO_NORTH, "out", TT_SPACE);
     CellUse *root = Root(top);
@@ -262,6 +278,11 @@ TEST_F(CellTest, LabelsByHierarchicalNameAndNearness)
     for (const char *bad : {"a/b[2]/out", "a/b/out", "a/b[4,0]/out", "zz/out", "a/b[1]x/out"})
         EXPECT_EQ(DBSrLabelByName(root, bad, collect, (ClientData)&hits), 0) << bad;
     EXPECT_TRUE(hits.rects.empty());
+    // One subscript on a row is the x index.
+    EXPECT_EQ(DBSrLabelByName(root, "c[3]/out", collect, (ClientData)&hits), 0);
+    ASSERT_EQ(hits.rects.size(), 1u);
+    EXPECT_TRUE(SameRect(hits.rects[0], R(-939, 1, -938, 2)));
+    hits.rects.clear();
     DBSrLabelByName(root, "out", collect, (ClientData)&hits);
     ASSERT_EQ(hits.rects.size(), 1u);
     EXPECT_TRUE(SameRect(hits.rects[0], topLab));

@@ -112,6 +112,11 @@ TEST_F(SearchTest, TilesAreFoundThroughTransformsArraysAndExpansion)
     TileHits hits;
     EXPECT_EQ(DBTreeSrTiles(&scx, &metal1, 1, CollectTile, (ClientData)&hits), 0);
     EXPECT_EQ(hits.rects, ExpectedMetal());
+    // The whole plane, carried through the turned, moved and arrayed uses.
+    hits = TileHits();
+    HierContext whole = Context(root, TiPlaneRect);
+    EXPECT_EQ(DBTreeSrTiles(&whole, &metal1, 1, CollectTile, (ClientData)&hits), 0);
+    EXPECT_EQ(hits.rects, ExpectedMetal());
 
     // Not expanded in window 2: only the top cell, which has no metal1.
     hits = TileHits();
@@ -297,6 +302,11 @@ TEST_F(SearchTest, LabelsWithPathsAndTouchingEdges)
     ASSERT_EQ(found.names.size(), 1u);
     EXPECT_EQ(found.names[0], "m/arr[4,3]/out");
     EXPECT_STREQ(buf, "");
+    // Below the element, whose box only touches the area along the label.
+    found.names.clear();
+    scx.scx_area = R(80, 825, 90, 830);
+    EXPECT_EQ(DBTreeSrLabels(&scx, &DBAllTypeBits, 1, &tpath, collect, (ClientData)&found), 0);
+    EXPECT_EQ(found.names, std::vector<std::string>{"m/arr[4,3]/out"});
 
     // A label on the edge of the top cell's area is found there too.
     Rect tl = R(0, 0, 0, 10);
@@ -319,6 +329,10 @@ TEST_F(SearchTest, LabelsWithPathsAndTouchingEdges)
     DBTreeSrLabelsMatching(&scx, &DBAllTypeBits, 1, "o?t", collect, (ClientData)&found);
     EXPECT_EQ(found.names.size(), 101u);
     EXPECT_NE(std::find(found.names.begin(), found.names.end(), "m/one/out"), found.names.end());
+    found.names.clear();
+    scx.scx_area = TiPlaneRect;
+    DBTreeSrLabelsMatching(&scx, &DBAllTypeBits, 1, "o?t", collect, (ClientData)&found);
+    EXPECT_EQ(found.names.size(), 101u);
 }
 
 TEST_F(SearchTest, WalkingUpToTheRootsAndAncestors)
