@@ -246,7 +246,10 @@ TEST_F(CellTest, ListingsOfLoadedTopParentsAndChildren)
     out = testing::internal::GetCapturedStdout();
     EXPECT_EQ(out.find("Cell " + N("top") + "'s children are:\n"), 0u);
     EXPECT_NE(out.find("    " + N("mid") + "\n"), std::string::npos);
-    EXPECT_NE(out.find("    " + N("leaf") + "\n"), std::string::npos);
+    // Placed twice in top, listed once.
+    size_t leafAt = out.find("    " + N("leaf") + "\n");
+    EXPECT_NE(leafAt, std::string::npos);
+    EXPECT_EQ(out.find("    " + N("leaf") + "\n", leafAt + 1), std::string::npos);
     EXPECT_EQ(out.find("    " + N("top") + "\n"), std::string::npos);
 
     testing::internal::CaptureStdout();

@@ -193,6 +193,18 @@ TEST_F(CellTest, RenamesAndLabelsAreUndone)
     EXPECT_TRUE(SameRect(parent->cd_labels->lab_rect, r));
     ASSERT_EQ(labelChanges.size(), 2u);
     EXPECT_EQ(labelChanges[1].text, "lab");
+
+    // An erased label comes back on undo and goes again on redo.
+    DBEraseLabelsMatching(parent, &r, GEO_EAST, Type("poly"), "lab");
+    UndoCloseGroup();
+    ASSERT_EQ(parent->cd_labels, nullptr);
+    EXPECT_EQ(UndoBackward(1), 1);
+    ASSERT_NE(parent->cd_labels, nullptr);
+    EXPECT_STREQ(parent->cd_labels->lab_text, "lab");
+    EXPECT_EQ(parent->cd_labels->lab_just, GEO_EAST);
+    EXPECT_TRUE(SameRect(parent->cd_labels->lab_rect, r));
+    EXPECT_EQ(UndoForward(1), 1);
+    EXPECT_EQ(parent->cd_labels, nullptr);
 }
 
 TEST_F(CellTest, UndoFollowsARenamedCellAndSkipsADeletedOne)
