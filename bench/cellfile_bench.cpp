@@ -15,20 +15,10 @@
 
 #include "database/database.h"
 #include "database/databaseInt.h"
+#include "main/main.h"
 #include "tech/tech.h"
 #include "textio/textio.h"
 #include "undo/undo.h"
-#include "windows/windows.h"
-
-// What the modules above the database would do: nothing, here.
-void DBWAreaChanged(CellDef *, Rect *, int, TileTypeBitMask *) {}
-void DBWLabelChanged(CellDef *, char *, Rect *, int, int) {}
-void DRCQueueCheck(CellDef *, int, Rect *) {}
-void WindAreaChanged(WindowRec *, Rect *) {}
-CellDef *SelectDef = nullptr;
-char *MainSystemPath = nullptr;
-char *MainCellPath = nullptr;
-char *MainCellLibraryPath = nullptr;
 
 namespace {
 

@@ -7,12 +7,11 @@ Usage: cellfile_compare.py CELLFILE_BENCH
 """
 import json
 import os
-import shutil
 import subprocess
 import sys
 import tempfile
 
-HERE = os.path.dirname(os.path.abspath(__file__))
+from klayout_run import run_klayout
 
 
 def main():
@@ -22,16 +21,7 @@ def main():
         subprocess.run([bench, zout], cwd=tmp, check=True)
         with open(zout) as f:
             z = json.load(f)
-        k = None
-        klayout = shutil.which("klayout")
-        if klayout is None:
-            print("klayout not found: no comparison")
-        else:
-            kout = os.path.join(tmp, "klayout.json")
-            subprocess.run([klayout, "-b", "-rd", "dir=" + tmp, "-rd", "out=" + kout,
-                            "-r", os.path.join(HERE, "klayout_cellfile.py")], check=True)
-            with open(kout) as f:
-                k = json.load(f)
+        k = run_klayout("klayout_cellfile.py", tmp, {"dir": tmp})
 
     print()
     print("Cell files, best of three (%d rectangles flat; %d array elements):"

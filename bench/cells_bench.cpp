@@ -17,18 +17,6 @@
 #include "database/databaseInt.h"
 #include "tech/tech.h"
 #include "undo/undo.h"
-#include "windows/windows.h"
-
-// What the modules above the database would do: nothing, here.
-void DBWAreaChanged(CellDef *, Rect *, int, TileTypeBitMask *) {}
-void DBWLabelChanged(CellDef *, char *, Rect *, int, int) {}
-void DRCQueueCheck(CellDef *, int, Rect *) {}
-void WindAreaChanged(WindowRec *, Rect *) {}
-CellDef *SelectDef = nullptr;
-char *MainSystemPath = nullptr;
-// Every cell here is made in memory: the cell reader never looks along these.
-char *MainCellPath = nullptr;
-char *MainCellLibraryPath = nullptr;
 
 namespace {
 

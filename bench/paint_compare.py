@@ -8,12 +8,11 @@ a fresh heap.
 """
 import json
 import os
-import shutil
 import subprocess
 import sys
 import tempfile
 
-HERE = os.path.dirname(os.path.abspath(__file__))
+from klayout_run import run_klayout
 BENCHMARKS = ("BM_PaintSortedRows", "BM_PaintSortedBands", "BM_PaintRandom",
               "BM_SearchWholePlane")
 
@@ -33,16 +32,7 @@ def main():
                 for b in json.load(f)["benchmarks"]:
                     runs[b["name"].split("/")[0]] = b
 
-        k = None
-        klayout = shutil.which("klayout")
-        if klayout is None:
-            print("klayout not found: no comparison")
-        else:
-            kout = os.path.join(tmp, "klayout.json")
-            subprocess.run([klayout, "-b", "-rd", "boxes=" + boxes, "-rd", "out=" + kout,
-                            "-r", os.path.join(HERE, "klayout_paint.py")], check=True)
-            with open(kout) as f:
-                k = json.load(f)
+        k = run_klayout("klayout_paint.py", tmp, {"boxes": boxes})
 
     print()
     kl = None

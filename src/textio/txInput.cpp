@@ -208,7 +208,7 @@ char *TxGetLinePreset(char *buf, int len, const char *prompt, const char *preset
     // Output that goes to a file or a pipe gets neither the prompt nor the
     // echo.
     static FILE *txNowhere = nullptr;
-    if (TxStdinIsatty && TxStdoutIsatty) {
+    if (TxStdoutIsatty) {
         rl_outstream = stdout;
         // The window may have changed size since the last line.
         if (rl_instream != nullptr) rl_reset_screen_size();

@@ -1,6 +1,8 @@
 // Name lookup by unique prefix, glob matching and small string routines.
 
 #include <cctype>
+#include <climits>
+#include <cstdlib>
 #include <cstring>
 
 #include "utils/utils.h"
@@ -183,4 +185,10 @@ bool StrIsInt(const char *s)
     for (; *s != '\0'; s++)
         if (!isdigit((unsigned char)*s)) return false;
     return true;
+}
+
+int StrToIntClamped(const char *s)
+{
+    long v = strtol(s, nullptr, 10);
+    return v > INT_MAX ? INT_MAX : v < INT_MIN ? INT_MIN : (int)v;
 }

@@ -342,6 +342,9 @@ bool StrIsWhite(const char *line, bool comment);
 // TRUE for an optional sign followed only by decimal digits (the empty
 // string and a lone sign included).
 bool StrIsInt(const char *s);
+// The value of a word StrIsInt accepted, held to the range of an int: a count
+// too large to hold means as many as an int can say, never a wrapped one.
+int StrToIntClamped(const char *s);
 
 // Parameter setters: with a value word, set the parameter (a bad word is
 // reported and changes nothing); then print the value to the file, or to

@@ -5,7 +5,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -282,12 +281,11 @@ static bool windUndoCount(TxCommand *cmd, const char *usage, int *count)
             return false;
         }
         // A count beyond the history is as good as the largest int.
-        long n = strtol(cmd->tx_argv[1], nullptr, 10);
-        if (n < 0) {
+        *count = StrToIntClamped(cmd->tx_argv[1]);
+        if (*count < 0) {
             TxError("Count must be a positive integer\n");
             return false;
         }
-        *count = n > INT_MAX ? INT_MAX : (int)n;
     }
     return true;
 }

@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -82,8 +81,7 @@ void windGrstatsCmd(WindowRec *w, TxCommand *cmd)
     }
     // Held to an int, so that a huge negative count does not wrap to a
     // huge positive one.
-    long n = strtol(cmd->tx_argv[1], nullptr, 10);
-    int count = n > INT_MAX ? INT_MAX : n < INT_MIN ? INT_MIN : (int)n;
+    int count = StrToIntClamped(cmd->tx_argv[1]);
     int style = (cmd->tx_argc == 3) ? atoi(cmd->tx_argv[2]) : -1;
     // Only the styles of the table exist.
     if (cmd->tx_argc == 3 && (style < 0 || style >= GR_NUM_STYLES)) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstring>
 
 #include "utils/utils.h"
@@ -110,6 +111,15 @@ TEST(StrIsInt, Forms)
     EXPECT_FALSE(StrIsInt(" 1"));
     EXPECT_FALSE(StrIsInt("1 "));
     EXPECT_FALSE(StrIsInt("--1"));
+}
+
+TEST(StrToIntClamped, HeldToAnInt)
+{
+    EXPECT_EQ(StrToIntClamped("-12"), -12);
+    EXPECT_EQ(StrToIntClamped("+"), 0);
+    EXPECT_EQ(StrToIntClamped("4294967297"), INT_MAX);      // not 1
+    EXPECT_EQ(StrToIntClamped("-63809488378"), INT_MIN);    // not positive
+    EXPECT_EQ(StrToIntClamped("99999999999999999999999"), INT_MAX);
 }
 
 TEST(StrIsWhite, BlankAndCommentLines)
