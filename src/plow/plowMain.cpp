@@ -1,0 +1,8 @@
+// Plowing's start-up.
+
+#include "plow/plowInt.h"
+
+void PlowInit()
+{
+    plowDebugInit();
+}
