@@ -224,7 +224,14 @@ void plowTestCommand(CellDef *def, const Rect *box, int argc, char *argv[],
     }
     const PlowTestRow &row = plowTestCommands[which];
     // The paint plane the tile sub-commands work on.
-    Plane *plane = def->cd_planes[PL_TECHDEPBASE];
+    Plane *plane = DBNumPlanes > PL_TECHDEPBASE ? def->cd_planes[PL_TECHDEPBASE] : nullptr;
+    bool onTiles = row.pt_code == PT_OUTLINE || row.pt_code == PT_SHADOW
+                   || row.pt_code == PT_LSHADOW || row.pt_code == PT_WIDTH
+                   || row.pt_code == PT_LWIDTH || row.pt_code == PT_PRINT;
+    if (onTiles && plane == nullptr) {
+        TxError("The technology has no paint planes.\n");
+        return;
+    }
     TileTypeBitMask layers;
 
     switch (row.pt_code) {
