@@ -3,6 +3,7 @@
 
 #include "dbwind/dbwind.h"
 #include "debug/debug.h"
+#include "graphics/graphics.h"
 #include "plow/plowInt.h"
 #include "textio/textio.h"
 #include "windows/windows.h"
@@ -76,13 +77,13 @@ void plowDebugEdge(const PlowEdge *edge, const PlowRuleProc *rule, const char *l
     int x = edge->e_x * 10, newx = edge->e_newx * 10;
     int ybot = edge->e_ybot * 10, ytop = edge->e_ytop * 10;
     Rect r = plowScaled(x - 1, ybot, x + 1, ytop);
-    (*plowDisplay.pd_feedbackAdd)(&r, "", plowYankDef, 10, PLOW_STYLE_SOLID);
+    (*plowDisplay.pd_feedbackAdd)(&r, "", plowYankDef, 10, GR_STYLE_SOLID);
     r = plowScaled(newx - 1, ybot, newx + 1, ytop);
-    (*plowDisplay.pd_feedbackAdd)(&r, "", plowYankDef, 10, PLOW_STYLE_MEDIUM);
+    (*plowDisplay.pd_feedbackAdd)(&r, "", plowYankDef, 10, GR_STYLE_MEDIUM);
     r = plowScaled(x, ytop - 1, newx, ytop + 1);
-    (*plowDisplay.pd_feedbackAdd)(&r, "", plowYankDef, 10, PLOW_STYLE_MEDIUM);
+    (*plowDisplay.pd_feedbackAdd)(&r, "", plowYankDef, 10, GR_STYLE_MEDIUM);
     r = plowScaled(x, ybot - 1, newx, ybot + 1);
-    (*plowDisplay.pd_feedbackAdd)(&r, "", plowYankDef, 10, PLOW_STYLE_MEDIUM);
+    (*plowDisplay.pd_feedbackAdd)(&r, "", plowYankDef, 10, GR_STYLE_MEDIUM);
 
     (*plowDisplay.pd_update)();
     plowDebugMore();

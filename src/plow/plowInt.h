@@ -194,10 +194,6 @@ void plowDebugInit();
 // Shows one edge, names the rule, and waits for the user.
 void plowDebugEdge(const PlowEdge *edge, const PlowRuleProc *rule, const char *label);
 
-// Feedback styles of the debugging displays.
-#define PLOW_STYLE_SOLID 160
-#define PLOW_STYLE_MEDIUM 161
-
 // Where the debugging displays go: the layout windows' feedback areas, the
 // redisplay and the terminal.  Tests install their own.
 struct PlowDisplayProcs {

@@ -6,6 +6,7 @@
 
 #include "dbwind/dbwind.h"
 #include "debug/debug.h"
+#include "graphics/graphics.h"
 #include "plow/plowInt.h"
 #include "textio/textio.h"
 #include "utils/utils.h"
@@ -134,7 +135,7 @@ int plowTestShadowProc(PlowEdge *edge, ClientData def)
     snprintf(text, sizeof text, "Edge between %s and %s", DBTypeLongNameTbl[edge->e_ltype],
              DBTypeLongNameTbl[edge->e_rtype]);
     Rect r = {{edge->e_x * 10 - 1, edge->e_ybot * 10}, {edge->e_x * 10 + 1, edge->e_ytop * 10}};
-    (*plowDisplay.pd_feedbackAdd)(&r, text, (CellDef *)def, 10, PLOW_STYLE_SOLID);
+    (*plowDisplay.pd_feedbackAdd)(&r, text, (CellDef *)def, 10, GR_STYLE_SOLID);
     return 0;
 }
 
@@ -151,7 +152,7 @@ int plowTestOutlineProc(PlowOutline *o, ClientData start)
         r = {{s.r_xbot * 10 - 1, s.r_ybot * 10}, {s.r_xbot * 10 + 1, s.r_ytop * 10}};
     else
         r = {{s.r_xbot * 10, s.r_ybot * 10 - 1}, {s.r_xtop * 10, s.r_ybot * 10 + 1}};
-    (*plowDisplay.pd_feedbackAdd)(&r, text, plowYankDef, 10, PLOW_STYLE_SOLID);
+    (*plowDisplay.pd_feedbackAdd)(&r, text, plowYankDef, 10, GR_STYLE_SOLID);
     (*plowDisplay.pd_update)();
 
     char prompt[600];

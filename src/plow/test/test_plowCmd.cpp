@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "debug/debug.h"
+#include "graphics/graphics.h"
 #include "plow/test/plowTestSupport.h"
 #include "textio/textio.h"
 
@@ -126,7 +127,7 @@ TEST_F(PlowCmd, ShadowsShowTheirEdges)
     EXPECT_EQ(Str(rec.feedback[0].area), Str(R(159, 20, 161, 80)));
     EXPECT_EQ(rec.feedback[0].def, def);
     EXPECT_EQ(rec.feedback[0].scale, 10);
-    EXPECT_EQ(rec.feedback[0].style, PLOW_STYLE_SOLID);
+    EXPECT_EQ(rec.feedback[0].style, GR_STYLE_SOLID);
 
     rec.feedback.clear();
     Run("lshadow space,diff", R(0, 0, 17, 10));
