@@ -64,8 +64,11 @@ static bool dbwExitProc()
     return true;
 }
 
+void dbwRegisterClients();   // dbwClients.cpp
+
 void DBWinit()
 {
+    dbwRegisterClients();
     DBWclientID = WindAddClient("layout", dbwCreateWindow, dbwDeleteWindow, NULL, DBWcommands,
                                 NULL, dbwExitProc, NULL, dbwCommandTable, NULL);
     UndoDisable();

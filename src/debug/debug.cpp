@@ -3,7 +3,6 @@
 
 #include <cstring>
 
-#include "textio/textio.h"
 #include "utils/utils.h"
 
 DebugClient debugClients[MAXDEBUGCLIENTS];

@@ -85,8 +85,17 @@ LispBuiltinRow LispBuiltin[LISP_NBUILTINS] = {
     {"if", -1, LISP_BI_IF, lispFnIf, nullptr},
 };
 
+// The main loop hands every typed command to the interpreter.
+static void lispEvaluateProc(int argc, char **argv, bool fromCommandFile, ClientData)
+{
+    LispEvaluate(argc, argv, fromCommandFile);
+}
+
+int (*lispDispatchProc)(int argc, char **argv, bool trace, bool fileMode) = TxLispDispatch;
+
 void LispInit()
 {
+    TxSetInterpreter(lispEvaluateProc, nullptr);
     if (lispRootStack != nullptr)
         return;
     lispRootStack = lispNewList(nullptr);

@@ -3,7 +3,6 @@
 #include <cstring>
 
 #include "macros/macros.h"
-#include "textio/textio.h"
 #include "utils/utils.h"
 
 struct macroEntry {

@@ -15,8 +15,6 @@
 #include <ctime>
 #include <string>
 
-#include "textio/textio.h"
-#include "utils/flockInt.h"
 #include "utils/utils.h"
 
 int flock_flag = 0;
@@ -367,7 +365,7 @@ void flock_close_wlist()
     TxPrintf("flock_close_wlist called.\n");
 }
 
-void flockForget()
+void flock_reset()
 {
     FlockEntry *fe = flockHeld.fh_first;
     while (fe != NULL) {

@@ -7,7 +7,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "textio/textio.h"
 #include "utils/utils.h"
 
 // Integer conversion of a word StrIsInt accepted; FALSE when the value does

@@ -8,7 +8,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "textio/textio.h"
 #include "utils/pathInt.h"
 #include "utils/utils.h"
 

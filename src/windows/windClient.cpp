@@ -37,10 +37,24 @@ static bool windClientsKnown = false;
 
 // ---- start-up ----
 
+// What the main loop asks of the window manager.
+static int windSendCommandProc(TxCommand *cmd, ClientData)
+{
+    return WindSendCommand(NULL, cmd);
+}
+
+static void windUpdateProc(ClientData)
+{
+    WindUpdate();
+}
+
 void WindInit()
 {
     char glyphName[32];
     Rect ts;
+
+    static const TxWindowProcs mainLoop = {windSendCommandProc, windUpdateProc};
+    TxSetWindowProcs(&mainLoop, NULL);
 
     windClientInit();
     windGrabStack = StackNew(2);

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "dbwind/dbwind.h"
+#include "database/database.h"
 #include "graphics/graphics.h"
 #include "main/main.h"
 #include "textio/textio.h"
@@ -299,11 +299,22 @@ void windViewCmd(WindowRec *w, TxCommand *)
     WindView(w);
 }
 
+// ---- the layout windows' part ----
+
+static WindLayoutProcs windLayout = {};
+static ClientData windLayoutCd = NULL;
+
+void WindSetLayoutProcs(const WindLayoutProcs *procs, ClientData cd)
+{
+    RegisterProcs(&windLayout, &windLayoutCd, procs, cd);
+}
+
 // A use that xview closed is drawn again, as a box, in its parent.
 static int windXviewFunc(CellUse *use, ClientData cdata)
 {
-    if (use->cu_parent != NULL)
-        DBWAreaChanged(use->cu_parent, &use->cu_bbox, *(int *) cdata, NULL);
+    if (use->cu_parent != NULL && windLayout.wl_areaChanged != NULL)
+        (*windLayout.wl_areaChanged)(use->cu_parent, &use->cu_bbox, *(int *) cdata,
+                                     windLayoutCd);
     return 0;
 }
 
@@ -315,10 +326,9 @@ void windXviewCmd(WindowRec *w, TxCommand *)
         return;
     }
     // Only a layout window with a cell loaded has uses to close.
-    CellUse *root = (CellUse *) w->w_surface;
-    if (DBWclientID != NULL && w->w_client == DBWclientID && root != NULL &&
-        w->w_clientData != NULL) {
-        int mask = ((LayoutWinData *) w->w_clientData)->windowMask;
+    int mask = windLayout.wl_windowMask != NULL ? (*windLayout.wl_windowMask)(w, windLayoutCd) : 0;
+    if (mask != 0) {
+        CellUse *root = (CellUse *) w->w_surface;
         Rect area = root->cu_bbox;
         DBExpandArea(root, &area, mask, false, windXviewFunc, (ClientData) &mask);
     }
@@ -364,7 +374,9 @@ void windResetCmd(WindowRec *, TxCommand *cmd)
         return;
     }
     GrResetCMap();
-    if (GrLoadStyles(DBWStyleType, ".", MainSystemPath) != 0) return;
+    const char *styleType =
+        windLayout.wl_styleType != NULL ? (*windLayout.wl_styleType)(windLayoutCd) : "std";
+    if (GrLoadStyles(styleType, ".", MainSystemPath) != 0) return;
     if (!GrLoadCursors(".", MainSystemPath)) return;
     WindAreaChanged(NULL, NULL);
 }

@@ -201,5 +201,6 @@ void usageReadCell(FILE *f)
 
 int main(int argc, char **argv)
 {
+    usageInitText();
     return usageMain(argc, argv);
 }

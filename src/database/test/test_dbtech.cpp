@@ -23,8 +23,9 @@
 #include "tech/techInt.h"
 #include "textio/textio.h"
 
-// The start-up setting the technology reader searches after ".".
-char *MainSystemPath = nullptr;
+// The system path the technology reader searches after "." (start-up's
+// setting, handed to the reader).
+static char *systemPath = nullptr;
 
 namespace {
 
@@ -74,8 +75,9 @@ struct Loaded {
 // every other section of a complete technology file (lines ignored).
 Loaded Load(const std::string &dir, const std::string &name, bool full = false)
 {
-    free(MainSystemPath);
-    MainSystemPath = strdup(dir.c_str());
+    free(systemPath);
+    systemPath = strdup(dir.c_str());
+    TechSetSystemPath(&systemPath);
     TechInit();
     DBTechAddClients(full ? registerStyles : nullptr);
     if (full) {

@@ -13,7 +13,6 @@
 #include <sstream>
 #include <string>
 
-#include "utils/flockInt.h"
 #include "utils/pathInt.h"
 #include "utils/test/scratchDir.h"
 #include "utils/utils.h"
@@ -61,14 +60,14 @@ class FlockTest : public ScratchDirTest {
             MakeScratch("zamix-flock", {"CAD_HOME", "USER"}, {"cad/flock", "lib"}));
         setenv("CAD_HOME", (root / "cad").c_str(), 1);
         setenv("USER", "zamixtester", 1);
-        flockForget();
+        flock_reset();
         pathTildeCacheForget();
         cwd = fs::current_path().string();
     }
 
     void TearDown() override
     {
-        flockForget();
+        flock_reset();
         RemoveScratch();
     }
 
@@ -124,7 +123,7 @@ TEST_F(FlockTest, InitWritesTheRunRecordAndTheLink)
     EXPECT_TRUE(fs::is_directory("flock_list"));
 
     // A second start in the same directory finds flock_list there.
-    flockForget();
+    flock_reset();
     EXPECT_EQ(init(), "");
 }
 
@@ -240,7 +239,7 @@ TEST_F(FlockTest, TwoProcessesSeeEachOthersLock)
         // Another editor: takes the lock, holds it until told to exit.
         if (freopen("/dev/null", "w", stdout) == NULL || freopen("/dev/null", "w", stderr) == NULL)
             _exit(4);
-        flockForget();
+        flock_reset();
         flock_init();
         FILE *f = PathOpen("a", "r", ".zmx", ".", NULL, NULL);
         char c = (f != NULL && flock_flag == 0) ? 'y' : 'n';

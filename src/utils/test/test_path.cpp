@@ -12,7 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "utils/flockInt.h"
 #include "utils/pathInt.h"
 #include "utils/test/scratchDir.h"
 #include "utils/utils.h"
@@ -39,7 +38,7 @@ class PathTest : public ScratchDirTest {
         setenv("HOME", home.c_str(), 1);
         setenv("CAD_HOME", cad.c_str(), 1);
         pathTildeCacheForget();
-        flockForget();
+        flock_reset();
     }
 
     void TearDown() override
