@@ -14,7 +14,6 @@
 #include <unistd.h>
 
 #include "database/database.h"
-#include "database/databaseInt.h"
 #include "tech/tech.h"
 #include "textio/textio.h"
 #include "undo/undo.h"

@@ -17,7 +17,6 @@
 #include <vector>
 
 #include "database/database.h"
-#include "database/databaseInt.h"
 #include "tiles/tiles.h"
 
 namespace {

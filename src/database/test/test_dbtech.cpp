@@ -20,7 +20,7 @@
 #include "database/database.h"
 #include "database/dbTechInt.h"
 #include "tech/tech.h"
-#include "tech/techInt.h"
+#include "tech/test/techTestSupport.h"
 #include "textio/textio.h"
 
 // The system path the technology reader searches after "." (start-up's
@@ -176,19 +176,16 @@ TEST(TechClients, RegistersTheSectionsInOrderWithTheirPrerequisites)
 {
     TechInit();
     DBTechAddClients(registerStyles);
-    std::vector<std::string> names;
-    for (int i = 0; i < techSectionNum; i++)
-        names.push_back(techSectionTable[i].ts_name);
-    EXPECT_EQ(names, (std::vector<std::string>{"tech", "version", "planes", "types", "styles",
+    EXPECT_EQ(TechTestSectionNames(), (std::vector<std::string>{"tech", "version", "planes", "types", "styles",
                                                 "contact", "compose", "connect"}));
-    EXPECT_TRUE(techFindSection("version")->ts_optional);
-    EXPECT_FALSE(techFindSection("tech")->ts_optional);
-    EXPECT_EQ(techFindSection("types")->ts_prevSects, DBTechSectionPlanes);
-    EXPECT_EQ(techFindSection("styles")->ts_prevSects, DBTechSectionTypes);
+    EXPECT_TRUE(TechTestSection("version")->ts_optional);
+    EXPECT_FALSE(TechTestSection("tech")->ts_optional);
+    EXPECT_EQ(TechTestSection("types")->ts_prevSects, DBTechSectionPlanes);
+    EXPECT_EQ(TechTestSection("styles")->ts_prevSects, DBTechSectionTypes);
     int base = DBTechSectionPlanes | DBTechSectionTypes;
-    EXPECT_EQ(techFindSection("contact")->ts_prevSects, base);
-    EXPECT_EQ(techFindSection("compose")->ts_prevSects, base | DBTechSectionContact);
-    EXPECT_EQ(techFindSection("connect")->ts_prevSects, base | DBTechSectionContact);
+    EXPECT_EQ(TechTestSection("contact")->ts_prevSects, base);
+    EXPECT_EQ(TechTestSection("compose")->ts_prevSects, base | DBTechSectionContact);
+    EXPECT_EQ(TechTestSection("connect")->ts_prevSects, base | DBTechSectionContact);
     EXPECT_EQ(DBTechSectionConnect, 1 << 7);
     TechInit();
 }
