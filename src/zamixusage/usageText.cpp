@@ -43,8 +43,8 @@ void usageError(const char *fmt, ...)
 
 char *usageReadLine(char *buf, int size)
 {
-    if (size <= 0) return NULL;
-    if (fgets(buf, size, stdin) == NULL) return NULL;
+    if (size <= 0) return nullptr;
+    if (fgets(buf, size, stdin) == nullptr) return nullptr;
     size_t length = strlen(buf);
     if (length > 0 && buf[length - 1] == '\n') buf[length - 1] = '\0';
     return buf;

@@ -76,11 +76,11 @@ static const char *const wtLayoutTable[] = {
     "zoo\t\t\ta word that begins a global one",
     "bump\t\t\tan undoable change",
     "*probe\t\t\ta wizard command of the client",
-    NULL,
+    nullptr,
 };
 static const char *const wtOtherTable[] = {
     "pushcolor\t\tset a colour",
-    NULL,
+    nullptr,
 };
 
 static void wtBumpForw(void *data)
