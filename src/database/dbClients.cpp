@@ -78,3 +78,13 @@ const char *dbCellLibraryPath()
 {
     return dbLibraryPath != nullptr ? *dbLibraryPath : nullptr;
 }
+
+void DBResetClients()
+{
+    DBSetRedisplayProcs(nullptr, nullptr);
+    DBSetCheckProc(nullptr, nullptr);
+    DBSetSelectionProc(nullptr, nullptr);
+    DBSetCellPaths(nullptr, nullptr);
+    DBSetCellReader(nullptr, nullptr);
+    dbPaintRecorder = dbUndoPaintRecord;
+}

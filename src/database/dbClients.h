@@ -45,3 +45,8 @@ void DBSetCellPaths(char *const *cellPath, char *const *libraryPath);
 typedef bool (*DBCellReadProc)(CellDef *def, const char *fileName, bool recordName,
                                ClientData cd);
 void DBSetCellReader(DBCellReadProc proc, ClientData cd);
+
+// For the tests: none of the registrations above, the cell files read
+// again and paint recorded for undo again.  (The cells stay: tests name
+// theirs after themselves.)
+void DBResetClients();

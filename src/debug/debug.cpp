@@ -202,3 +202,19 @@ void HistWriteAll(const char *fileName)
     }
     fclose(f);
 }
+
+void DebugReset()
+{
+    for (int i = 0; i < debugNumClients; i++) {
+        freeZamix(debugClients[i].dc_flags);
+        debugClients[i] = DebugClient{};
+    }
+    debugNumClients = 0;
+    while (histList != nullptr) {
+        Histogram *h = histList;
+        histList = h->hi_next;
+        if (h->hi_ptrKeys) freeZamix(h->hi_title);
+        freeZamix(h->hi_data);
+        freeZamix(h);
+    }
+}

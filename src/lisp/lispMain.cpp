@@ -217,3 +217,10 @@ void LispEvaluate(int argc, char *argv[], bool fromCommandFile)
     lispEvalDepth--;
     lispCommandFile = savedCommandFile;
 }
+
+void LispReset()
+{
+    if (lispGlobalFrame != nullptr) lispGlobalFrame->lp_car->lo_u.lo_pair = nullptr;
+    lispStressCollect = false;
+    lispDispatchProc = TxLispDispatch;
+}

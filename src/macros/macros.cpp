@@ -130,3 +130,17 @@ void MacroSetKeyNames(MacroKeyNameProc nameOf, MacroKeyCodeProc codeOf)
     macroKeyName = nameOf;
     macroKeyCode = codeOf;
 }
+
+void MacroReset()
+{
+    for (macroEntry &e : macroChars) {
+        if (e.text) freeZamix(e.text);
+        e = macroEntry{nullptr, false};
+    }
+    for (macroEntry &e : macroExtended) {
+        if (e.text) freeZamix(e.text);
+        e = macroEntry{nullptr, false};
+    }
+    macroWarnExtended = true;
+    MacroSetKeyNames(nullptr, nullptr);
+}

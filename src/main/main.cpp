@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 
 #include "database/database.h"
 #include "graphics/graphics.h"
@@ -394,4 +395,18 @@ int MainRun(int argc, char **argv)
     TxDispatch(nullptr);
     mainFinished();
     return 0;
+}
+
+// ---- for the tests ----
+
+void MainReset()
+{
+    for (char **s : {&MainCellPath, &MainCellLibraryPath, &MainSystemPath, &MainTechnologyName,
+                     &MainGraphicsPort, &MainMousePort, &MainDisplayType, &MainMonitorType,
+                     &mainFirstCellName, &mainObjectFile, &mainSaveFile})
+        StrDup(s, nullptr);
+    MainDebugMode = 0;
+    while (mainCellList != nullptr) freeZamix(ListPop(&mainCellList));
+    mainSaveImage = false;
+    MainSetModules(nullptr, nullptr);
 }

@@ -50,3 +50,6 @@ struct MainModuleProcs {
     void (*mm_boxToEditCell)(ClientData cd);
 };
 void MainSetModules(const MainModuleProcs *procs, ClientData cd);
+
+// For the tests: every setting unset, no cells named, no modules table.
+void MainReset();

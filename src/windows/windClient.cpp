@@ -606,3 +606,24 @@ void windPrintCommand(TxCommand *cmd)
     }
     TxPrintf(" at (%d, %d)\n", cmd->tx_p.p_x, cmd->tx_p.p_y);
 }
+
+// ---- for the tests ----
+
+void WindReset()
+{
+    // Deletion asks the client; a client that refuses keeps its window.
+    for (WindowRec *w = windTopWindow; w != nullptr;) {
+        WindowRec *next = w->w_next;
+        WindDelete(w);
+        w = next;
+    }
+    while (windGrabber != nullptr) WindReleaseInput(windGrabber);
+    WindButtonsDown = 0;
+    WindButtonsBefore = 0;
+    windFrameWindow = nullptr;
+    WindPackageType = WIND_SHARED_SCREEN;
+    WindMaxWindows = 32;
+    WindNewWindowsHaveScrollBars = true;
+    WindSetLayoutProcs(nullptr, nullptr);
+    WindUpdate();
+}

@@ -130,3 +130,9 @@ struct WindLayoutProcs {
     const char *(*wl_styleType)(ClientData cd);
 };
 void WindSetLayoutProcs(const WindLayoutProcs *procs, ClientData cd);
+
+// For the tests: every window deleted (as far as its client lets it), no
+// grab, buttons up, the settings of the window commands and the package at
+// their start values, no layout registration; damage redrawn.  The clients
+// stay registered.
+void WindReset();

@@ -66,9 +66,8 @@ void LispTest::SetUp()
         started = true;
     }
     // Every test starts with a global frame that binds only technology.
-    lispGlobalFrame->lp_car->lo_u.lo_pair = nullptr;
+    LispReset();
     LispSetTech("scmos");
-    lispStressCollect = false;
     lispDispatchProc = lispTestDispatch;
     SigInterruptPending = 0;
     lispTestDispatched.clear();

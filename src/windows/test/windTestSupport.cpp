@@ -157,17 +157,8 @@ class WtEnvironment : public testing::Environment {
 
 void wtReset()
 {
-    while (windTopWindow != nullptr) {
-        WindowRec *w = windTopWindow;
-        // Deletion asks the client; none of the test clients refuses.
-        WindDelete(w);
-    }
-    while (windGrabber != nullptr) WindReleaseInput(windGrabber);
-    WindButtonsDown = 0;
-    WindPackageType = WIND_SHARED_SCREEN;
-    WindMaxWindows = 32;
-    WindNewWindowsHaveScrollBars = true;
-    WindUpdate();
+    // None of the test clients refuses to delete a window.
+    WindReset();
     wtDraws.clear();
     wtSeen.clear();
     wtRedisplays.clear();
