@@ -16,7 +16,7 @@ void dbQueueCheck(CellDef *def, int operation, Rect *area);
 CellDef *dbSelectionDef();
 const char *dbCellSearchPath();
 const char *dbCellLibraryPath();
-// The stand-in reader of DBSetCellReader, or NULL.
+// The reader of DBSetCellReader, or NULL for the cell files.
 extern DBCellReadProc dbCellReader;
 extern ClientData dbCellReaderCd;
 
