@@ -16,5 +16,5 @@ extern TileTypeBitMask PlowFixedTypes;
 extern CellDef *SelectDef;
 
 // Makes the selection's cells and registers its undo client; later calls do
-// nothing.
+// nothing.  Tells the cell database where the selection is.
 void SelectInit();

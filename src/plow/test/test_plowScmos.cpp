@@ -9,9 +9,6 @@
 #include "select/select.h"
 #include "tech/tech.h"
 
-// The technology reader's system path, which start-up sets in the program.
-char *MainSystemPath = nullptr;
-
 namespace {
 
 void Styles()
