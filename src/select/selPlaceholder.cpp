@@ -6,3 +6,7 @@ CellDef *SelectDef = nullptr;
 void SelectInit()
 {
 }
+
+void SelectClear()
+{
+}

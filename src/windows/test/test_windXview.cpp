@@ -15,6 +15,15 @@
 
 namespace {
 
+// A layout window's data with its bit, showing every layer.
+LayoutWinData Data(int bit)
+{
+    LayoutWinData d{};
+    d.windowMask = bit;
+    TTMaskSetAll(&d.visibleTypes);
+    return d;
+}
+
 bool Encloses(const Rect &outer, const Rect &inner)
 {
     return outer.r_xbot <= inner.r_xbot && outer.r_ybot <= inner.r_ybot &&
@@ -28,7 +37,7 @@ class WindXview : public testing::Test {
     CellDef *leaf = nullptr, *mid = nullptr, *top = nullptr;
     std::vector<CellUse *> uses;
     CellUse *rootA = nullptr, *rootB = nullptr;
-    LayoutWinData dataA{1}, dataB{2};
+    LayoutWinData dataA = Data(1), dataB = Data(2);
     WindowRec *a = nullptr, *b = nullptr;
     WindClientRec *savedClient = nullptr;
 
