@@ -143,6 +143,28 @@ rect -20 -20 0 0
         self.assertEqual(paint, {"metal1": [(-20, -20, 0, -5), (-20, -5, -18, 0),
                                             (-12, -5, 0, 0), (5, 5, 25, 25)]})
 
+    def test_paint_button_takes_only_what_the_window_shows(self):
+        # Hidden layers are not taken from under the cursor: with metal1
+        # hidden, the middle button over it erases instead of painting.
+        r = self.run_lines(":box 5 5 10 10\n:see no m1\n" + self.click("middle", -10, -10) +
+                           ":see m1\n:save a\n")
+        self.assertEqual(read_cell(os.path.join(self.cwd, "a.zmx"))[1],
+                         {"metal1": [(-20, -20, 0, 0)]})
+        r = self.run_lines(":box 5 5 10 10\n" + self.click("middle", -10, -10) + ":save b\n")
+        self.assertIn((5, 5, 10, 10), read_cell(os.path.join(self.cwd, "b.zmx"))[1]["metal1"])
+
+    def test_paint_button_enters_only_expanded_cells(self):
+        # The cell c inside top: unexpanded by xload, expanded by expand.
+        self.write("top.zmx", "zamix\ntech scmos\ntimestamp 6\nuse c c1\ntimestamp 100\n"
+                   "transform 1 0 0 0 1 0\nbox -20 -20 0 0\n<< end >>\n")
+        lines = (":xload top\n:box 5 5 10 10\n" + self.click("middle", -10, -10) +
+                 ":save unexpanded\n:box -20 -20 0 0\n:expand\n:box 5 5 10 10\n" +
+                 self.click("middle", -10, -10) + ":save expanded\n")
+        r = self.run_lines(lines)
+        self.assertEqual(read_cell(os.path.join(self.cwd, "unexpanded.zmx"))[1], {}, r)
+        self.assertEqual(read_cell(os.path.join(self.cwd, "expanded.zmx"))[1],
+                         {"metal1": [(5, 5, 10, 10)]}, r)
+
     def test_snapping_to_the_grid(self):
         # Grid 10 from 0: the nearer line, a tie to the higher one.
         for p, want in ((14, 10), (15, 20), (-15, -10), (-16, -20), (4, 0)):

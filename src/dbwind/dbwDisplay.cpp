@@ -5,6 +5,7 @@
 
 #include <climits>
 #include <cstdio>
+#include <vector>
 
 #include "dbwind/dbwInt.h"
 
@@ -23,9 +24,6 @@ struct dbwDisplayState {
     WindowRec *w;
     LayoutWinData *data;
     Rect clip;                  // S: the area on the screen
-    bool locked;
-    int style;                  // of the current pass
-    int curStyle;               // selected last, -1 none
     CellDef *editDef;           // NULL: no cell counts as the edit cell
     Transform editTrans;
     Rect watchArea;             // watched plane: search area in its cell
@@ -100,29 +98,82 @@ static int dbwLabelFunc(HierContext *scx, Label *lab, TerminalPath *, ClientData
 
 // ---- paint ----
 
+// One tile to draw in one style: its screen rectangle, and whether it lies
+// outside the edit cell (drawn in the style + 64).
+struct dbwTileDraw {
+    Rect screen;
+    bool pale;
+};
+
+// The tiles of every style, in the order of a style-by-style search: one
+// hierarchical search collects them all, so each plane is searched once
+// however many styles its layers are in.  A tile that looks the same as
+// the one before it in its style is drawn once (drawing it again changes
+// no pixel).
+static std::vector<dbwTileDraw> dbwStyleTiles[DBW_NUM_LAYER_STYLES];
+// The styles each type is drawn in for the current window.
+static std::vector<int> dbwTypeStyles[TT_MAXTYPES];
+
 static int dbwPaintFunc(Tile *tile, TreeContext *cxp)
 {
     dbwDisplayState *st = (dbwDisplayState *) cxp->tc_filter->tf_arg;
     HierContext *scx = cxp->tc_scx;
-    if (!st->locked) {
-        (*GrLockProc)(st->w, true);
-        GrClipTo(&st->clip);
-        st->locked = true;
-    }
-    int style = st->style;
-    if (!(st->data->flags & DBW_ALLSAME) &&
-        !(scx->scx_use->cu_def == st->editDef && dbwSameTrans(scx->scx_trans, st->editTrans)))
-        style += GR_OUTSIDE_EDIT;
-    if (style != st->curStyle) {
-        GrSetStuff(style);
-        st->curStyle = style;
-    }
-    Rect r, root, screen;
+    dbwTileDraw draw;
+    draw.pale = !(st->data->flags & DBW_ALLSAME) &&
+                !(scx->scx_use->cu_def == st->editDef && dbwSameTrans(scx->scx_trans, st->editTrans));
+    Rect r, root;
     TiToRect(tile, &r);
     GeoTransRect(&scx->scx_trans, &r, &root);
-    WindSurfaceToScreen(st->w, &root, &screen);
-    GrClipBox(&screen);
+    WindSurfaceToScreen(st->w, &root, &draw.screen);
+    for (int style : dbwTypeStyles[TiGetType(tile)]) {
+        std::vector<dbwTileDraw> &tiles = dbwStyleTiles[style];
+        if (!tiles.empty()) {
+            const dbwTileDraw &last = tiles.back();
+            if (last.pale == draw.pale && last.screen.r_xbot == draw.screen.r_xbot &&
+                last.screen.r_ybot == draw.screen.r_ybot && last.screen.r_xtop == draw.screen.r_xtop &&
+                last.screen.r_ytop == draw.screen.r_ytop)
+                continue;
+        }
+        tiles.push_back(draw);
+    }
     return 0;
+}
+
+// Draws the paint, style by style in increasing order; the window is
+// locked while one style's tiles are drawn.
+static void dbwDrawPaint(dbwDisplayState *st, HierContext *scx)
+{
+    TileTypeBitMask all;
+    TTMaskZero(&all);
+    for (int t = 0; t < TT_MAXTYPES; t++) dbwTypeStyles[t].clear();
+    for (int style = 0; style < DBW_NUM_LAYER_STYLES; style++) {
+        TileTypeBitMask mask;
+        TTMaskAndMask3(&mask, &DBWStyleToTypes[style], &st->data->visibleTypes);
+        if (TTMaskIsZero(&mask)) continue;
+        TTMaskSetMask(&all, &mask);
+        for (int t = 0; t < TT_MAXTYPES; t++)
+            if (TTMaskHasType(&mask, t)) dbwTypeStyles[t].push_back(style);
+    }
+    if (TTMaskIsZero(&all)) return;
+    DBTreeSrTiles(scx, &all, st->data->windowMask, dbwPaintFunc, (ClientData) st);
+
+    for (int style = 0; style < DBW_NUM_LAYER_STYLES; style++) {
+        std::vector<dbwTileDraw> &tiles = dbwStyleTiles[style];
+        if (tiles.empty()) continue;
+        (*GrLockProc)(st->w, true);
+        GrClipTo(&st->clip);
+        int current = -1;
+        for (dbwTileDraw &d : tiles) {
+            int s = d.pale ? style + GR_OUTSIDE_EDIT : style;
+            if (s != current) {
+                GrSetStuff(s);
+                current = s;
+            }
+            GrClipBox(&d.screen);
+        }
+        (*GrUnlockProc)(st->w);
+        tiles.clear();
+    }
 }
 
 // ---- subcells ----
@@ -327,8 +378,6 @@ void DBWRedisplay(WindowRec *w, Rect *area, Rect *)
     st.data = data;
     WindSurfaceToScreen(w, area, &st.clip);
     GrClipTo(&st.clip);
-    st.locked = false;
-    st.curStyle = -1;
     st.editDef = NULL;
     st.editTrans = GeoIdentityTransform;
     if (rootUse->cu_def == EditRootDef && EditCellUse != NULL) {
@@ -345,18 +394,7 @@ void DBWRedisplay(WindowRec *w, Rect *area, Rect *)
     GrDrawStyledBox(&st.clip, GR_STYLE_CLEAR);
     (*GrUnlockProc)(w);
 
-    for (int style = 0; style < DBW_NUM_LAYER_STYLES; style++) {
-        TileTypeBitMask mask;
-        TTMaskAndMask3(&mask, &DBWStyleToTypes[style], &data->visibleTypes);
-        if (TTMaskIsZero(&mask)) continue;
-        st.style = style;
-        st.curStyle = -1;
-        DBTreeSrTiles(&scx, &mask, data->windowMask, dbwPaintFunc, (ClientData) &st);
-        if (st.locked) {
-            (*GrUnlockProc)(w);
-            st.locked = false;
-        }
-    }
+    dbwDrawPaint(&st, &scx);
 
     (*GrLockProc)(w, true);
     GrClipTo(&st.clip);
