@@ -8,6 +8,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -115,13 +116,22 @@ CellDef *Flat()
     static CellDef *def = [] {
         Setup();
         CellDef *d = NewCell("flat");
+        // Random rectangles (sides 1 to 100 in a 10^5 square), painted in
+        // row order: the planes are the same in any order, and this one
+        // finds each place near the last.
+        std::vector<Rect> layer[4];
         uint64_t s = 1;
         for (int i = 0; i < 1000000; i++) {
             int x = (int) (Next(s) % 100000), y = (int) (Next(s) % 100000);
             int w = 1 + (int) (Next(s) % 100), h = 1 + (int) (Next(s) % 100);
-            Rect r = {{x, y}, {x + w, y + h}};
-            TileType t = DBTypeFind(kLayers[i % 4]);
-            DBPaintRect(d, &r, t);
+            layer[i % 4].push_back(Rect{{x, y}, {x + w, y + h}});
+        }
+        for (int l = 0; l < 4; l++) {
+            std::sort(layer[l].begin(), layer[l].end(), [](const Rect &a, const Rect &b) {
+                return a.r_ybot != b.r_ybot ? a.r_ybot < b.r_ybot : a.r_xbot < b.r_xbot;
+            });
+            TileType t = DBTypeFind(kLayers[l]);
+            for (Rect &r : layer[l]) DBPaintRect(d, &r, t);
         }
         DBRecomputeCellBbox(d);
         return d;
@@ -253,7 +263,7 @@ BENCHMARK_CAPTURE(Redisplay, flat_fit, Flat, SearchPlanes, false)->Unit(benchmar
 BENCHMARK_CAPTURE(Redisplay, flat_corner, Flat, SearchPlanes, true)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Redisplay, array_fit, Arrayed, SearchTree, false)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Redisplay, array_corner, Arrayed, SearchTree, true)->Unit(benchmark::kMillisecond);
-BENCHMARK(LabelChange)->Unit(benchmark::kMicrosecond);
+BENCHMARK(LabelChange)->Unit(benchmark::kMicrosecond)->Iterations(3);
 
 }  // namespace
 

@@ -164,13 +164,11 @@ class LayoutCommands(ZamixCase):
                 # Not renamed, still modified.
                 self.assertIn("'x EDITING x'", r.out)
                 self.assertIn("1 Zamix cell has been modified.", r.out)
-        # A file that may not be written is not written, and the cell stays
-        # modified.
+        # A cell whose file may not be written is shown but never edited.
         path = self.write("locked.zmx", "zamix\ntech scmos\ntimestamp 5\n<< end >>\n")
         os.chmod(path, 0o444)
-        r = self.run_lines("paint m1", "writeall force", end=":quit\nno\n",
-                           args=("locked",))
-        self.assertIn("1 Zamix cell has been modified.", r.out)
+        r = self.run_lines("*winddump", args=("locked",))
+        self.assertIn("'locked [NOT BEING EDITED]'", r.out)
 
     def test_save_dialogue(self):
         # The unnamed cell asks for a name; an empty answer gives up.

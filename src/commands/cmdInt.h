@@ -49,3 +49,11 @@ void cmdBeforeSave();
 
 // Whether a cell counts as changed for saving and leaving.
 bool cmdCellChanged(CellDef *def);
+
+// The one type numbered 6 or more that a mask holds: 0 for none, -1 for
+// more than one.
+int cmdMaskOneType(const TileTypeBitMask *mask);
+
+// Sets or clears the window bits of a use's expansion; expanding closes
+// its children there, so that exactly one more level shows.
+void cmdExpandOneLevel(CellUse *use, int windowMask, bool expand);

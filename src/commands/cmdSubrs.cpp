@@ -394,3 +394,29 @@ bool cmdFlushCell(CellDef *def)
     cmdQueueParents(def);
     return true;
 }
+
+// ---- small helpers of the later commands ----
+
+int cmdMaskOneType(const TileTypeBitMask *mask)
+{
+    int found = 0;
+    for (TileType t = TT_MAGNET; t < DBNumTypes; t++) {
+        if (!TTMaskHasType(mask, t)) continue;
+        if (found != 0) return -1;
+        found = t;
+    }
+    return found;
+}
+
+static int cmdUnexpandChildFunc(CellUse *use, ClientData cd)
+{
+    DBUseSetExpanded(use, *(int *) cd, false);
+    return 0;
+}
+
+void cmdExpandOneLevel(CellUse *use, int windowMask, bool expand)
+{
+    DBUseSetExpanded(use, windowMask, expand);
+    // Exactly one more level shows.
+    if (expand) DBEnumUses(use->cu_def, cmdUnexpandChildFunc, (ClientData) &windowMask);
+}

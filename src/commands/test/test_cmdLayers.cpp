@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "commands/cmdInt.h"
 #include "commands/commands.h"
 #include "database/database.h"
 #include "dbwind/dbwind.h"
@@ -151,6 +152,39 @@ TEST_F(CmdLayers, Errors)
     EXPECT_FALSE(CmdParseLayers(longName.c_str(), &got));
     std::string err = testing::internal::GetCapturedStderr();
     EXPECT_NE(err.find("Layer name too long"), std::string::npos) << err;
+}
+
+TEST_F(CmdLayers, OneTypeOfAMask)
+{
+    EXPECT_EQ(cmdMaskOneType(&DBZeroTypeBits), 0);
+    TileTypeBitMask m = Of({T("metal1")});
+    EXPECT_EQ(cmdMaskOneType(&m), T("metal1"));
+    m = Of({TT_MAGNET});
+    EXPECT_EQ(cmdMaskOneType(&m), TT_MAGNET);
+    // The error and check types do not count; two layers are too many.
+    m = Of({TT_ERROR_P, TT_CHECKPAINT, T("poly")});
+    EXPECT_EQ(cmdMaskOneType(&m), T("poly"));
+    m = Of({T("poly"), T("metal1")});
+    EXPECT_EQ(cmdMaskOneType(&m), -1);
+}
+
+TEST_F(CmdLayers, ExpandingOneLevel)
+{
+    CellDef *leaf = DBCellCreateDef("CmdLayersLeaf", nullptr);
+    CellDef *mid = DBCellCreateDef("CmdLayersMid", nullptr);
+    DBCellSetAvail(leaf);
+    DBCellSetAvail(mid);
+    CellUse *inner = DBCellCreateUse(leaf, "inner");
+    DBLinkUseId(inner, mid);
+    DBPlaceCell(inner, mid);
+    inner->cu_expandMask = 3;
+    CellUse *use = DBCellCreateUse(mid, "use");
+    cmdExpandOneLevel(use, 2, true);
+    EXPECT_EQ(use->cu_expandMask, 2);
+    EXPECT_EQ(inner->cu_expandMask, 1);
+    cmdExpandOneLevel(use, 2, false);
+    EXPECT_EQ(use->cu_expandMask, 0);
+    EXPECT_EQ(inner->cu_expandMask, 1);
 }
 
 }  // namespace
