@@ -17,38 +17,13 @@
 #include "database/database.h"
 #include "dbwind/dbwind.h"
 #include "graphics/graphics.h"
-#include "lisp/lisp.h"
+#include "main/main.h"
 #include "tech/tech.h"
 #include "textio/textio.h"
 #include "tiles/tiles.h"
 #include "undo/undo.h"
 #include "windows/windows.h"
 
-// ---- what start-up would provide ----
-
-char *MainCellPath = nullptr;
-char *MainCellLibraryPath = nullptr;
-static char benchSysPath[] = ZAMIX_SOURCE_DIR "/sys";
-char *MainSystemPath = benchSysPath;
-char *MainTechnologyName = nullptr;
-static char benchPort[] = "/dev/null";
-static char benchType[] = "NULL";
-char *MainGraphicsPort = benchPort;
-char *MainMousePort = benchPort;
-char *MainDisplayType = benchType;
-char *MainMonitorType = nullptr;
-int MainDebugMode = 0;
-[[noreturn]] void MainExit(int status)
-{
-    exit(status);
-}
-void MainSetProfiling(bool) {}
-extern const char MainVersion[] = "bench";
-extern const char MainCompileDate[] = "today";
-void LispEvaluate(int argc, char *argv[], bool fromCommandFile)
-{
-    TxLispDispatch(argc, argv, false, fromCommandFile);
-}
 
 namespace {
 
@@ -80,6 +55,8 @@ void Setup()
     if (done) return;
     done = true;
     TxPrintOff();
+    StrDup(&MainSystemPath, ZAMIX_SOURCE_DIR "/sys");
+    TechSetSystemPath(&MainSystemPath);
     char type[] = "NULL", port[] = "/dev/null";
     GrSetDisplay(type, port, port);
     TechInit();

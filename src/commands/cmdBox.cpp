@@ -30,7 +30,7 @@ const cmdBoxDir cmdBoxDirs[] = {
     {"+up", BOX_GROW, 0, 0, 0, 1},      {"+down", BOX_GROW, 0, -1, 0, 0},
     {"-left", BOX_GROW, 1, 0, 0, 0},    {"-right", BOX_GROW, 0, 0, -1, 0},
     {"-up", BOX_GROW, 0, 0, 0, -1},     {"-down", BOX_GROW, 0, 1, 0, 0},
-    {NULL, 0, 0, 0, 0, 0},
+    {nullptr, 0, 0, 0, 0, 0},
 };
 
 } // namespace
@@ -60,7 +60,7 @@ void CmdBox(WindowRec *w, TxCommand *cmd)
             cmdBoxUsage();
             return;
         }
-        if (w == NULL || w->w_client != DBWclientID || w->w_surface == NULL) {
+        if (w == nullptr || w->w_client != DBWclientID || w->w_surface == nullptr) {
             TxError("Cursor not in a window.\n");
             return;
         }
@@ -144,7 +144,7 @@ void CmdBox(WindowRec *w, TxCommand *cmd)
 
 void CmdFindBox(WindowRec *w, TxCommand *cmd)
 {
-    if (w == NULL || w->w_client != DBWclientID || w->w_surface == NULL) {
+    if (w == nullptr || w->w_client != DBWclientID || w->w_surface == nullptr) {
         TxError("Point to a window first.\n");
         return;
     }
@@ -200,7 +200,7 @@ void CmdGrid(WindowRec *w, TxCommand *cmd)
 {
     // Another client's window is no layout window: its data is not ours.
     w = cmdLayoutWindow(w);
-    if (w == NULL) return;
+    if (w == nullptr) return;
     int argc = cmd->tx_argc;
     char **argv = cmd->tx_argv;
     if (argc == 4 || argc > 5) {
@@ -229,12 +229,12 @@ void CmdGrid(WindowRec *w, TxCommand *cmd)
         data->gridRect = Rect{{xo, yo}, {xo + xs, yo + ys}};
         data->flags |= DBW_GRID;
     }
-    WindAreaChanged(w, NULL);
+    WindAreaChanged(w, nullptr);
 }
 
 void CmdSnap(WindowRec *, TxCommand *cmd)
 {
-    static const char *const onOff[] = {"off", "on", NULL};
+    static const char *const onOff[] = {"off", "on", nullptr};
     if (cmd->tx_argc == 2) {
         int which = Lookup(cmd->tx_argv[1], onOff);
         if (which < 0) {
@@ -251,7 +251,7 @@ void CmdSnap(WindowRec *, TxCommand *cmd)
 void CmdSee(WindowRec *w, TxCommand *cmd)
 {
     w = cmdLayoutWindow(w);
-    if (w == NULL) {
+    if (w == nullptr) {
         TxError("Point to a layout window first.\n");
         return;
     }
@@ -262,11 +262,11 @@ void CmdSee(WindowRec *w, TxCommand *cmd)
         TxError("Usage: see [no] layers|allSame\n");
         return;
     }
-    const char *word = hide ? (argc == 3 ? argv[2] : NULL) : (argc == 2 ? argv[1] : NULL);
+    const char *word = hide ? (argc == 3 ? argv[2] : nullptr) : (argc == 2 ? argv[1] : nullptr);
 
     TileTypeBitMask mask;
     int flags = 0;
-    if (word == NULL) {
+    if (word == nullptr) {
         mask = DBAllTypeBits;
     } else if (strcmp(word, "allSame") == 0) {
         TTMaskZero(&mask);
@@ -304,7 +304,7 @@ struct cmdExpandArgs {
 static int cmdExpandFunc(CellUse *use, ClientData cd)
 {
     cmdExpandArgs *args = (cmdExpandArgs *) cd;
-    if (use->cu_parent != NULL) DBWAreaChanged(use->cu_parent, &use->cu_bbox, args->mask, args->types);
+    if (use->cu_parent != nullptr) DBWAreaChanged(use->cu_parent, &use->cu_bbox, args->mask, args->types);
     return 0;
 }
 
@@ -319,7 +319,7 @@ static void cmdExpandUnderBox(WindowRec *w, bool expand)
         TxError("The box isn't in the same window as the cursor.\n");
         return;
     }
-    cmdExpandArgs args = {data->windowMask, expand ? &DBAllButSpaceBits : NULL};
+    cmdExpandArgs args = {data->windowMask, expand ? &DBAllButSpaceBits : nullptr};
     DBExpandArea((CellUse *) w->w_surface, &box, data->windowMask, expand, cmdExpandFunc,
                  (ClientData) &args);
 }
@@ -335,7 +335,7 @@ void CmdExpand(WindowRec *w, TxCommand *cmd)
     }
     toggle = cmd->tx_argc == 2;
     w = cmdLayoutWindow(w);
-    if (w == NULL) {
+    if (w == nullptr) {
         TxError("Point to a window first.\n");
         return;
     }
@@ -353,7 +353,7 @@ void CmdUnexpand(WindowRec *w, TxCommand *cmd)
         return;
     }
     w = cmdLayoutWindow(w);
-    if (w == NULL) {
+    if (w == nullptr) {
         TxError("Point to a window first.\n");
         return;
     }
@@ -365,7 +365,7 @@ void CmdUnexpand(WindowRec *w, TxCommand *cmd)
 void CmdTool(WindowRec *, TxCommand *cmd)
 {
     if (cmd->tx_argc == 1) {
-        DBWChangeButtonHandler(NULL);
+        DBWChangeButtonHandler(nullptr);
         return;
     }
     if (cmd->tx_argc > 2) {

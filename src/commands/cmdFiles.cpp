@@ -23,13 +23,13 @@ void CmdSave(WindowRec *, TxCommand *cmd)
         TxError("Usage: %s [file]\n", cmd->tx_argv[0]);
         return;
     }
-    if (EditCellUse == NULL) {
+    if (EditCellUse == nullptr) {
         ReportBotch("CmdSave");
         return;
     }
     DBUpdateStamps();
-    const char *name = cmd->tx_argc == 2 ? cmd->tx_argv[1] : NULL;
-    if (name != NULL && CmdIllegalChars(name, "[],", "Cell name")) return;
+    const char *name = cmd->tx_argc == 2 ? cmd->tx_argv[1] : nullptr;
+    if (name != nullptr && CmdIllegalChars(name, "[],", "Cell name")) return;
     CmdSaveCell(EditCellUse->cu_def, name, false, true);
 }
 
@@ -62,7 +62,7 @@ void CmdWriteAll(WindowRec *, TxCommand *cmd)
     DBUpdateStamps();
 
     enum { WRITE, FLUSH, SKIP, ABORT, AUTOWRITE };
-    static const char *const answers[] = {"write", "flush", "skip", "abort", "autowrite", NULL};
+    static const char *const answers[] = {"write", "flush", "skip", "abort", "autowrite", nullptr};
     bool autowrite = force;
     for (CellDef *def : cmdChangedCells()) {
         if (SigInterruptPending) break;
@@ -86,9 +86,9 @@ void CmdWriteAll(WindowRec *, TxCommand *cmd)
         case AUTOWRITE:
             autowrite = true;
             TxPrintf("Writing '%s'\n", def->cd_name);
-            CmdSaveCell(def, NULL, force, true);
+            CmdSaveCell(def, nullptr, force, true);
             break;
-        case WRITE: CmdSaveCell(def, NULL, force, true); break;
+        case WRITE: CmdSaveCell(def, nullptr, force, true); break;
         case FLUSH: cmdFlushCell(def); break;
         case SKIP: break;
         default: return;
@@ -108,10 +108,10 @@ void CmdFlush(WindowRec *, TxCommand *cmd)
     if (cmd->tx_argc == 2)
         def = DBCellFindDef(cmd->tx_argv[1]);
     else
-        def = EditCellUse != NULL ? EditCellUse->cu_def : NULL;
-    if (def == NULL) return;
+        def = EditCellUse != nullptr ? EditCellUse->cu_def : nullptr;
+    if (def == nullptr) return;
     if (cmdCellChanged(def)) {
-        static const char *const yesNo[] = {"no", "yes", NULL};
+        static const char *const yesNo[] = {"no", "yes", nullptr};
         std::string prompt =
             std::string("Really throw away all changes made to cell \"") + def->cd_name + "\"? [no] ";
         char buf[100];
@@ -127,7 +127,7 @@ void CmdFlush(WindowRec *, TxCommand *cmd)
 static void cmdLoadCommon(WindowRec *w, TxCommand *cmd, bool expanded)
 {
     w = cmdLayoutWindow(w);
-    if (w == NULL) {
+    if (w == nullptr) {
         TxError("Point to a window first.\n");
         return;
     }
@@ -135,8 +135,8 @@ static void cmdLoadCommon(WindowRec *w, TxCommand *cmd, bool expanded)
         TxError("Usage: %s [name]\n", cmd->tx_argv[0]);
         return;
     }
-    const char *name = cmd->tx_argc == 2 ? cmd->tx_argv[1] : NULL;
-    if (name != NULL && CmdIllegalChars(name, "[],", "Cell name")) return;
+    const char *name = cmd->tx_argc == 2 ? cmd->tx_argv[1] : nullptr;
+    if (name != nullptr && CmdIllegalChars(name, "[],", "Cell name")) return;
     if (expanded)
         DBWLoadCellInWindow(w, name);
     else
@@ -182,10 +182,10 @@ void CmdPath(WindowRec *, TxCommand *cmd)
                                           "System search path is \"%s\"\n"};
     char **paths[] = {&MainCellPath, &MainCellLibraryPath, &MainSystemPath};
     if (argc == 1) {
-        for (int i = 0; i < 3; i++) TxPrintf(formats[i], *paths[i] != NULL ? *paths[i] : "");
+        for (int i = 0; i < 3; i++) TxPrintf(formats[i], *paths[i] != nullptr ? *paths[i] : "");
         return;
     }
-    static const char *const options[] = {"search", "cell", "sys", "help", NULL};
+    static const char *const options[] = {"search", "cell", "sys", "help", nullptr};
     int which = Lookup(argv[1], options);
     if (which == -1) {
         TxError("Ambiguous path option: \"%s\"\n", argv[1]);
@@ -194,7 +194,7 @@ void CmdPath(WindowRec *, TxCommand *cmd)
         cmdPathUsage(argv[0]);
     } else if (which >= 0) {
         if (argc == 2)
-            TxPrintf(formats[which], *paths[which] != NULL ? *paths[which] : "");
+            TxPrintf(formats[which], *paths[which] != nullptr ? *paths[which] : "");
         else
             cmdSetPath(paths[which], argv[2]);
     } else if (argc == 2) {

@@ -14,7 +14,7 @@ void CmdLabelProc(const char *text, int position, TileType type)
 {
     Rect box;
     if (!DBWGetEditBox(&box)) return;
-    if (text == NULL || text[0] == '\0') {
+    if (text == nullptr || text[0] == '\0') {
         TxError("Can't have null label name.\n");
         return;
     }
@@ -74,12 +74,12 @@ void CmdFindLabel(WindowRec *w, TxCommand *cmd)
         TxError("Usage: findlabel label_name\n");
         return;
     }
-    if (w == NULL || w->w_client != DBWclientID || w->w_surface == NULL) {
+    if (w == nullptr || w->w_client != DBWclientID || w->w_surface == nullptr) {
         TxError("Point to a window first.\n");
         return;
     }
     CellDef *boxRoot;
-    if (!DBWGetBox(&boxRoot, NULL)) {
+    if (!DBWGetBox(&boxRoot, nullptr)) {
         TxError("Put the box in a window first.\n");
         return;
     }
@@ -88,7 +88,7 @@ void CmdFindLabel(WindowRec *w, TxCommand *cmd)
         return;
     }
     Rect r;
-    if (EditCellUse == NULL ||
+    if (EditCellUse == nullptr ||
         !DBSrLabelByName(EditCellUse, cmd->tx_argv[1], cmdFoundLabelFunc, (ClientData) &r)) {
         TxError("Couldn't find label %s\n", cmd->tx_argv[1]);
         return;
@@ -124,7 +124,7 @@ static bool cmdNodeByPosition(const std::string &name, int *plane, Point *p)
 void CmdGoto(WindowRec *w, TxCommand *cmd)
 {
     w = cmdLayoutWindow(w);
-    if (w == NULL) {
+    if (w == nullptr) {
         TxError("Put the cursor in a layout window\n");
         return;
     }
@@ -141,7 +141,7 @@ void CmdGoto(WindowRec *w, TxCommand *cmd)
         std::string id = node.substr(start, slash - start);
         HierContext scx;
         DBResolveUsePath(id.c_str(), cur, &scx);
-        if (scx.scx_use == NULL || id.empty()) {
+        if (scx.scx_use == nullptr || id.empty()) {
             TxError("Couldn't find use %s\n", id.c_str());
             return;
         }
@@ -154,14 +154,14 @@ void CmdGoto(WindowRec *w, TxCommand *cmd)
     Rect area;
     int plane;
     Point p;
-    if (cmdNodeByPosition(last, &plane, &p) && DBPlaneLongNameTbl[plane] != NULL) {
+    if (cmdNodeByPosition(last, &plane, &p) && DBPlaneLongNameTbl[plane] != nullptr) {
         area = Rect{p, p};
         TxPrintf("node %s is on the plane \"%s\"\n", last.c_str(), DBPlaneLongNameTbl[plane]);
     } else {
         Label *lab;
-        for (lab = cur->cu_def->cd_labels; lab != NULL; lab = lab->lab_next)
+        for (lab = cur->cu_def->cd_labels; lab != nullptr; lab = lab->lab_next)
             if (strcmp(lab->lab_text, last.c_str()) == 0) break;
-        if (lab == NULL) {
+        if (lab == nullptr) {
             TxError("Couldn't find label %s\n", last.c_str());
             return;
         }

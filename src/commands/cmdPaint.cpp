@@ -5,7 +5,6 @@
 
 #include "commands/cmdInt.h"
 
-#include "drc/drc.h"
 #include "select/select.h"
 #include "textio/textio.h"
 #include "undo/undo.h"
@@ -14,7 +13,7 @@
 
 // The steps every painting command ends with.
 static void cmdFixLabels(CellDef *def, Rect *area) { DBFixLabelTypes(def, area); }
-static void cmdQueueCheck(CellDef *def, Rect *area) { DRCQueueCheck(def, TT_CHECKPAINT, area); }
+static void cmdQueueCheck(CellDef *def, Rect *area) { DBQueueCheck(def, TT_CHECKPAINT, area); }
 static void cmdRedisplay(CellDef *def, Rect *area, TileTypeBitMask *mask)
 {
     DBWAreaChanged(def, area, -1, mask);
@@ -33,7 +32,7 @@ static void cmdPaintFinish(CellDef *def, Rect *area, TileTypeBitMask *mask)
 void CmdPaint(WindowRec *w, TxCommand *cmd)
 {
     w = cmdLayoutWindow(w);
-    if (w == NULL) {
+    if (w == nullptr) {
         TxError("Put the cursor in a layout window\n");
         return;
     }
@@ -98,8 +97,8 @@ static void cmdEraseCells(CellDef *def, Rect *box)
         DBSrUsesInArea(&scx, cmdEraseUseFunc, (ClientData) &args);
         for (CellUse *use : args.uses) {
             Rect r = use->cu_bbox;
-            DRCQueueCheck(def, TT_CHECKPAINT, &r);
-            DBWAreaChanged(def, &r, -1, NULL);
+            DBQueueCheck(def, TT_CHECKPAINT, &r);
+            DBWAreaChanged(def, &r, -1, nullptr);
             DBUnlinkUseId(use, def);
             DBDeleteCell(use);
             DBCellDeleteUse(use);
@@ -111,7 +110,7 @@ static void cmdEraseCells(CellDef *def, Rect *box)
 void CmdErase(WindowRec *w, TxCommand *cmd)
 {
     w = cmdLayoutWindow(w);
-    if (w == NULL) return;
+    if (w == nullptr) return;
     if (cmd->tx_argc > 2) {
         TxError("Usage: %s [layers]\n", cmd->tx_argv[0]);
         return;
@@ -285,31 +284,31 @@ static WindowRec *cmdFillStart(WindowRec *w, TxCommand *cmd, int words, const ch
 {
     if (cmd->tx_argc < words || cmd->tx_argc > words + 1) {
         TxError(usage, cmd->tx_argv[0]);
-        return NULL;
+        return nullptr;
     }
     w = cmdLayoutWindow(w);
-    if (w == NULL) {
+    if (w == nullptr) {
         TxError("Point to a window\n");
-        return NULL;
+        return nullptr;
     }
     args->dir = GeoNameToPos(cmd->tx_argv[1], true, true);
     args->turn = -1;
     args->noRoom = false;
-    return args->dir < 0 ? NULL : w;
+    return args->dir < 0 ? nullptr : w;
 }
 
 void CmdFill(WindowRec *w, TxCommand *cmd)
 {
     cmdFillArgs args;
     w = cmdFillStart(w, cmd, 2, "Usage: %s direction [layers]\n", &args);
-    if (w != NULL) cmdFillCommon(w, cmd, 2, &args, cmdFillFunc);
+    if (w != nullptr) cmdFillCommon(w, cmd, 2, &args, cmdFillFunc);
 }
 
 void CmdCorner(WindowRec *w, TxCommand *cmd)
 {
     cmdFillArgs args;
     w = cmdFillStart(w, cmd, 3, "Usage: %s direction1 direction2 [layers]\n", &args);
-    if (w == NULL) return;
+    if (w == nullptr) return;
     args.turn = GeoNameToPos(cmd->tx_argv[2], true, true);
     if (args.turn < 0) return;
     bool firstVertical = args.dir == GEO_NORTH || args.dir == GEO_SOUTH;
@@ -326,13 +325,13 @@ void CmdCorner(WindowRec *w, TxCommand *cmd)
 void CmdPaintEraseButton(WindowRec *w, TxCommand *cmd)
 {
     w = cmdLayoutWindow(w);
-    if (w == NULL) {
+    if (w == nullptr) {
         TxError("Put the cursor in a layout window\n");
         return;
     }
     LayoutWinData *data = (LayoutWinData *) w->w_clientData;
     Rect pixel;
-    WindPointToSurface(w, &cmd->tx_p, NULL, &pixel);
+    WindPointToSurface(w, &cmd->tx_p, nullptr, &pixel);
     TileTypeBitMask mask;
     DBTreeSrTypeMask((CellUse *) w->w_surface, &pixel, data->windowMask, &mask);
     TTMaskAndMask(&mask, &DBAllButSpaceAndDRCBits);

@@ -10,7 +10,6 @@
 
 #include "commands/cmdInt.h"
 
-#include "drc/drc.h"
 #include "textio/textio.h"
 #include "undo/undo.h"
 #include "utils/utils.h"
@@ -21,7 +20,7 @@
 WindowRec *cmdLayoutWindow(WindowRec *w)
 {
     WindCheckOnlyWindow(&w);
-    if (w != NULL && w->w_client != DBWclientID) return NULL;
+    if (w != nullptr && w->w_client != DBWclientID) return nullptr;
     return w;
 }
 
@@ -36,14 +35,14 @@ bool cmdCellChanged(CellDef *def)
 // Longest layer name a list may hold.
 #define CMD_MAX_LAYER_NAME 63
 
-static const char *const cmdSpecialLayers[] = {"$", "*", "errors", "labels", "subcell", NULL};
+static const char *const cmdSpecialLayers[] = {"$", "*", "errors", "labels", "subcell", nullptr};
 
 // The types under the cursor in its layout window.
 static bool cmdLayersUnderCursor(TileTypeBitMask *mask)
 {
     Rect area;
-    WindowRec *w = CmdGetRootPoint(NULL, &area);
-    if (w == NULL || w->w_client != DBWclientID) return false;
+    WindowRec *w = CmdGetRootPoint(nullptr, &area);
+    if (w == nullptr || w->w_client != DBWclientID) return false;
     LayoutWinData *data = (LayoutWinData *) w->w_clientData;
     DBTreeSrTypeMask((CellUse *) w->w_surface, &area, data->windowMask, mask);
     TTMaskAndMask(mask, &data->visibleTypes);
@@ -56,7 +55,7 @@ static bool cmdLayersUnderCursor(TileTypeBitMask *mask)
 static void cmdLayerHelp()
 {
     DBPrintLayerNames();
-    for (int i = 0; cmdSpecialLayers[i] != NULL; i++) TxPrintf("    %s\n", cmdSpecialLayers[i]);
+    for (int i = 0; cmdSpecialLayers[i] != nullptr; i++) TxPrintf("    %s\n", cmdSpecialLayers[i]);
 }
 
 bool CmdParseLayers(const char *text, TileTypeBitMask *mask)
@@ -133,7 +132,7 @@ int cmdReadAnswer(const char *prompt, char *buf, int len)
     char chunk[1024];
     std::string line;
     for (;;) {
-        if (TxGetLine(chunk, (int) sizeof chunk) == NULL) return 0;
+        if (TxGetLine(chunk, (int) sizeof chunk) == nullptr) return 0;
         line += chunk;
         if (strlen(chunk) < sizeof chunk - 1) break;
     }
@@ -157,7 +156,7 @@ int cmdAsk(const char *prompt, const char *const *answers, char *buf, int len)
     }
 }
 
-static const char *const cmdYesNo[] = {"no", "yes", NULL};
+static const char *const cmdYesNo[] = {"no", "yes", nullptr};
 
 // ---- illegal characters ----
 
@@ -169,7 +168,7 @@ bool CmdIllegalChars(const char *text, const char *illegal, const char *what)
             TxError("%s contains illegal control character 0x%x\n", what, c);
             return true;
         }
-        if (illegal != NULL && strchr(illegal, c) != NULL) {
+        if (illegal != nullptr && strchr(illegal, c) != nullptr) {
             TxError("%s contains illegal character \"%c\"\n", what, c);
             return true;
         }
@@ -187,10 +186,10 @@ static const char *cmdSaveWhatPrompt(CellDef *def, const char *name, bool checkE
     static char answer[256];
     char prompt[600];
     for (;;) {
-        if (name == NULL) {
+        if (name == nullptr) {
             if (noninteractive) {
                 TxError("Can't write file named '%s'\n", def->cd_name);
-                return NULL;
+                return nullptr;
             }
             snprintf(prompt, sizeof prompt, "File for cell %s: [hit return to abort save] ",
                      def->cd_name);
@@ -198,7 +197,7 @@ static const char *cmdSaveWhatPrompt(CellDef *def, const char *name, bool checkE
             if (got < 0) continue;
             if (got == 0 || answer[0] == '\0') {
                 TxPrintf("Cell not saved.\n");
-                return NULL;
+                return nullptr;
             }
             if (CmdIllegalChars(answer, "[],", "Cell name")) continue;
             name = answer;
@@ -210,11 +209,11 @@ static const char *cmdSaveWhatPrompt(CellDef *def, const char *name, bool checkE
         if (file.size() < strlen(CMD_FILE_EXT) ||
             file.compare(file.size() - strlen(CMD_FILE_EXT), std::string::npos, CMD_FILE_EXT) != 0)
             file += CMD_FILE_EXT;
-        char *realName = NULL;
-        FILE *f = PathOpen(file.c_str(), "r", NULL, ".", NULL, &realName);
-        if (f != NULL) {
+        char *realName = nullptr;
+        FILE *f = PathOpen(file.c_str(), "r", nullptr, ".", nullptr, &realName);
+        if (f != nullptr) {
             fclose(f);
-            std::string found = realName != NULL ? realName : file;
+            std::string found = realName != nullptr ? realName : file;
             if (noninteractive) {
                 TxError("Overwriting file '%s' with cell '%s'\n", found.c_str(), def->cd_name);
             } else {
@@ -222,16 +221,16 @@ static const char *cmdSaveWhatPrompt(CellDef *def, const char *name, bool checkE
                 snprintf(prompt, sizeof prompt, "File %s already exists.  Overwrite it with %s? [no] ",
                          found.c_str(), def->cd_name);
                 if (cmdAsk(prompt, cmdYesNo, yes, (int) sizeof yes) != 1) {
-                    name = NULL;
+                    name = nullptr;
                     continue;
                 }
             }
         }
-        if (checkExisting && DBCellFindDef(name) != NULL) {
+        if (checkExisting && DBCellFindDef(name) != nullptr) {
             TxError("Can't rename cell '%s' to '%s' because that cell already exists.\n",
                     def->cd_name, name);
-            if (noninteractive) return NULL;
-            name = NULL;
+            if (noninteractive) return nullptr;
+            name = nullptr;
             continue;
         }
         return name;
@@ -247,7 +246,7 @@ static int cmdRenamedCaptionFunc(WindowRec *w, ClientData cd)
 {
     cmdCaptionArgs *args = (cmdCaptionArgs *) cd;
     CellUse *root = (CellUse *) w->w_surface;
-    if (root == NULL || root->cu_def != args->def) return 0;
+    if (root == nullptr || root->cu_def != args->def) return 0;
     std::string caption = std::string(args->name) + " [NOT BEING EDITED]";
     WindCaption(w, caption.c_str());
     StrDup(&w->w_iconName, args->name);
@@ -259,41 +258,41 @@ void CmdSaveCell(CellDef *def, const char *name, bool noninteractive, bool tryRe
 {
     cmdBeforeSave();
 
-    const char *fileName = NULL;
+    const char *fileName = nullptr;
     if (strcmp(def->cd_name, "(UNNAMED)") == 0) {
-        if (name == NULL) TxPrintf("Must specify name for cell %s.\n", "(UNNAMED)");
+        if (name == nullptr) TxPrintf("Must specify name for cell %s.\n", "(UNNAMED)");
         fileName = cmdSaveWhatPrompt(def, name, true, noninteractive);
-        if (fileName == NULL) return;
-    } else if (name != NULL) {
+        if (fileName == nullptr) return;
+    } else if (name != nullptr) {
         fileName = cmdSaveWhatPrompt(def, name, true, noninteractive);
-        if (fileName == NULL) return;
-    } else if (def->cd_file == NULL) {
+        if (fileName == nullptr) return;
+    } else if (def->cd_file == nullptr) {
         fileName = cmdSaveWhatPrompt(def, def->cd_name, true, noninteractive);
-        if (fileName == NULL) return;
+        if (fileName == nullptr) return;
     }
     // The name may live in the dialogue's buffer, which the save may reuse.
-    std::string chosen = fileName != NULL ? fileName : "";
+    std::string chosen = fileName != nullptr ? fileName : "";
 
     DBUpdateStamps();
     // A failed write leaves the cell's file as it was.
-    std::string oldFile = def->cd_file != NULL ? def->cd_file : "";
-    bool hadFile = def->cd_file != NULL;
-    if (!DBCellSave(def, fileName != NULL ? chosen.c_str() : NULL)) {
-        StrDup(&def->cd_file, hadFile ? oldFile.c_str() : NULL);
+    std::string oldFile = def->cd_file != nullptr ? def->cd_file : "";
+    bool hadFile = def->cd_file != nullptr;
+    if (!DBCellSave(def, fileName != nullptr ? chosen.c_str() : nullptr)) {
+        StrDup(&def->cd_file, hadFile ? oldFile.c_str() : nullptr);
         TxError("Could not write file.  Cell not written.\n");
         return;
     }
 
-    if (!tryRename || fileName == NULL || chosen == def->cd_name) return;
+    if (!tryRename || fileName == nullptr || chosen == def->cd_name) return;
     if (!DBCellRenameDef(def, chosen.c_str())) {
         TxError("Zamix error: there is already a cell named \"%s\"\n", chosen.c_str());
         return;
     }
-    if (EditCellUse != NULL && def == EditCellUse->cu_def) {
+    if (EditCellUse != nullptr && def == EditCellUse->cu_def) {
         CmdSetWindCaption(EditCellUse, EditRootDef);
     } else {
         cmdCaptionArgs args = {def, def->cd_name};
-        WindSearch(DBWclientID, NULL, NULL, cmdRenamedCaptionFunc, (ClientData) &args);
+        WindSearch(DBWclientID, nullptr, nullptr, cmdRenamedCaptionFunc, (ClientData) &args);
     }
 }
 
@@ -303,10 +302,10 @@ static int cmdCaptionFunc(WindowRec *w, ClientData cd)
 {
     cmdCaptionArgs *args = (cmdCaptionArgs *) cd;
     CellUse *root = (CellUse *) w->w_surface;
-    if (root == NULL) return 0;
+    if (root == nullptr) return 0;
     CellDef *r = root->cu_def;
     std::string caption;
-    if (r == args->def && args->name != NULL)
+    if (r == args->def && args->name != nullptr)
         caption = std::string(r->cd_name) + " EDITING " + args->name;
     else
         caption = std::string(r->cd_name) + " [NOT BEING EDITED]";
@@ -318,9 +317,9 @@ static int cmdCaptionFunc(WindowRec *w, ClientData cd)
 
 void CmdSetWindCaption(CellUse *editUse, CellDef *rootDef)
 {
-    if (DBWclientID == NULL) return;
-    cmdCaptionArgs args = {rootDef, editUse != NULL ? editUse->cu_def->cd_name : NULL};
-    WindSearch(DBWclientID, NULL, NULL, cmdCaptionFunc, (ClientData) &args);
+    if (DBWclientID == nullptr) return;
+    cmdCaptionArgs args = {rootDef, editUse != nullptr ? editUse->cu_def->cd_name : nullptr};
+    WindSearch(DBWclientID, nullptr, nullptr, cmdCaptionFunc, (ClientData) &args);
 }
 
 // ---- points ----
@@ -328,7 +327,7 @@ void CmdSetWindCaption(CellUse *editUse, CellDef *rootDef)
 WindowRec *CmdGetRootPoint(Point *point, Rect *area)
 {
     WindowRec *w = DBWGetPoint(point, area);
-    if (w == NULL) TxError("Crosshair not in a valid window for this command\n");
+    if (w == nullptr) TxError("Crosshair not in a valid window for this command\n");
     return w;
 }
 
@@ -337,9 +336,9 @@ WindowRec *CmdGetEditPoint(Point *point, Rect *area)
     Point p;
     Rect r;
     WindowRec *w = CmdGetRootPoint(&p, &r);
-    if (w == NULL) return NULL;
-    if (point != NULL) GeoTransPoint(&RootToEditTransform, &p, point);
-    if (area != NULL) GeoTransRect(&RootToEditTransform, &r, area);
+    if (w == nullptr) return nullptr;
+    if (point != nullptr) GeoTransPoint(&RootToEditTransform, &p, point);
+    if (area != nullptr) GeoTransRect(&RootToEditTransform, &r, area);
     return w;
 }
 
@@ -368,24 +367,24 @@ bool CmdWarnWrite()
 
 static void cmdQueueParents(CellDef *def)
 {
-    for (CellUse *use = def->cd_parents; use != NULL; use = use->cu_nextuse)
-        if (use->cu_parent != NULL) DRCQueueCheck(use->cu_parent, TT_CHECKPAINT, &use->cu_bbox);
+    for (CellUse *use = def->cd_parents; use != nullptr; use = use->cu_nextuse)
+        if (use->cu_parent != nullptr) DBQueueCheck(use->cu_parent, TT_CHECKPAINT, &use->cu_bbox);
 }
 
 bool cmdFlushCell(CellDef *def)
 {
-    if (EditCellUse != NULL && def == EditCellUse->cu_parent) {
+    if (EditCellUse != nullptr && def == EditCellUse->cu_parent) {
         TxError("Cannot flush cell whose subcell is being edited.\n");
         TxError("%s not flushed\n", def->cd_name);
         return false;
     }
     UndoFlush();
-    DBWAreaChanged(def, &def->cd_bbox, -1, NULL);
+    DBWAreaChanged(def, &def->cd_bbox, -1, nullptr);
     cmdQueueParents(def);
 
     DBDefClearAll(def);
     DBCellClearAvail(def);
-    DBCellLoad(def, NULL, true);
+    DBCellLoad(def, nullptr, true);
     DBCellSetAvail(def);
     DBRecomputeCellBbox(def);
     DBCellSetModified(def, false);

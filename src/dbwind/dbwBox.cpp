@@ -13,7 +13,7 @@
 #include "utils/utils.h"
 #include "windows/windows.h"
 
-CellDef *BoxRootDef = NULL;
+CellDef *BoxRootDef = nullptr;
 Rect BoxRect = {{0, 0}, {0, 0}};
 int DBWSnapToGrid = 0;
 
@@ -21,9 +21,9 @@ int DBWSnapToGrid = 0;
 
 bool DBWGetBox(CellDef **root, Rect *rect)
 {
-    if (BoxRootDef == NULL) return false;
-    if (root != NULL) *root = BoxRootDef;
-    if (rect != NULL) *rect = BoxRect;
+    if (BoxRootDef == nullptr) return false;
+    if (root != nullptr) *root = BoxRootDef;
+    if (rect != nullptr) *rect = BoxRect;
     return true;
 }
 
@@ -35,7 +35,7 @@ struct dbwBoxWindowArgs {
 static int dbwBoxWindowFunc(WindowRec *w, ClientData cd)
 {
     LayoutWinData *data = dbwData(w);
-    if (data == NULL || dbwRootDef(w) != BoxRootDef) return 0;
+    if (data == nullptr || dbwRootDef(w) != BoxRootDef) return 0;
     dbwBoxWindowArgs *args = (dbwBoxWindowArgs *) cd;
     args->last = w;
     args->mask |= data->windowMask;
@@ -44,17 +44,17 @@ static int dbwBoxWindowFunc(WindowRec *w, ClientData cd)
 
 WindowRec *DBWGetBoxWindow(Rect *rect, int *mask)
 {
-    dbwBoxWindowArgs args = {NULL, 0};
-    if (BoxRootDef != NULL && DBWclientID != NULL)
-        WindSearch(DBWclientID, NULL, NULL, dbwBoxWindowFunc, (ClientData) &args);
-    if (args.last != NULL && rect != NULL) *rect = BoxRect;
-    if (mask != NULL) *mask = args.mask;
+    dbwBoxWindowArgs args = {nullptr, 0};
+    if (BoxRootDef != nullptr && DBWclientID != nullptr)
+        WindSearch(DBWclientID, nullptr, nullptr, dbwBoxWindowFunc, (ClientData) &args);
+    if (args.last != nullptr && rect != nullptr) *rect = BoxRect;
+    if (mask != nullptr) *mask = args.mask;
     return args.last;
 }
 
 bool DBWGetEditBox(Rect *rect)
 {
-    if (BoxRootDef == NULL) {
+    if (BoxRootDef == nullptr) {
         TxError("Box must be present\n");
         return false;
     }
@@ -89,13 +89,13 @@ static int dbwSnapAxis(int p, int origin, int spacing)
 void dbwSnapToGrid(WindowRec *w, Point *point, Rect *rect)
 {
     LayoutWinData *data = dbwData(w);
-    if (data == NULL || point == NULL) return;
+    if (data == nullptr || point == nullptr) return;
     const Rect &g = data->gridRect;
     int gw = g.r_xtop - g.r_xbot, gh = g.r_ytop - g.r_ybot;
     if (gw <= 0 || gh <= 0) return;
     int x = dbwSnapAxis(point->p_x, g.r_xbot, gw);
     int y = dbwSnapAxis(point->p_y, g.r_ybot, gh);
-    if (rect != NULL) {
+    if (rect != nullptr) {
         int dx = x - point->p_x, dy = y - point->p_y;
         rect->r_xbot += dx;
         rect->r_xtop += dx;
@@ -110,20 +110,20 @@ void dbwSnapToGrid(WindowRec *w, Point *point, Rect *rect)
 // included), or NULL.
 static WindowRec *dbwCommandWindow(TxCommand *cmd)
 {
-    if (cmd == NULL || DBWclientID == NULL) return NULL;
+    if (cmd == nullptr || DBWclientID == nullptr) return nullptr;
     WindowRec *w = WindSearchWid(cmd->tx_wid);
-    if (w == NULL || dbwData(w) == NULL || w->w_surface == NULL) return NULL;
+    if (w == nullptr || dbwData(w) == nullptr || w->w_surface == nullptr) return nullptr;
     const Rect &sa = w->w_screenArea;
     if (cmd->tx_p.p_x < sa.r_xbot || cmd->tx_p.p_x > sa.r_xtop || cmd->tx_p.p_y < sa.r_ybot ||
         cmd->tx_p.p_y > sa.r_ytop)
-        return NULL;
+        return nullptr;
     return w;
 }
 
 WindowRec *dbwPointToWindow(TxCommand *cmd, Point *point, Rect *rect)
 {
     WindowRec *w = dbwCommandWindow(cmd);
-    if (w == NULL) return NULL;
+    if (w == nullptr) return nullptr;
     WindPointToSurface(w, &cmd->tx_p, point, rect);
     if (DBWSnapToGrid) dbwSnapToGrid(w, point, rect);
     return w;
@@ -131,7 +131,7 @@ WindowRec *dbwPointToWindow(TxCommand *cmd, Point *point, Rect *rect)
 
 WindowRec *DBWGetPoint(Point *point, Rect *rect)
 {
-    if (WindCurrentCommand == NULL) return NULL;
+    if (WindCurrentCommand == nullptr) return nullptr;
     return dbwPointToWindow(WindCurrentCommand, point, rect);
 }
 
@@ -150,7 +150,7 @@ struct dbwBoxEvent {
 // inside is not drawn again.
 static void dbwBoxRedraw(bool erase)
 {
-    if (BoxRootDef == NULL) return;
+    if (BoxRootDef == nullptr) return;
     const Rect &b = BoxRect;
     if (b.r_xtop - b.r_xbot >= 20 && b.r_ytop - b.r_ybot >= 20) {
         Rect strips[4] = {
@@ -171,7 +171,7 @@ void DBWSetBox(CellDef *rootDef, Rect *rect)
     dbwBoxRedraw(true);
     if (dbwBoxUndoClient >= 0) {
         dbwBoxEvent *ev = (dbwBoxEvent *) UndoNewEvent(dbwBoxUndoClient, sizeof(dbwBoxEvent));
-        if (ev != NULL) {
+        if (ev != nullptr) {
             ev->be_oldRoot = BoxRootDef;
             ev->be_oldRect = BoxRect;
             ev->be_newRoot = rootDef;
@@ -199,7 +199,7 @@ void dbwBoxUndoInit()
 {
     if (dbwBoxUndoClient >= 0) return;
     dbwBoxUndoClient =
-        UndoAddClient(NULL, NULL, NULL, NULL, dbwBoxUndoForw, dbwBoxUndoBack, "box change");
+        UndoAddClient(nullptr, nullptr, nullptr, nullptr, dbwBoxUndoForw, dbwBoxUndoBack, "box change");
 }
 
 // The target point and root of a box move.
@@ -211,8 +211,8 @@ static bool dbwBoxTarget(void *pointOrCommand, bool fromScreen, CellDef *root, P
         *target = root;
         return true;
     }
-    WindowRec *w = dbwPointToWindow((TxCommand *) pointOrCommand, p, NULL);
-    if (w == NULL) {
+    WindowRec *w = dbwPointToWindow((TxCommand *) pointOrCommand, p, nullptr);
+    if (w == nullptr) {
         TxError("Can't put box there.\n");
         return false;
     }
@@ -265,7 +265,7 @@ void DBWMoveBoxCorner(int corner, void *pointOrCommand, bool fromScreen, CellDef
 int DBWGetBoxCorner(TxCommand *cmd)
 {
     WindowRec *w = dbwCommandWindow(cmd);
-    if (w == NULL || dbwRootDef(w) != BoxRootDef) return DBW_LOWER_LEFT;
+    if (w == nullptr || dbwRootDef(w) != BoxRootDef) return DBW_LOWER_LEFT;
     Rect screen;
     WindSurfaceToScreen(w, &BoxRect, &screen);
     GeoClip(&screen, &w->w_screenArea);
@@ -283,7 +283,7 @@ void DBWSetBoxCursor(int button, int corner)
     static const int resize[4] = {2, 3, 5, 4};
     if (corner < 0 || corner > 3) return;
     int glyph = (button == TX_LEFT_BUTTON) ? move[corner] : resize[corner];
-    if (GrSetCursorProc != NULL) (*GrSetCursorProc)(glyph);
+    if (GrSetCursorProc != nullptr) (*GrSetCursorProc)(glyph);
 }
 
 // ---- the box's highlight ----
@@ -295,11 +295,11 @@ static int dbwBoxTouchFunc(Tile *, ClientData)
 
 void dbwBoxHighlight(WindowRec *w, Plane *redrawAreas)
 {
-    if (BoxRootDef == NULL || dbwRootDef(w) != BoxRootDef) return;
+    if (BoxRootDef == nullptr || dbwRootDef(w) != BoxRootDef) return;
     Rect area = BoxRect;
     if (area.r_xtop <= area.r_xbot) area.r_xtop = area.r_xbot + 1;
     if (area.r_ytop <= area.r_ybot) area.r_ytop = area.r_ybot + 1;
-    if (!DBSrPaintArea(NULL, redrawAreas, &area, &DBAllButSpaceBits, dbwBoxTouchFunc, NULL))
+    if (!DBSrPaintArea(nullptr, redrawAreas, &area, &DBAllButSpaceBits, dbwBoxTouchFunc, nullptr))
         return;
 
     Rect b;

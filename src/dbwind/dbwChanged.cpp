@@ -60,8 +60,8 @@ static int dbwAreaWindowFunc(WindowRec *w, ClientData cd)
 {
     dbwAreaArgs *args = (dbwAreaArgs *) cd;
     LayoutWinData *data = dbwData(w);
-    if (data == NULL || !(data->windowMask & args->mask)) return 0;
-    if (args->types != NULL && !TTMaskIntersect(args->types, &data->visibleTypes)) return 0;
+    if (data == nullptr || !(data->windowMask & args->mask)) return 0;
+    if (args->types != nullptr && !TTMaskIntersect(args->types, &data->visibleTypes)) return 0;
     if (data->watchPlane >= 0) {
         WindAreaChanged(w, &w->w_screenArea);
         return 0;
@@ -70,7 +70,7 @@ static int dbwAreaWindowFunc(WindowRec *w, ClientData cd)
     WindSurfaceToScreen(w, &args->area, &screen);
     GeoClip(&screen, &w->w_screenArea);
     // Label text may reach outside the area.
-    if (args->types == NULL) {
+    if (args->types == nullptr) {
         screen.r_xbot += data->labelMargin.r_xbot;
         screen.r_ybot += data->labelMargin.r_ybot;
         screen.r_xtop += data->labelMargin.r_xtop;
@@ -82,10 +82,10 @@ static int dbwAreaWindowFunc(WindowRec *w, ClientData cd)
 
 static void dbwAreaWalk(CellDef *def, const Rect *area, int mask, TileTypeBitMask *types)
 {
-    for (CellUse *use = def->cd_parents; use != NULL; use = use->cu_nextuse) {
+    for (CellUse *use = def->cd_parents; use != nullptr; use = use->cu_nextuse) {
         int m = mask & use->cu_expandMask;
         if (m == 0) continue;
-        if (use->cu_parent == NULL) {
+        if (use->cu_parent == nullptr) {
             dbwAreaArgs args = {*area, m, types};
             WindSearch(DBWclientID, (ClientData) use, &args.area, dbwAreaWindowFunc,
                        (ClientData) &args);
@@ -117,7 +117,7 @@ static void dbwAreaWalk(CellDef *def, const Rect *area, int mask, TileTypeBitMas
 
 void DBWAreaChanged(CellDef *def, Rect *area, int windowMask, TileTypeBitMask *types)
 {
-    if (def == NULL || area == NULL) return;
+    if (def == nullptr || area == nullptr) return;
     if (area->r_xbot == area->r_xtop || area->r_ybot == area->r_ytop) return;
     SigDisableInterrupts();
     dbwAreaWalk(def, area, windowMask, types);
@@ -137,7 +137,7 @@ static int dbwLabelWindowFunc(WindowRec *w, ClientData cd)
 {
     dbwLabelArgs *args = (dbwLabelArgs *) cd;
     LayoutWinData *data = dbwData(w);
-    if (data == NULL || !(data->windowMask & args->mask)) return 0;
+    if (data == nullptr || !(data->windowMask & args->mask)) return 0;
     Rect screen, ext;
     WindSurfaceToScreen(w, &args->rect, &screen);
     if (data->labelSize >= 0)
@@ -157,12 +157,12 @@ static int dbwLabelWindowFunc(WindowRec *w, ClientData cd)
 static void dbwLabelWalk(CellDef *def, const char *text, const Rect *rect, int position,
                          int mask)
 {
-    for (CellUse *use = def->cd_parents; use != NULL; use = use->cu_nextuse) {
+    for (CellUse *use = def->cd_parents; use != nullptr; use = use->cu_nextuse) {
         int m = mask & use->cu_expandMask;
         if (m == 0) continue;
-        if (use->cu_parent == NULL) {
+        if (use->cu_parent == nullptr) {
             dbwLabelArgs args = {text, *rect, position, m};
-            WindSearch(DBWclientID, (ClientData) use, NULL, dbwLabelWindowFunc,
+            WindSearch(DBWclientID, (ClientData) use, nullptr, dbwLabelWindowFunc,
                        (ClientData) &args);
             continue;
         }
@@ -181,8 +181,8 @@ static void dbwLabelWalk(CellDef *def, const char *text, const Rect *rect, int p
 
 void DBWLabelChanged(CellDef *def, char *text, Rect *rect, int position, int windowMask)
 {
-    if (def == NULL || rect == NULL) return;
+    if (def == nullptr || rect == nullptr) return;
     SigDisableInterrupts();
-    dbwLabelWalk(def, text != NULL ? text : "", rect, position, windowMask);
+    dbwLabelWalk(def, text != nullptr ? text : "", rect, position, windowMask);
     SigEnableInterrupts();
 }

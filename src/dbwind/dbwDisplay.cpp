@@ -75,7 +75,7 @@ void DBWDrawLabel(const char *text, Rect *screenRect, int position, int style, i
     Point p = dbwLabelPoint(screenRect, position);
     Rect actual;
     if (!GrPutText(text, style, &p, position, size, false, &GrScreenRect, &actual)) return;
-    if (margin == NULL) return;
+    if (margin == nullptr) return;
     Rect rel = {{actual.r_xbot - p.p_x, actual.r_ybot - p.p_y},
                 {actual.r_xtop - p.p_x, actual.r_ytop - p.p_y}};
     GeoIncludeAll(&rel, margin);
@@ -194,13 +194,13 @@ static int dbwCellFunc(HierContext *scx, ClientData cd)
     Point p;
     p.p_x = (screen.r_xbot + screen.r_xtop) / 2;
     p.p_y = (2 * screen.r_ytop + screen.r_ybot) / 3;
-    GrPutText(def->cd_name, -1, &p, GEO_CENTER, GR_TEXT_LARGE, true, &cut, NULL);
+    GrPutText(def->cd_name, -1, &p, GEO_CENTER, GR_TEXT_LARGE, true, &cut, nullptr);
 
     char id[101];
     DBPrintUseId(scx, id, sizeof id);
     p.p_x = (cut.r_xbot + cut.r_xtop) / 2;
     p.p_y = (2 * cut.r_ybot + cut.r_ytop) / 3;
-    GrPutText(id, -1, &p, GEO_CENTER, GR_TEXT_LARGE, true, &cut, NULL);
+    GrPutText(id, -1, &p, GEO_CENTER, GR_TEXT_LARGE, true, &cut, nullptr);
     return 0;
 }
 
@@ -266,7 +266,7 @@ static int dbwWatchFunc(Tile *tile, ClientData cd)
         snprintf(text, sizeof text, "%lx", (unsigned long) (uintptr_t) tile);
     if (!(data->flags & DBW_WATCHDEMO) || (data->flags & DBW_WATCHTYPES)) {
         Point c = {(cut.r_xbot + cut.r_xtop) / 2, (cut.r_ybot + cut.r_ytop) / 2};
-        GrPutText(text, GR_STYLE_WATCH, &c, GEO_CENTER, GR_TEXT_LARGE, false, &screen, NULL);
+        GrPutText(text, GR_STYLE_WATCH, &c, GEO_CENTER, GR_TEXT_LARGE, false, &screen, nullptr);
     }
 
     // The stitches: bottom-most left, leftmost lower, rightmost upper,
@@ -299,7 +299,7 @@ static int dbwWatchFunc(Tile *tile, ClientData cd)
         } else if (!(data->flags & DBW_WATCHTYPES)) {
             char id[40];
             snprintf(id, sizeof id, "%lx", (unsigned long) (uintptr_t) s.next);
-            GrPutText(id, GR_STYLE_WATCH, &p, pos, GR_TEXT_SMALL, false, &screen, NULL);
+            GrPutText(id, GR_STYLE_WATCH, &p, pos, GR_TEXT_SMALL, false, &screen, nullptr);
         }
     }
     return 0;
@@ -353,7 +353,7 @@ void DBWRedisplay(WindowRec *w, Rect *area, Rect *)
 {
     LayoutWinData *data = dbwData(w);
     CellUse *rootUse = (CellUse *) w->w_surface;
-    if (data == NULL || rootUse == NULL) return;
+    if (data == nullptr || rootUse == nullptr) return;
 
     (*GrLockProc)(w, true);
     Rect r1 = {{dbwAdd(area->r_xbot, -1), dbwAdd(area->r_ybot, -1)},
@@ -378,9 +378,9 @@ void DBWRedisplay(WindowRec *w, Rect *area, Rect *)
     st.data = data;
     WindSurfaceToScreen(w, area, &st.clip);
     GrClipTo(&st.clip);
-    st.editDef = NULL;
+    st.editDef = nullptr;
     st.editTrans = GeoIdentityTransform;
-    if (rootUse->cu_def == EditRootDef && EditCellUse != NULL) {
+    if (rootUse->cu_def == EditRootDef && EditCellUse != nullptr) {
         st.editDef = EditCellUse->cu_def;
         st.editTrans = EditToRootTransform;
     }
@@ -407,7 +407,7 @@ void DBWRedisplay(WindowRec *w, Rect *area, Rect *)
             scx.scx_area.r_ytop = scx.scx_area.r_ybot + 1;
         GrClipTo(&GrScreenRect);
         GrSetStuff(GR_STYLE_LABEL);
-        DBTreeSrLabels(&scx, &DBAllTypeBits, data->windowMask, NULL, dbwLabelFunc,
+        DBTreeSrLabels(&scx, &DBAllTypeBits, data->windowMask, nullptr, dbwLabelFunc,
                        (ClientData) &st);
         GrClipTo(&st.clip);
     }
@@ -439,7 +439,7 @@ void DBWRedisplay(WindowRec *w, Rect *area, Rect *)
                          {clampInt(x0 + gw * scale), clampInt(y0 + gh * scale)}};
             GrDrawStyledBox(&cell, GR_STYLE_GRID);
         }
-        if (st.editDef != NULL) {
+        if (st.editDef != nullptr) {
             Rect square = {{-1, -1}, {1, 1}}, root, screen;
             GeoTransRect(&EditToRootTransform, &square, &root);
             WindSurfaceToScreen(w, &root, &screen);
@@ -453,8 +453,8 @@ void DBWRedisplay(WindowRec *w, Rect *area, Rect *)
         }
     }
 
-    if (data->watchPlane >= 0 && data->watchDef != NULL && data->watchPlane < MAXPLANES &&
-        data->watchDef->cd_planes[data->watchPlane] != NULL) {
+    if (data->watchPlane >= 0 && data->watchDef != nullptr && data->watchPlane < MAXPLANES &&
+        data->watchDef->cd_planes[data->watchPlane] != nullptr) {
         Transform inverse;
         GeoInvertTrans(&data->watchTrans, &inverse);
         GeoTransRect(&inverse, &w->w_surfaceArea, &st.watchArea);
@@ -463,7 +463,7 @@ void DBWRedisplay(WindowRec *w, Rect *area, Rect *)
         st.watchArea.r_xtop = dbwAdd(st.watchArea.r_xtop, upp);
         st.watchArea.r_ytop = dbwAdd(st.watchArea.r_ytop, upp);
         GeoClip(&st.watchArea, &TiPlaneRect);
-        TiSrArea(NULL, data->watchDef->cd_planes[data->watchPlane], &st.watchArea, dbwWatchFunc,
+        TiSrArea(nullptr, data->watchDef->cd_planes[data->watchPlane], &st.watchArea, dbwWatchFunc,
                  (ClientData) &st);
     }
 

@@ -24,7 +24,7 @@ struct DBWFeedback {
 };
 
 int DBWFeedbackCount = 0;
-static DBWFeedback *dbwFeedbacks = NULL;
+static DBWFeedback *dbwFeedbacks = nullptr;
 static int dbwFeedbackSize = 0;
 static int dbwFeedbackShown = 0;
 static bool dbwFeedbackClientAdded = false;
@@ -45,7 +45,7 @@ static int dbwFbRootFunc(CellUse *use, Transform *trans, ClientData cd)
 {
     if (SigInterruptPending) return 1;
     if (use->cu_def->cd_flags & CELL_INTERNAL) return 0;
-    if (WindSearch(DBWclientID, (ClientData) use, NULL, dbwShownFunc, NULL) == 0) return 0;
+    if (WindSearch(DBWclientID, (ClientData) use, nullptr, dbwShownFunc, nullptr) == 0) return 0;
     dbwFbRootArgs *args = (dbwFbRootArgs *) cd;
     args->use = use;
     args->trans = *trans;
@@ -69,10 +69,10 @@ static int dbwDivUp(int v, int scale)
 
 void DBWFeedbackAdd(Rect *area, const char *text, CellDef *def, int scale, int style)
 {
-    if (DBWclientID == NULL || area == NULL || def == NULL || scale <= 0) return;
-    dbwFbRootArgs args = {NULL, GeoIdentityTransform};
+    if (DBWclientID == nullptr || area == nullptr || def == nullptr || scale <= 0) return;
+    dbwFbRootArgs args = {nullptr, GeoIdentityTransform};
     DBSrUsesRecursive(def, &GeoIdentityTransform, dbwFbRootFunc, (ClientData) &args);
-    if (args.use == NULL || SigInterruptPending) return;
+    if (args.use == nullptr || SigInterruptPending) return;
 
     Transform t = args.trans;
     t.t_c = dbwClampInt((long long) t.t_c * scale);
@@ -82,14 +82,14 @@ void DBWFeedbackAdd(Rect *area, const char *text, CellDef *def, int scale, int s
         int size = dbwFeedbackSize == 0 ? 32 : dbwFeedbackSize * 2;
         DBWFeedback *grown = (DBWFeedback *) callocZamix(sizeof(DBWFeedback) * (size_t) size);
         for (int i = 0; i < DBWFeedbackCount; i++) grown[i] = dbwFeedbacks[i];
-        if (dbwFeedbacks != NULL) freeZamix(dbwFeedbacks);
+        if (dbwFeedbacks != nullptr) freeZamix(dbwFeedbacks);
         dbwFeedbacks = grown;
         dbwFeedbackSize = size;
     }
 
     DBWFeedback *fb = &dbwFeedbacks[DBWFeedbackCount++];
     GeoTransRect(&t, area, &fb->fb_area);
-    fb->fb_text = StrDup(NULL, text != NULL ? text : "");
+    fb->fb_text = StrDup(nullptr, text != nullptr ? text : "");
     fb->fb_root = args.use->cu_def;
     fb->fb_scale = scale;
     fb->fb_style = style;
@@ -109,11 +109,11 @@ void DBWFeedbackAdd(Rect *area, const char *text, CellDef *def, int scale, int s
 
 char *DBWFeedbackNth(int n, Rect *rect, CellDef **root, int *style)
 {
-    if (n < 0 || n >= DBWFeedbackCount) return NULL;
+    if (n < 0 || n >= DBWFeedbackCount) return nullptr;
     DBWFeedback *fb = &dbwFeedbacks[n];
-    if (rect != NULL) *rect = fb->fb_rounded;
-    if (root != NULL) *root = fb->fb_root;
-    if (style != NULL) *style = fb->fb_style;
+    if (rect != nullptr) *rect = fb->fb_rounded;
+    if (root != nullptr) *root = fb->fb_root;
+    if (style != nullptr) *style = fb->fb_style;
     return fb->fb_text;
 }
 
@@ -128,7 +128,7 @@ static void dbwFeedbackRedrawRuns(int from, int to, bool erase, bool release)
             GeoInclude(&dbwFeedbacks[i].fb_rounded, &all);
             if (release) {
                 freeZamix(dbwFeedbacks[i].fb_text);
-                dbwFeedbacks[i].fb_text = NULL;
+                dbwFeedbacks[i].fb_text = nullptr;
             }
         }
         DBWHLRedraw(root, &all, erase);
@@ -171,7 +171,7 @@ static void dbwFeedbackHighlight(WindowRec *w, Plane *redrawAreas)
         Rect r = fb->fb_rounded;
         GeoClip(&r, &TiPlaneRect);
         if (r.r_xbot > r.r_xtop || r.r_ybot > r.r_ytop) continue;
-        if (!DBSrPaintArea(NULL, redrawAreas, &r, &DBAllButSpaceBits, dbwTouchFunc, NULL))
+        if (!DBSrPaintArea(nullptr, redrawAreas, &r, &DBAllButSpaceBits, dbwTouchFunc, nullptr))
             continue;
 
         Rect a = fb->fb_area;

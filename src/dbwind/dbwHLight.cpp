@@ -26,13 +26,13 @@ void dbwRecordArea(Plane *plane, const Rect *area)
     Rect r = *area;
     GeoClip(&r, &TiPlaneRect);
     if (r.r_xbot >= r.r_xtop || r.r_ybot >= r.r_ytop) return;
-    DBPlanePaint(plane, &r, dbwRecordRow, NULL);
+    DBPlanePaint(plane, &r, dbwRecordRow, nullptr);
 }
 
 void DBWHLAddClient(DBWHLClientProc proc)
 {
     for (int i = 0; i < DBW_MAX_HL_CLIENTS; i++) {
-        if (dbwHLClients[i] == NULL) {
+        if (dbwHLClients[i] == nullptr) {
             dbwHLClients[i] = proc;
             return;
         }
@@ -45,7 +45,7 @@ void DBWHLRemoveClient(DBWHLClientProc proc)
 {
     for (int i = 0; i < DBW_MAX_HL_CLIENTS; i++) {
         if (dbwHLClients[i] == proc) {
-            dbwHLClients[i] = NULL;
+            dbwHLClients[i] = nullptr;
             return;
         }
     }
@@ -64,12 +64,12 @@ static int dbwHLRedrawFunc(WindowRec *w, ClientData cd)
 {
     dbwHLArgs *args = (dbwHLArgs *) cd;
     LayoutWinData *data = dbwData(w);
-    if (data == NULL || dbwRootDef(w) != args->root) return 0;
+    if (data == nullptr || dbwRootDef(w) != args->root) return 0;
 
     // Highlights drawn into the layout's own planes go only with it.
     if (args->erase && (GrDisplayStyles[GR_STYLE_ERASE_HIGHLIGHTS].mask &
                         GrDisplayStyles[GR_STYLE_LAYOUT_PLANES].mask) != 0) {
-        DBWAreaChanged(args->root, &args->area, data->windowMask, NULL);
+        DBWAreaChanged(args->root, &args->area, data->windowMask, nullptr);
         windUpdateAgain = true;
         return 0;
     }
@@ -103,11 +103,11 @@ static int dbwHLRedrawFunc(WindowRec *w, ClientData cd)
 
 void DBWHLRedraw(CellDef *root, Rect *area, bool erase)
 {
-    if (DBWclientID == NULL || area == NULL) return;
+    if (DBWclientID == nullptr || area == nullptr) return;
     dbwHLArgs args = {root, *area, erase};
     if (args.area.r_xbot >= args.area.r_xtop) args.area.r_xtop = args.area.r_xbot + 1;
     if (args.area.r_ybot >= args.area.r_ytop) args.area.r_ytop = args.area.r_ybot + 1;
-    WindSearch(DBWclientID, NULL, &args.area, dbwHLRedrawFunc, (ClientData) &args);
+    WindSearch(DBWclientID, nullptr, &args.area, dbwHLRedrawFunc, (ClientData) &args);
 }
 
 // ---- drawing ----
@@ -119,7 +119,7 @@ static int dbwFirstTileFunc(Tile *, ClientData)
 
 static bool dbwPlaneEmpty(Plane *plane)
 {
-    return !DBSrPaintArea(NULL, plane, &TiPlaneRect, &DBAllButSpaceBits, dbwFirstTileFunc, NULL);
+    return !DBSrPaintArea(nullptr, plane, &TiPlaneRect, &DBAllButSpaceBits, dbwFirstTileFunc, nullptr);
 }
 
 static int dbwEraseTileFunc(Tile *tile, ClientData)
@@ -135,13 +135,13 @@ static int dbwEraseTileFunc(Tile *tile, ClientData)
 static int dbwHLWindowFunc(WindowRec *w, ClientData)
 {
     LayoutWinData *data = dbwData(w);
-    if (data == NULL) return 0;
+    if (data == nullptr) return 0;
     if (dbwPlaneEmpty(data->hlErasePlane) && dbwPlaneEmpty(data->hlRedrawPlane)) return 0;
     (*GrLockProc)(w, true);
-    DBSrPaintArea(NULL, data->hlErasePlane, &TiPlaneRect, &DBAllButSpaceBits, dbwEraseTileFunc,
-                  NULL);
+    DBSrPaintArea(nullptr, data->hlErasePlane, &TiPlaneRect, &DBAllButSpaceBits, dbwEraseTileFunc,
+                  nullptr);
     for (int i = 0; i < DBW_MAX_HL_CLIENTS; i++)
-        if (dbwHLClients[i] != NULL) (*dbwHLClients[i])(w, data->hlRedrawPlane);
+        if (dbwHLClients[i] != nullptr) (*dbwHLClients[i])(w, data->hlRedrawPlane);
     DBPlaneReset(data->hlErasePlane);
     DBPlaneReset(data->hlRedrawPlane);
     (*GrUnlockProc)(w);
@@ -150,6 +150,6 @@ static int dbwHLWindowFunc(WindowRec *w, ClientData)
 
 void DBWHLRedisplayAll()
 {
-    if (DBWclientID == NULL) return;
-    WindSearch(DBWclientID, NULL, NULL, dbwHLWindowFunc, NULL);
+    if (DBWclientID == nullptr) return;
+    WindSearch(DBWclientID, nullptr, nullptr, dbwHLWindowFunc, nullptr);
 }

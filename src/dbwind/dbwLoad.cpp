@@ -12,8 +12,8 @@
 #include "utils/utils.h"
 #include "windows/windows.h"
 
-CellUse *EditCellUse = NULL;
-CellDef *EditRootDef = NULL;
+CellUse *EditCellUse = nullptr;
+CellDef *EditRootDef = nullptr;
 Transform EditToRootTransform = {1, 0, 0, 0, 1, 0};
 Transform RootToEditTransform = {1, 0, 0, 0, 1, 0};
 
@@ -34,17 +34,17 @@ static int dbwShowsRootFunc(WindowRec *w, ClientData cd)
 static CellDef *dbwLoadDef(const char *name, Rect *area)
 {
     *area = Rect{{0, 0}, {1, 1}};
-    CellDef *def = DBCellFindDef(name != NULL ? name : "(UNNAMED)");
-    if (name == NULL) {
-        if (def == NULL) {
-            def = DBCellCreateDef("(UNNAMED)", NULL);
+    CellDef *def = DBCellFindDef(name != nullptr ? name : "(UNNAMED)");
+    if (name == nullptr) {
+        if (def == nullptr) {
+            def = DBCellCreateDef("(UNNAMED)", nullptr);
             DBCellSetAvail(def);
         }
         return def;
     }
-    if (def == NULL) def = DBCellCreateDef(name, NULL);
+    if (def == nullptr) def = DBCellCreateDef(name, nullptr);
 
-    if (DBCellLoad(def, NULL, true)) {
+    if (DBCellLoad(def, nullptr, true)) {
         DBRecomputeCellBbox(def);
         *area = def->cd_bbox;
     } else if (def->cd_flags & CELL_FILE_INCOMPLETE) {
@@ -54,13 +54,13 @@ static CellDef *dbwLoadDef(const char *name, Rect *area)
         *area = def->cd_bbox;
         TxError("Cell %s could not be read completely from file %s; what was read is shown, "
                 "and it will be saved only under another name.\n",
-                def->cd_name, def->cd_file != NULL ? def->cd_file : def->cd_name);
+                def->cd_name, def->cd_file != nullptr ? def->cd_file : def->cd_name);
     } else {
         TxPrintf("Creating new cell\n");
         DBCellSetAvail(def);
-        if (def->cd_file != NULL) {
-            FILE *f = flock_lock_file(def->cd_file, NULL);
-            if (f != NULL) fclose(f);
+        if (def->cd_file != nullptr) {
+            FILE *f = flock_lock_file(def->cd_file, nullptr);
+            if (f != nullptr) fclose(f);
         }
     }
     return def;
@@ -73,12 +73,12 @@ void DBWLoadCellInWindow(WindowRec *w, const char *name)
 
     dbwOtherArgs args = {w, EditRootDef};
     bool becomesEdit =
-        EditRootDef == NULL || WindSearch(DBWclientID, NULL, NULL, dbwShowsRootFunc,
+        EditRootDef == nullptr || WindSearch(DBWclientID, nullptr, nullptr, dbwShowsRootFunc,
                                           (ClientData) &args) == 0;
 
     CellDef *def = dbwLoadDef(name, &area);
 
-    CellUse *use = DBCellCreateUse(def, NULL);
+    CellUse *use = DBCellCreateUse(def, nullptr);
     DBUseSetId(use, "Topmost cell in the window");
     use->cu_expandMask |= data->windowMask;
 
@@ -86,7 +86,7 @@ void DBWLoadCellInWindow(WindowRec *w, const char *name)
     // its transforms.
     if (becomesEdit && (def->cd_flags & CELL_READ_ONLY)) becomesEdit = false;
     if (becomesEdit) {
-        if (EditCellUse != NULL) {
+        if (EditCellUse != nullptr) {
             DBWUndoOldEdit(EditCellUse, EditRootDef, &EditToRootTransform, &RootToEditTransform);
             DBWUndoNewEdit(use, def, &GeoIdentityTransform, &GeoIdentityTransform);
         }
@@ -117,8 +117,8 @@ void DBWLoadCellInWindow(WindowRec *w, const char *name)
 // A subcell closed by the unexpanded load is drawn again as a box.
 static int dbwUnexpandFunc(CellUse *use, ClientData cd)
 {
-    if (use->cu_parent != NULL)
-        DBWAreaChanged(use->cu_parent, &use->cu_bbox, *(int *) cd, NULL);
+    if (use->cu_parent != nullptr)
+        DBWAreaChanged(use->cu_parent, &use->cu_bbox, *(int *) cd, nullptr);
     return 0;
 }
 
@@ -140,7 +140,7 @@ static int dbwLoadAllFunc(WindowRec *w, ClientData cd)
 
 void DBWLoadAllWindows(const char *name)
 {
-    WindSearch(DBWclientID, NULL, NULL, dbwLoadAllFunc, (ClientData) name);
+    WindSearch(DBWclientID, nullptr, nullptr, dbwLoadAllFunc, (ClientData) name);
 }
 
 // ---- the edit cell's undo clients ----
@@ -161,12 +161,12 @@ static int dbwNewEditClient = -1;
 static void dbwRecordEdit(int client, CellUse *use, CellDef *rootDef, const Transform *editToRoot,
                           const Transform *rootToEdit)
 {
-    if (client < 0 || use == NULL) return;
-    const char *id = use->cu_id != NULL ? use->cu_id : "";
+    if (client < 0 || use == nullptr) return;
+    const char *id = use->cu_id != nullptr ? use->cu_id : "";
     size_t size = offsetof(dbwEditEvent, ee_id) + strlen(id) + 1;
     if (size < sizeof(dbwEditEvent)) size = sizeof(dbwEditEvent);
     dbwEditEvent *ev = (dbwEditEvent *) UndoNewEvent(client, size);
-    if (ev == NULL) return;
+    if (ev == nullptr) return;
     ev->ee_editToRoot = *editToRoot;
     ev->ee_rootToEdit = *rootToEdit;
     ev->ee_rootDef = rootDef;
@@ -190,7 +190,7 @@ void DBWUndoNewEdit(CellUse *use, CellDef *rootDef, const Transform *editToRoot,
 // The edit cell's paint and origin mark change style in every window.
 static void dbwShowEditCell()
 {
-    if (EditCellUse == NULL || EditRootDef == NULL) return;
+    if (EditCellUse == nullptr || EditRootDef == nullptr) return;
     Rect r;
     GeoTransRect(&EditToRootTransform, &EditCellUse->cu_def->cd_bbox, &r);
     DBWAreaChanged(EditRootDef, &r, -1, &DBAllButSpaceBits);
@@ -203,11 +203,11 @@ static void dbwUndoChangeEdit(void *data)
 {
     dbwEditEvent *ev = (dbwEditEvent *) data;
     CellUse *use;
-    for (use = ev->ee_def->cd_parents; use != NULL; use = use->cu_nextuse)
-        if (use->cu_parent == ev->ee_parent && use->cu_id != NULL &&
+    for (use = ev->ee_def->cd_parents; use != nullptr; use = use->cu_nextuse)
+        if (use->cu_parent == ev->ee_parent && use->cu_id != nullptr &&
             strcmp(use->cu_id, ev->ee_id) == 0)
             break;
-    if (use == NULL) {
+    if (use == nullptr) {
         // Nothing is changed: the edit cell stays whole.
         ReportBotch("dbwUndoChangeEdit");
         return;
@@ -226,8 +226,8 @@ static void dbwUndoChangeEdit(void *data)
 void dbwEditUndoInit()
 {
     if (dbwOldEditClient >= 0) return;
-    dbwOldEditClient = UndoAddClient(NULL, NULL, NULL, NULL, NULL, dbwUndoChangeEdit,
+    dbwOldEditClient = UndoAddClient(nullptr, nullptr, nullptr, nullptr, nullptr, dbwUndoChangeEdit,
                                      "change edit cell");
-    dbwNewEditClient = UndoAddClient(NULL, NULL, NULL, NULL, dbwUndoChangeEdit, NULL,
+    dbwNewEditClient = UndoAddClient(nullptr, nullptr, nullptr, nullptr, dbwUndoChangeEdit, nullptr,
                                      "change edit cell");
 }

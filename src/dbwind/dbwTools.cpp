@@ -19,15 +19,15 @@ struct DBWButtonHandler {
 
 static DBWButtonHandler dbwHandlers[DBW_MAX_BUTTON_HANDLERS];
 static int dbwCurrentHandler = 0;
-static DBWButtonProc dbwCurrentProc = NULL;
+static DBWButtonProc dbwCurrentProc = nullptr;
 static bool dbwFirstSwitch = true;
 
 void DBWAddButtonHandler(const char *name, DBWButtonProc proc, int cursor, const char *help)
 {
     for (DBWButtonHandler &h : dbwHandlers) {
-        if (h.bh_name != NULL) continue;
-        h.bh_name = StrDup(NULL, name);
-        h.bh_help = StrDup(NULL, help);
+        if (h.bh_name != nullptr) continue;
+        h.bh_name = StrDup(nullptr, name);
+        h.bh_help = StrDup(nullptr, help);
         h.bh_proc = proc;
         h.bh_cursor = cursor;
         return;
@@ -41,16 +41,16 @@ static void dbwMakeCurrent(int slot)
 {
     dbwCurrentHandler = slot;
     dbwCurrentProc = dbwHandlers[slot].bh_proc;
-    if (GrSetCursorProc != NULL) (*GrSetCursorProc)(dbwHandlers[slot].bh_cursor);
+    if (GrSetCursorProc != nullptr) (*GrSetCursorProc)(dbwHandlers[slot].bh_cursor);
 }
 
 const char *DBWChangeButtonHandler(const char *name)
 {
     const char *old = dbwHandlers[dbwCurrentHandler].bh_name;
-    if (name == NULL) {
+    if (name == nullptr) {
         for (int i = 1; i <= DBW_MAX_BUTTON_HANDLERS; i++) {
             int slot = (dbwCurrentHandler + i) % DBW_MAX_BUTTON_HANDLERS;
-            if (dbwHandlers[slot].bh_name == NULL) continue;
+            if (dbwHandlers[slot].bh_name == nullptr) continue;
             dbwMakeCurrent(slot);
             if (dbwFirstSwitch) {
                 dbwFirstSwitch = false;
@@ -69,7 +69,7 @@ const char *DBWChangeButtonHandler(const char *name)
     int match = -1, count = 0;
     size_t length = strlen(name);
     for (int i = 0; i < DBW_MAX_BUTTON_HANDLERS; i++) {
-        if (dbwHandlers[i].bh_name == NULL) continue;
+        if (dbwHandlers[i].bh_name == nullptr) continue;
         if (strncmp(dbwHandlers[i].bh_name, name, length) == 0) {
             match = i;
             count++;
@@ -85,19 +85,19 @@ const char *DBWChangeButtonHandler(const char *name)
         TxError("\"%s\" isn't a tool name.", name);
     TxError("  The legal names are:\n");
     for (DBWButtonHandler &h : dbwHandlers)
-        if (h.bh_name != NULL) TxError("    %s\n", h.bh_name);
+        if (h.bh_name != nullptr) TxError("    %s\n", h.bh_name);
     return old;
 }
 
 void DBWPrintButtonDoc()
 {
     const char *help = dbwHandlers[dbwCurrentHandler].bh_help;
-    if (help != NULL) TxPrintf("%s", help);
+    if (help != nullptr) TxPrintf("%s", help);
 }
 
 void dbwCallButtonHandler(WindowRec *w, TxCommand *cmd)
 {
-    if (dbwCurrentProc != NULL) (*dbwCurrentProc)(w, cmd);
+    if (dbwCurrentProc != nullptr) (*dbwCurrentProc)(w, cmd);
 }
 
 // ---- the box tool ----
@@ -138,9 +138,9 @@ void dbwBoxButtonProc(WindowRec *w, TxCommand *cmd)
         DBWSetBoxCursor(other, dbwBoxCorner);
         return;
     }
-    if (GrSetCursorProc != NULL) (*GrSetCursorProc)(0);
+    if (GrSetCursorProc != nullptr) (*GrSetCursorProc)(0);
     if (cmd->tx_button == TX_LEFT_BUTTON)
-        DBWMoveBox(dbwBoxCorner, cmd, true, NULL);
+        DBWMoveBox(dbwBoxCorner, cmd, true, nullptr);
     else if (cmd->tx_button == TX_RIGHT_BUTTON)
-        DBWMoveBoxCorner(dbwBoxCorner, cmd, true, NULL);
+        DBWMoveBoxCorner(dbwBoxCorner, cmd, true, nullptr);
 }

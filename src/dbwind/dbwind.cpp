@@ -10,25 +10,25 @@
 #include "utils/utils.h"
 #include "windows/windows.h"
 
-WindClientRec *DBWclientID = NULL;
+WindClientRec *DBWclientID = nullptr;
 int dbwWindowBits = 0;
 
 // Until the command module registers: no commands, nothing to ask.
-static const char *const dbwNoCommands[] = {NULL};
+static const char *const dbwNoCommands[] = {nullptr};
 static void dbwNoCaption(CellUse *, CellDef *) {}
 static bool dbwNoWarning() { return true; }
 static void dbwNoButton(WindowRec *, TxCommand *) {}
-DBWCommandProcs dbwCommandProcs = {dbwNoCommands, NULL, dbwNoCaption, dbwNoWarning, dbwNoButton};
+DBWCommandProcs dbwCommandProcs = {dbwNoCommands, nullptr, dbwNoCaption, dbwNoWarning, dbwNoButton};
 
 void DBWSetCommandProcs(const DBWCommandProcs *procs)
 {
     dbwCommandProcs = *procs;
-    if (dbwCommandProcs.cp_table == NULL) dbwCommandProcs.cp_table = dbwNoCommands;
-    if (dbwCommandProcs.cp_setCaption == NULL) dbwCommandProcs.cp_setCaption = dbwNoCaption;
-    if (dbwCommandProcs.cp_warnWrite == NULL) dbwCommandProcs.cp_warnWrite = dbwNoWarning;
-    if (dbwCommandProcs.cp_paintButton == NULL) dbwCommandProcs.cp_paintButton = dbwNoButton;
+    if (dbwCommandProcs.cp_table == nullptr) dbwCommandProcs.cp_table = dbwNoCommands;
+    if (dbwCommandProcs.cp_setCaption == nullptr) dbwCommandProcs.cp_setCaption = dbwNoCaption;
+    if (dbwCommandProcs.cp_warnWrite == nullptr) dbwCommandProcs.cp_warnWrite = dbwNoWarning;
+    if (dbwCommandProcs.cp_paintButton == nullptr) dbwCommandProcs.cp_paintButton = dbwNoButton;
     // A client registered before keeps pointing at the current table.
-    if (DBWclientID != NULL) DBWclientID->w_commandTable = dbwCommandProcs.cp_table;
+    if (DBWclientID != nullptr) DBWclientID->w_commandTable = dbwCommandProcs.cp_table;
 }
 
 // ---- windows ----
@@ -55,7 +55,7 @@ static bool dbwCreateWindow(WindowRec *w, int argc, char *argv[])
     dbwWindowBits = bits;
     data->flags = DBW_SEELABELS;
     data->watchPlane = -1;
-    data->watchDef = NULL;
+    data->watchDef = nullptr;
     data->watchTrans = GeoIdentityTransform;
     data->labelMargin = Rect{{0, 0}, {0, 0}};
     data->visibleTypes = DBAllTypeBits;
@@ -84,7 +84,7 @@ static bool dbwCreateWindow(WindowRec *w, int argc, char *argv[])
         box.r_ytop += my;
         WindMove(w, &box);
     } else {
-        DBWLoadCellInWindow(w, NULL);
+        DBWLoadCellInWindow(w, nullptr);
     }
     return true;
 }
@@ -96,7 +96,7 @@ static bool dbwDeleteWindow(WindowRec *w)
     dbwFreeHLPlane(data->hlErasePlane);
     dbwFreeHLPlane(data->hlRedrawPlane);
     freeZamix(data);
-    w->w_clientData = NULL;
+    w->w_clientData = nullptr;
     return true;
 }
 
@@ -108,7 +108,7 @@ static void DBWcommands(WindowRec *w, TxCommand *cmd)
         dbwCallButtonHandler(w, cmd);
     } else if (cmd->tx_argc > 0) {
         int row = Lookup(cmd->tx_argv[0], dbwCommandProcs.cp_table);
-        if (row < 0 || dbwCommandProcs.cp_dispatch == NULL)
+        if (row < 0 || dbwCommandProcs.cp_dispatch == nullptr)
             ReportBotch("DBWcommands");
         else
             (*dbwCommandProcs.cp_dispatch)(row, w, cmd);
@@ -128,11 +128,14 @@ static bool dbwExitProc()
     return (*dbwCommandProcs.cp_warnWrite)();
 }
 
+void dbwRegisterClients();   // dbwClients.cpp
+
 void DBWinit()
 {
+    dbwRegisterClients();
     DBWclientID = WindAddClient("layout", dbwCreateWindow, dbwDeleteWindow, DBWRedisplay,
-                                DBWcommands, dbwUpdateProc, dbwExitProc, NULL,
-                                dbwCommandProcs.cp_table, NULL);
+                                DBWcommands, dbwUpdateProc, dbwExitProc, nullptr,
+                                dbwCommandProcs.cp_table, nullptr);
     DBWHLAddClient(dbwBoxHighlight);
     DBWAddButtonHandler("box", dbwBoxButtonProc, 0, dbwBoxToolHelp);
     DBWChangeButtonHandler("box");
@@ -143,6 +146,6 @@ void DBWinit()
     dbwEditUndoInit();
     dbwBoxUndoInit();
     if (WindMaxWindows > DBW_MAX_WINDOWS) WindMaxWindows = DBW_MAX_WINDOWS;
-    if (WindCreate(DBWclientID, NULL, true, 0, NULL) == NULL) ReportBotch("DBWinit");
+    if (WindCreate(DBWclientID, nullptr, true, 0, nullptr) == nullptr) ReportBotch("DBWinit");
     UndoEnable();
 }

@@ -169,3 +169,7 @@ void DBWHLRemoveClient(DBWHLClientProc proc);
 // (erase: they may have gone or moved there).
 void DBWHLRedraw(CellDef *root, Rect *area, bool erase);
 void DBWHLRedisplayAll();
+
+// Draws r (in def's coordinates) in the display style in every layout
+// window whose root use is a use of def and whose view touches r.
+void ShowRect(CellDef *def, Rect *r, int style);

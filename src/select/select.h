@@ -13,5 +13,5 @@ extern CellDef *SelectDef;
 void SelectClear();
 
 // Makes the selection's cells and registers its undo client; later calls do
-// nothing.
+// nothing.  Tells the cell database where the selection is.
 void SelectInit();

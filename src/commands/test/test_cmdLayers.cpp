@@ -10,34 +10,9 @@
 #include "commands/commands.h"
 #include "database/database.h"
 #include "dbwind/dbwind.h"
-#include "lisp/lisp.h"
+#include "main/main.h"
 #include "tech/tech.h"
 #include "textio/textio.h"
-
-// What start-up would provide.
-char *MainCellPath = nullptr;
-char *MainCellLibraryPath = nullptr;
-static char cmdSysPath[] = ZAMIX_SOURCE_DIR "/sys";
-char *MainSystemPath = cmdSysPath;
-char *MainTechnologyName = nullptr;
-static char cmdPort[] = "/dev/null";
-static char cmdType[] = "NULL";
-char *MainGraphicsPort = cmdPort;
-char *MainMousePort = cmdPort;
-char *MainDisplayType = cmdType;
-char *MainMonitorType = nullptr;
-int MainDebugMode = 0;
-[[noreturn]] void MainExit(int status)
-{
-    exit(status);
-}
-void MainSetProfiling(bool) {}
-extern const char MainVersion[] = "test";
-extern const char MainCompileDate[] = "today";
-void LispEvaluate(int argc, char *argv[], bool fromCommandFile)
-{
-    TxLispDispatch(argc, argv, false, fromCommandFile);
-}
 
 namespace {
 
@@ -51,6 +26,8 @@ class CmdLayers : public testing::Test {
   protected:
     static void SetUpTestSuite()
     {
+        StrDup(&MainSystemPath, ZAMIX_SOURCE_DIR "/sys");
+        TechSetSystemPath(&MainSystemPath);
         testing::internal::CaptureStdout();
         TechInit();
         DBTechAddClients(AddStyles);

@@ -1,46 +1,15 @@
-// Set-up of the layout window tests (see dbwTestSupport.h), with small test
-// doubles for the start-up module, which these tests do not link.
+// Set-up of the layout window tests (see dbwTestSupport.h).
 
 #include "dbwTestSupport.h"
 
 #include <cstring>
 
-#include "lisp/lisp.h"
+#include "main/main.h"
 #include "tech/tech.h"
 #include "textio/textio.h"
 #include "undo/undo.h"
 #include "utils/utils.h"
 
-// ---- test doubles ----
-
-char *MainCellPath = nullptr;
-char *MainCellLibraryPath = nullptr;
-static char dwSysPath[] = ZAMIX_SOURCE_DIR "/sys";
-char *MainSystemPath = dwSysPath;
-char *MainTechnologyName = nullptr;
-static char dwPort[] = "/dev/null";
-static char dwType[] = "NULL";
-char *MainGraphicsPort = dwPort;
-char *MainMousePort = dwPort;
-char *MainDisplayType = dwType;
-char *MainMonitorType = nullptr;
-int MainDebugMode = 0;
-
-struct DwExit {
-    int status;
-};
-[[noreturn]] void MainExit(int status)
-{
-    throw DwExit{status};
-}
-void MainSetProfiling(bool) {}
-extern const char MainVersion[] = "test";
-extern const char MainCompileDate[] = "today";
-
-void LispEvaluate(int argc, char *argv[], bool fromCommandFile)
-{
-    TxLispDispatch(argc, argv, false, fromCommandFile);
-}
 
 // ---- the recording driver ----
 
@@ -107,6 +76,8 @@ class DwEnvironment : public testing::Environment {
   public:
     void SetUp() override
     {
+        StrDup(&MainSystemPath, ZAMIX_SOURCE_DIR "/sys");
+        TechSetSystemPath(&MainSystemPath);
         char type[] = "NULL";
         char port[] = "/dev/null";
         testing::internal::CaptureStdout();
