@@ -71,6 +71,26 @@ class LayoutCommands(ZamixCase):
         # array once.
         r = self.run_lines("box 0 0 30 50", "erase *,subcell", "save t3", args=("top",))
         self.assertEqual(self.cell("t3")[2], [], r)
+        # 250 subcells go in passes of at most 100; a use that only touches
+        # the box stays.
+        uses = "".join("use leaf u%d\ntimestamp 5\ntransform 1 0 %d 0 1 %d\nbox 0 0 4 4\n"
+                       % (i, 5 * (i % 25), 5 * (i // 25)) for i in range(250))
+        self.write("many.zmx", "zamix\ntech scmos\ntimestamp 6\n" + uses +
+                   "use leaf edge\ntimestamp 5\ntransform 1 0 200 0 1 0\nbox 0 0 4 4\n"
+                   "<< end >>\n")
+        r = self.run_lines("box 0 0 200 50", "erase subcell", "save t4", args=("many",))
+        self.assertEqual([u[0] for u in self.cell("t4")[2]], ["use leaf edge"], r)
+
+    def test_undo_and_redo_whole_commands(self):
+        r = self.run_lines("box 0 0 10 10", "paint m1,poly", "box 20 0 30 5", "paint m2",
+                           "undo", "save after_undo", "redo", "save after_redo",
+                           "box 1 1 2 2", "undo", "box")
+        self.assertEqual(r.status, 0, r)
+        # Undo takes back the painting and the box of the last command only.
+        self.assertEqual(self.cell("after_undo")[1],
+                         {"metal1": [(0, 0, 10, 10)], "polysilicon": [(0, 0, 10, 10)]})
+        self.assertEqual(self.cell("after_redo")[1]["metal2"], [(20, 0, 30, 5)])
+        self.assertEqual(box_of(r.out), ("Edit", (20, 0, 30, 5)))
 
     # ---- saving ----
 
@@ -341,6 +361,23 @@ class LayoutCommands(ZamixCase):
                 self.assertEqual(box_of(r.out), ("Edit", want), r)
         r = self.run_lines("box 0 0 10 20", "box")
         self.assertIn("Box height: 20, width: 10, area: 200\n", r.out)
+
+    def test_findbox_centres_or_zooms_the_view_on_the_box(self):
+        from layouttest import window_dumps
+        r = self.run_lines("box 100 200 110 210", "findbox", "*winddump", "findbox zoom",
+                           "*winddump")
+        self.assertEqual(r.status, 0, r)
+        centred, zoomed = [w["Surface area"] for w in window_dumps(r.out)]
+        # The view keeps its size and has the box at its middle.
+        self.assertLessEqual(abs((centred[0] + centred[2]) / 2 - 105), 1)
+        self.assertLessEqual(abs((centred[1] + centred[3]) / 2 - 205), 1)
+        # Zoomed: the box with 2 units around it (10 / 20 rounds to 0, so
+        # 2) fills the window's shorter side.
+        self.assertLessEqual(zoomed[1], 198)
+        self.assertGreaterEqual(zoomed[3], 212)
+        self.assertLess(zoomed[3] - zoomed[1], 20)
+        self.assertLessEqual(zoomed[0], 98)
+        self.assertGreaterEqual(zoomed[2], 112)
 
     def test_label_and_navigation_messages(self):
         self.check_messages([
