@@ -153,6 +153,12 @@ rect -20 -20 0 0
         r = self.run_lines(":box 5 5 10 10\n" + self.click("middle", -10, -10) + ":save b\n")
         self.assertIn((5, 5, 10, 10), read_cell(os.path.join(self.cwd, "b.zmx"))[1]["metal1"])
 
+    def test_layers_under_the_cursor(self):
+        # "$" in a layer list: what lies under the cursor.
+        x, y = screen_point(self.w, -10, -10)
+        self.run_lines(":box 5 5 10 10\n:setpoint %d %d\n:paint $\n:save a\n" % (x, y))
+        self.assertIn((5, 5, 10, 10), read_cell(os.path.join(self.cwd, "a.zmx"))[1]["metal1"])
+
     def test_paint_button_enters_only_expanded_cells(self):
         # The cell c inside top: unexpanded by xload, expanded by expand.
         self.write("top.zmx", "zamix\ntech scmos\ntimestamp 6\nuse c c1\ntimestamp 100\n"

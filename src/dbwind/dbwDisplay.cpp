@@ -266,7 +266,7 @@ static int dbwWatchFunc(Tile *tile, ClientData cd)
         snprintf(text, sizeof text, "%lx", (unsigned long) (uintptr_t) tile);
     if (!(data->flags & DBW_WATCHDEMO) || (data->flags & DBW_WATCHTYPES)) {
         Point c = {(cut.r_xbot + cut.r_xtop) / 2, (cut.r_ybot + cut.r_ytop) / 2};
-        GrPutText(text, GR_STYLE_WATCH, &c, GEO_CENTER, GR_TEXT_LARGE, false, &screen, nullptr);
+        GrPutText(text, GR_STYLE_WATCH, &c, GEO_CENTER, GR_TEXT_LARGE, false, &cut, nullptr);
     }
 
     // The stitches: bottom-most left, leftmost lower, rightmost upper,

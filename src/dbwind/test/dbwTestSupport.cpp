@@ -1,6 +1,6 @@
 // Set-up of the layout window tests (see dbwTestSupport.h).
 
-#include "dbwTestSupport.h"
+#include "dbwind/test/dbwTestSupport.h"
 
 #include <cstring>
 

@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "dbwTestSupport.h"
+#include "dbwind/test/dbwTestSupport.h"
 #include "textio/textio.h"
 #include "undo/undo.h"
 

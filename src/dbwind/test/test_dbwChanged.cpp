@@ -2,7 +2,7 @@
 // uses and arrays to the windows that show them, seen as the areas each
 // window then redraws (one clearing box per damaged area).
 
-#include "dbwTestSupport.h"
+#include "dbwind/test/dbwTestSupport.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "dbwTestSupport.h"
+#include "dbwind/test/dbwTestSupport.h"
 
 namespace {
 

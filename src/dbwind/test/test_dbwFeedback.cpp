@@ -2,7 +2,7 @@
 // to a shown root), how they are drawn, and how clearing erases them; the
 // highlight client table.
 
-#include "dbwTestSupport.h"
+#include "dbwind/test/dbwTestSupport.h"
 #include "textio/textio.h"
 
 namespace {

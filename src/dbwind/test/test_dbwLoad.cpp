@@ -2,7 +2,7 @@
 // undo and redo of that change, a missing cell, the unexpanded load, and
 // the window bits.
 
-#include "dbwTestSupport.h"
+#include "dbwind/test/dbwTestSupport.h"
 #include "undo/undo.h"
 
 namespace {
