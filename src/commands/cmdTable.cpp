@@ -160,7 +160,7 @@ size_t cmdNameLength(const char *text)
     return strcspn(text, " \t\n");
 }
 
-void cmdDispatch(int row, WindowRec *w, TxCommand *cmd)
+void cmdDispatch(int row, WindowRec *w, TxCommand *cmd, ClientData)
 {
     if (row < 0 || row >= cmdNumRows) return;
     if (cmdRows[row].kind == CMD_ALIAS && row + 1 < cmdNumRows) row++;
@@ -215,7 +215,12 @@ void CmdInit()
 
     for (int i = 0; i < cmdNumRows; i++) cmdTable[i] = cmdRows[i].text;
     cmdTable[cmdNumRows] = nullptr;
-    DBWCommandProcs procs = {cmdTable, cmdDispatch, CmdSetWindCaption, CmdWarnWrite,
-                             CmdPaintEraseButton};
-    DBWSetCommandProcs(&procs);
+    static const DBWCommandProcs procs = {
+        cmdTable,
+        cmdDispatch,
+        [](CellUse *editUse, CellDef *rootDef, ClientData) { CmdSetWindCaption(editUse, rootDef); },
+        [](ClientData) { return CmdWarnWrite(); },
+        [](WindowRec *w, TxCommand *cmd, ClientData) { CmdPaintEraseButton(w, cmd); },
+    };
+    DBWSetCommandProcs(&procs, nullptr);
 }

@@ -6,8 +6,16 @@
 // The bits held by open layout windows.
 extern int dbwWindowBits;
 
-// What the command module registered (never NULL: empty procedures until then).
-extern DBWCommandProcs dbwCommandProcs;
+// What the command module registered, each doing nothing (leaving: going
+// on) until it did.
+const char *const *dbwCommandTable();
+void dbwCommandDispatch(int row, WindowRec *w, TxCommand *cmd);
+void dbwSetCaptions(CellUse *editUse, CellDef *rootDef);
+bool dbwWarnWrite();
+void dbwPaintButton(WindowRec *w, TxCommand *cmd);
+
+// What the layout windows register with the modules below them.
+void dbwRegisterClients();
 
 // The window's client data, or NULL for a window of another client.
 inline LayoutWinData *dbwData(WindowRec *w)

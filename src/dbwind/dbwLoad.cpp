@@ -109,7 +109,7 @@ void DBWLoadCellInWindow(WindowRec *w, const char *name)
     w->w_bbox = &def->cd_bbox;
     if (!WindLoad(w, DBWclientID, (ClientData) use, &area)) ReportBotch("DBWcreate");
 
-    (*dbwCommandProcs.cp_setCaption)(EditCellUse, EditRootDef);
+    dbwSetCaptions(EditCellUse, EditRootDef);
 
     if (becomesEdit) DBWAreaChanged(def, &def->cd_bbox, -1, &DBAllButSpaceBits);
 }
@@ -220,7 +220,7 @@ static void dbwUndoChangeEdit(void *data)
     TxPrintf("Edit cell is now %s (%s)\n", use->cu_def->cd_name, use->cu_id);
     EditCellUse = use;
     dbwShowEditCell();
-    (*dbwCommandProcs.cp_setCaption)(EditCellUse, EditRootDef);
+    dbwSetCaptions(EditCellUse, EditRootDef);
 }
 
 void dbwEditUndoInit()

@@ -118,7 +118,7 @@ static int dbwBoxCorner = -1;
 void dbwBoxButtonProc(WindowRec *w, TxCommand *cmd)
 {
     if (cmd->tx_button == TX_MIDDLE_BUTTON) {
-        if (cmd->tx_buttonAction == TX_BUTTON_DOWN) (*dbwCommandProcs.cp_paintButton)(w, cmd);
+        if (cmd->tx_buttonAction == TX_BUTTON_DOWN) dbwPaintButton(w, cmd);
         return;
     }
     int other = (cmd->tx_button == TX_LEFT_BUTTON) ? TX_RIGHT_BUTTON : TX_LEFT_BUTTON;

@@ -13,22 +13,41 @@
 WindClientRec *DBWclientID = nullptr;
 int dbwWindowBits = 0;
 
-// Until the command module registers: no commands, nothing to ask.
+static DBWCommandProcs dbwCommands = {};
+static ClientData dbwCommandsCd = nullptr;
 static const char *const dbwNoCommands[] = {nullptr};
-static void dbwNoCaption(CellUse *, CellDef *) {}
-static bool dbwNoWarning() { return true; }
-static void dbwNoButton(WindowRec *, TxCommand *) {}
-DBWCommandProcs dbwCommandProcs = {dbwNoCommands, nullptr, dbwNoCaption, dbwNoWarning, dbwNoButton};
 
-void DBWSetCommandProcs(const DBWCommandProcs *procs)
+void DBWSetCommandProcs(const DBWCommandProcs *procs, ClientData cd)
 {
-    dbwCommandProcs = *procs;
-    if (dbwCommandProcs.cp_table == nullptr) dbwCommandProcs.cp_table = dbwNoCommands;
-    if (dbwCommandProcs.cp_setCaption == nullptr) dbwCommandProcs.cp_setCaption = dbwNoCaption;
-    if (dbwCommandProcs.cp_warnWrite == nullptr) dbwCommandProcs.cp_warnWrite = dbwNoWarning;
-    if (dbwCommandProcs.cp_paintButton == nullptr) dbwCommandProcs.cp_paintButton = dbwNoButton;
+    RegisterProcs(&dbwCommands, &dbwCommandsCd, procs, cd);
     // A client registered before keeps pointing at the current table.
-    if (DBWclientID != nullptr) DBWclientID->w_commandTable = dbwCommandProcs.cp_table;
+    if (DBWclientID != nullptr) DBWclientID->w_commandTable = dbwCommandTable();
+}
+
+const char *const *dbwCommandTable()
+{
+    return dbwCommands.cp_table != nullptr ? dbwCommands.cp_table : dbwNoCommands;
+}
+
+void dbwCommandDispatch(int row, WindowRec *w, TxCommand *cmd)
+{
+    if (dbwCommands.cp_dispatch != nullptr) (*dbwCommands.cp_dispatch)(row, w, cmd, dbwCommandsCd);
+}
+
+void dbwSetCaptions(CellUse *editUse, CellDef *rootDef)
+{
+    if (dbwCommands.cp_setCaption != nullptr)
+        (*dbwCommands.cp_setCaption)(editUse, rootDef, dbwCommandsCd);
+}
+
+bool dbwWarnWrite()
+{
+    return dbwCommands.cp_warnWrite == nullptr || (*dbwCommands.cp_warnWrite)(dbwCommandsCd);
+}
+
+void dbwPaintButton(WindowRec *w, TxCommand *cmd)
+{
+    if (dbwCommands.cp_paintButton != nullptr) (*dbwCommands.cp_paintButton)(w, cmd, dbwCommandsCd);
 }
 
 // ---- windows ----
@@ -107,11 +126,11 @@ static void DBWcommands(WindowRec *w, TxCommand *cmd)
     if (cmd->tx_button != TX_NO_BUTTON) {
         dbwCallButtonHandler(w, cmd);
     } else if (cmd->tx_argc > 0) {
-        int row = Lookup(cmd->tx_argv[0], dbwCommandProcs.cp_table);
-        if (row < 0 || dbwCommandProcs.cp_dispatch == nullptr)
+        int row = Lookup(cmd->tx_argv[0], dbwCommandTable());
+        if (row < 0)
             ReportBotch("DBWcommands");
         else
-            (*dbwCommandProcs.cp_dispatch)(row, w, cmd);
+            dbwCommandDispatch(row, w, cmd);
     }
     UndoCloseGroup();
     DBFixTimestamps();
@@ -125,17 +144,15 @@ static void dbwUpdateProc()
 
 static bool dbwExitProc()
 {
-    return (*dbwCommandProcs.cp_warnWrite)();
+    return dbwWarnWrite();
 }
-
-void dbwRegisterClients();   // dbwClients.cpp
 
 void DBWinit()
 {
     dbwRegisterClients();
     DBWclientID = WindAddClient("layout", dbwCreateWindow, dbwDeleteWindow, DBWRedisplay,
                                 DBWcommands, dbwUpdateProc, dbwExitProc, nullptr,
-                                dbwCommandProcs.cp_table, nullptr);
+                                dbwCommandTable(), nullptr);
     DBWHLAddClient(dbwBoxHighlight);
     DBWAddButtonHandler("box", dbwBoxButtonProc, 0, dbwBoxToolHelp);
     DBWChangeButtonHandler("box");

@@ -44,20 +44,22 @@ extern WindClientRec *DBWclientID;
 // opens the first window.  After the command module's CmdInit.
 void DBWinit();
 
-// What the layout command module gives the layout windows; registered by
-// CmdInit before DBWinit runs.  The table's rows are "name args\thelp",
-// NULL-ended; dispatch runs the handler of a row.
+// What the layout command module gives the layout windows, registered by
+// CmdInit before DBWinit runs (copied; NULL: none, and then there are no
+// commands, nothing to ask before leaving and no paint button).
 struct DBWCommandProcs {
+    // The command table: rows "name args\thelp", NULL-ended.
     const char *const *cp_table;
-    void (*cp_dispatch)(int row, WindowRec *w, TxCommand *cmd);
+    // Runs the handler of a row of the table.
+    void (*cp_dispatch)(int row, WindowRec *w, TxCommand *cmd, ClientData cd);
     // The captions of every layout window for a new edit cell.
-    void (*cp_setCaption)(CellUse *editUse, CellDef *rootDef);
+    void (*cp_setCaption)(CellUse *editUse, CellDef *rootDef, ClientData cd);
     // Whether leaving the program may go on (asks about modified cells).
-    bool (*cp_warnWrite)();
+    bool (*cp_warnWrite)(ClientData cd);
     // The box tool's paint button.
-    void (*cp_paintButton)(WindowRec *w, TxCommand *cmd);
+    void (*cp_paintButton)(WindowRec *w, TxCommand *cmd, ClientData cd);
 };
-void DBWSetCommandProcs(const DBWCommandProcs *procs);
+void DBWSetCommandProcs(const DBWCommandProcs *procs, ClientData cd);
 
 // ---- the edit cell and loading cells ----
 
