@@ -14,22 +14,11 @@ int plowDebAdd, plowDebJogs, plowDebMove, plowDebNext, plowDebTime, plowDebWidth
 
 PlowRuleProc *plowCurrentRule = nullptr;
 
-// The layout client has no feedback areas yet: the debugging displays show
-// their text on the terminal only.
-static void plowFeedbackNone(Rect *, const char *, CellDef *, int, int)
-{
-}
-
-static void plowFeedbackClearNone()
-{
-}
-
-PlowDisplayProcs plowDisplay = {plowFeedbackNone, plowFeedbackClearNone, WindUpdate,
-                                TxGetLinePrompt};
+PlowDisplayProcs plowDisplay = {DBWFeedbackAdd, DBWFeedbackClear, WindUpdate, TxGetLinePrompt};
 
 void plowDisplayDefaults()
 {
-    plowDisplay = {plowFeedbackNone, plowFeedbackClearNone, WindUpdate, TxGetLinePrompt};
+    plowDisplay = {DBWFeedbackAdd, DBWFeedbackClear, WindUpdate, TxGetLinePrompt};
 }
 
 void plowDebugInit()

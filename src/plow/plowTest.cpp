@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "commands/commands.h"
 #include "dbwind/dbwind.h"
 #include "debug/debug.h"
 #include "graphics/graphics.h"
@@ -77,54 +78,6 @@ static const char *plowDirName(int dir)
     return dir >= 0 && dir < (int)(sizeof plowDirNames / sizeof plowDirNames[0])
                ? plowDirNames[dir]
                : "???";
-}
-
-// ---- layer lists ----
-
-// The layer words of the sub-commands: names or unique prefixes separated
-// by commas or blanks, "+" adding and "-" removing the names after it, "*"
-// every layer of the technology.  (The layout commands' own parser takes
-// this place once it exists.)
-static bool plowParseLayers(const char *text, TileTypeBitMask *mask)
-{
-    TTMaskZero(mask);
-    bool adding = true;
-    const char *p = text;
-    while (*p != '\0') {
-        if (*p == ' ' || *p == ',') {
-            p++;
-            continue;
-        }
-        if (*p == '+' || *p == '-') {
-            adding = *p++ == '+';
-            continue;
-        }
-        const char *end = p;
-        while (*end != '\0' && strchr(" ,+-", *end) == nullptr)
-            end++;
-        char name[256];
-        snprintf(name, sizeof name, "%.*s", (int)(end - p), p);
-        p = end;
-
-        TileTypeBitMask m;
-        TTMaskZero(&m);
-        if (strcmp(name, "*") == 0) {
-            for (TileType t = TT_MAGNET; t < L_LABEL; t++)
-                TTMaskSetType(&m, t);
-        } else {
-            TileType t = DBTypeFind(name);
-            if (t < 0) {
-                TxError(t == -1 ? "Ambiguous layer: %s\n" : "Unrecognized layer: %s\n", name);
-                return false;
-            }
-            TTMaskSetType(&m, t);
-        }
-        if (adding)
-            TTMaskSetMask(mask, &m);
-        else
-            TTMaskClearMask(mask, &m);
-    }
-    return true;
 }
 
 // ---- search procedures ----
@@ -263,7 +216,7 @@ void plowTestCommand(CellDef *def, const Rect *box, int argc, char *argv[],
                 TxError("Only legal starting directions are north or south\n");
                 break;
             }
-            if (!plowParseLayers(argv[3], &layers))
+            if (!CmdParseLayers(argv[3], &layers))
                 break;
             PlowYankOn on(def);
             Point start = box->r_ll;
@@ -279,7 +232,7 @@ void plowTestCommand(CellDef *def, const Rect *box, int argc, char *argv[],
                                                  : "Usage: *plow lshadow layers\n");
                 break;
             }
-            if (!plowParseLayers(argv[2], &layers))
+            if (!CmdParseLayers(argv[2], &layers))
                 break;
             PlowYankOn on(def);
             if (row.pt_code == PT_SHADOW)
@@ -296,7 +249,7 @@ void plowTestCommand(CellDef *def, const Rect *box, int argc, char *argv[],
                                                 : "Usage: *plow lwidth layers\n");
                 break;
             }
-            if (!plowParseLayers(argv[2], &layers))
+            if (!CmdParseLayers(argv[2], &layers))
                 break;
             TxPrintf("Box: X: %d .. %d  Y: %d .. %d\n", box->r_xbot, box->r_xtop, box->r_ybot,
                      box->r_ytop);
@@ -328,26 +281,21 @@ void plowTestCommand(CellDef *def, const Rect *box, int argc, char *argv[],
 
 // ---- the command ----
 
-// The box in edit-cell coordinates.  The layout windows have no box yet, so
-// there is never one to work on.
-static bool plowTestEditBox(Rect *)
-{
-    TxError("Box must be present\n");
-    return false;
-}
+// The root cell of the box while a sub-command runs.
+static CellDef *plowTestRootDef = nullptr;
 
+// Moves the box to an area of the edit cell.
 static void plowTestSetBox(const Rect *area)
 {
-    if (EditCellUse == nullptr)
-        return;
-    Rect r = *area;
-    DBWSetBox(EditCellUse->cu_def, &r);
+    Rect r;
+    GeoTransRect(&EditToRootTransform, area, &r);
+    DBWSetBox(plowTestRootDef, &r);
 }
 
 void PlowTest(WindowRec *, TxCommand *cmd)
 {
-    Rect box;
-    if (!plowTestEditBox(&box) || EditCellUse == nullptr)
+    Rect box, rootBox;
+    if (!DBWGetEditBox(&box) || !DBWGetBox(&plowTestRootDef, &rootBox))
         return;
     plowTestCommand(EditCellUse->cu_def, &box, cmd->tx_argc, cmd->tx_argv, plowTestSetBox);
 }

@@ -106,7 +106,6 @@ TEST_F(PlowCmd, HelpAndBadWords)
         {"lshadow", "Usage: *plow lshadow layers\n"},
         {"width", "Usage: *plow width layers\n"},
         {"lwidth", "Usage: *plow lwidth layers\n"},
-        {"shadow nosuch", "Unrecognized layer: nosuch\n"},
         {"plow east", "\"*plow plow\" is not available in this version.\n"},
     };
     for (const Case &c : cases) {
@@ -115,6 +114,8 @@ TEST_F(PlowCmd, HelpAndBadWords)
         EXPECT_EQ(o.err, c.err);
         EXPECT_EQ(o.out, "");
     }
+    // A bad layer list is the layer parser's to report.
+    EXPECT_EQ(Run("shadow nosuch", box).err, "Unrecognized layer: nosuch\n");
     EXPECT_TRUE(boxes.empty());
 }
 
