@@ -79,8 +79,17 @@ static bool grStippleLine(const char *line)
     return true;
 }
 
+char grStylesName[101] = "";
+char *grStylesPath = nullptr;
+char *grStylesLibPath = nullptr;
+
 int GrLoadStyles(const char *techStyle, const char *path, const char *libPath)
 {
+    // The arguments may be these very copies.
+    if (techStyle != grStylesName) snprintf(grStylesName, sizeof grStylesName, "%s", techStyle);
+    if (path != grStylesPath) StrDup(&grStylesPath, path);
+    if (libPath != grStylesLibPath) StrDup(&grStylesLibPath, libPath);
+
     for (int i = 0; i < 128; i++) grStyleOfChar[i] = 0;
 
     char name[256];

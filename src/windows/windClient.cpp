@@ -37,10 +37,29 @@ static bool windClientsKnown = false;
 
 // ---- start-up ----
 
+// What a display driver does on the events of its windows.
+static void windDriverAreaChanged(WindowRec *w, Rect *area, ClientData) { WindAreaChanged(w, area); }
+static void windDriverUpdate(ClientData) { WindUpdate(); }
+static void windDriverReframe(WindowRec *w, Rect *frame, ClientData)
+{
+    WindReframe(w, frame, false, false);
+}
+static void windDriverRedisplay(WindowRec *w, ClientData) { WindRedisplay(w); }
+static void windDriverView(WindowRec *w, ClientData) { WindView(w); }
+static void windDriverSeparateRedisplay(WindowRec *w, ClientData) { WindSeparateRedisplay(w); }
+
 void WindInit()
 {
     char glyphName[32];
     Rect ts;
+
+    // What the display driver asked for, and what it calls on its events.
+    if (GrSeparateWindows) WindPackageType = WIND_SEPARATE_WINDOWS;
+    if (GrScrollBarWidth > 0) WindScrollBarWidth = GrScrollBarWidth;
+    static const GrWindowProcs procs = {windDriverAreaChanged, windDriverUpdate,
+                                        windDriverReframe,     windDriverRedisplay,
+                                        windDriverView,        windDriverSeparateRedisplay};
+    GrSetWindowProcs(&procs, NULL);
 
     windClientInit();
     windGrabStack = StackNew(2);

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "grRecorder.h"
+#include "macros/macros.h"
 #include "signals/signals.h"
 #include "textio/textio.h"
 
@@ -31,6 +32,14 @@ TxInputEvent *TxNewEvent()
 }
 void TxAddEvent(TxInputEvent *event) { queuedEvents.push_back(*event); }
 void SigWatchFile(int fd, const char *) { watchedFd = fd; }
+// What the X11 driver, linked in with the display-type table, reaches.
+void TxDelete1InputDevice(int) {}
+void TxResetTerminal() {}
+volatile sig_atomic_t SigTerminatePending = 0;
+void SigCheckTerminate() {}
+void SigDisableInterrupts() {}
+void SigEnableInterrupts() {}
+void MacroSetKeyNames(MacroKeyNameProc, MacroKeyCodeProc) {}
 
 namespace {
 
