@@ -117,35 +117,44 @@ static WindowRec *grx11WindowOf(uint32_t xw)
     return h != nullptr ? (WindowRec *) h->h_value : nullptr;
 }
 
-static void grx11InputEvent(const unsigned char *rec, int type, char ch)
+WindowRec *grx11TranslateInput(const unsigned char *rec, int type, char ch, TxInputEvent *event)
 {
     uint32_t xw = GrxWord(rec, GRX_OFF_INPUT_WINDOW);
     WindowRec *w = grx11WindowOf(xw);
     // A late event of a window deleted meanwhile.
-    if (w == nullptr) return;
-    grCurrentWindow = w;
-    grCurrentXWindow = (Window) xw;
+    if (w == nullptr) return nullptr;
 
-    TxInputEvent *event = TxNewEvent();
     uint32_t detail = GrxWord(rec, GRX_OFF_INPUT_DETAIL);
+    event->txe_ch = 0;
     if (type == GRX_KEYPRESS) {
         event->txe_button = TX_NO_BUTTON;
         event->txe_ch = ch == '\r' ? '\n' : ch;
         event->txe_buttonAction =
             (int) (((GrxWord(rec, GRX_OFF_INPUT_STATE) & 017) << 8) | (detail & 0377));
     } else {
-        switch (detail) {
-            case 1: event->txe_button = TX_LEFT_BUTTON; break;
-            case 2: event->txe_button = TX_MIDDLE_BUTTON; break;
-            case 3: event->txe_button = TX_RIGHT_BUTTON; break;
-            default: event->txe_button = TX_NO_BUTTON; event->txe_ch = 0; break;
-        }
+        // Other buttons read as keys of no character.
+        event->txe_button = detail == 1   ? TX_LEFT_BUTTON
+                            : detail == 2 ? TX_MIDDLE_BUTTON
+                            : detail == 3 ? TX_RIGHT_BUTTON
+                                          : TX_NO_BUTTON;
         event->txe_buttonAction = type == GRX_BUTTONPRESS ? TX_BUTTON_DOWN : TX_BUTTON_UP;
     }
     int h = w->w_allArea.r_ytop;
     event->txe_p.p_x = GrxInt(rec, GRX_OFF_INPUT_X);
     event->txe_p.p_y = h - GrxInt(rec, GRX_OFF_INPUT_Y);
     event->txe_wid = w->w_id;
+    return w;
+}
+
+static void grx11InputEvent(const unsigned char *rec, int type, char ch)
+{
+    TxInputEvent translated;
+    WindowRec *w = grx11TranslateInput(rec, type, ch, &translated);
+    if (w == nullptr) return;
+    grCurrentWindow = w;
+    grCurrentXWindow = (Window) w->w_driverData;
+    TxInputEvent *event = TxNewEvent();
+    *event = translated;
     TxAddEvent(event);
 }
 

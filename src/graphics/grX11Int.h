@@ -126,6 +126,10 @@ static inline void grx11WindSeparateRedisplay(WindowRec *w)
 bool GrX11SetDisplay(char *type, char *outputTty, char *mouseTty);
 void grx11ReadRelayEvent(int fd, ClientData cdata);
 void grx11ReadStdin(int fd, ClientData cdata);
+// The input event of a key or button record (a key's character given
+// apart); the window it happened in, or NULL (nothing filled in) when the
+// table names no window for it.
+WindowRec *grx11TranslateInput(const unsigned char *rec, int type, char ch, TxInputEvent *event);
 // Tells the relay about a new X window.
 void grx11AnnounceWindow(Window xw);
 // Kills the relay, reaps it and closes the pipes.
