@@ -64,9 +64,10 @@ static int grx11XError(Display *dpy, XErrorEvent *e)
 
 // Xlib ends the program when this returns, so it never does: the changed
 // cells are written as on the terminate signal, and the program ends.
-static int grx11XIOError(Display *)
+static int grx11XIOError(Display *dpy)
 {
     // Nothing may touch the dead connection any more.
+    TxDelete1InputDevice(ConnectionNumber(dpy));
     grXdpy = nullptr;
     TxError("Lost the connection to the X display \"%s\".\n", grXdisplayName());
     grx11StopRelay();
@@ -99,6 +100,20 @@ static int grx11KeyCode(const char *name)
     return XKeysymToKeycode(grXdpy, ks);
 }
 
+// The relay reads the windows' events; what the server sends this
+// connection unasked (keyboard mapping changes) must not pile up. Reading
+// is also what notices a server that has gone.
+static void grx11DrainEvents()
+{
+    while (grXdpy != nullptr && XPending(grXdpy) > 0) {
+        XEvent e;
+        XNextEvent(grXdpy, &e);
+        if (e.type == MappingNotify) XRefreshKeyboardMapping(&e.xmapping);
+    }
+}
+
+static void grx11ReadDisplay(int, ClientData) { grx11DrainEvents(); }
+
 // ---- opening the display ----
 
 bool GrX11Init()
@@ -109,6 +124,9 @@ bool GrX11Init()
         return false;
     }
     grx11InstallErrorHandlers();
+    // A lost connection is found when the editor waits for input, not only
+    // at its next drawing.
+    TxAdd1InputDevice(ConnectionNumber(grXdpy), grx11ReadDisplay, nullptr);
     grXscreen = DefaultScreen(grXdpy);
     int depth = DefaultDepth(grXdpy, grXscreen);
     grCurrentXWindow = RootWindow(grXdpy, grXscreen);
@@ -120,6 +138,7 @@ bool GrX11Init()
     if (grXrequestedPlanes > depth) {
         TxError("You cannot specify more planes (%d) than the display has (%d).\n",
                 grXrequestedPlanes, depth);
+        TxDelete1InputDevice(ConnectionNumber(grXdpy));
         XCloseDisplay(grXdpy);
         grXdpy = nullptr;
         return false;
@@ -162,13 +181,7 @@ void GrX11Flush()
 {
     if (grXdpy == nullptr) return;
     XFlush(grXdpy);
-    // The relay reads the windows' events; what the server sends this
-    // connection unasked (keyboard mapping changes) must not pile up.
-    while (grXdpy != nullptr && XPending(grXdpy) > 0) {
-        XEvent e;
-        XNextEvent(grXdpy, &e);
-        if (e.type == MappingNotify) XRefreshKeyboardMapping(&e.xmapping);
-    }
+    grx11DrainEvents();
 }
 
 void GrX11Close()
@@ -177,6 +190,7 @@ void GrX11Close()
     if (grXdpy == nullptr) return;
     grx11FreeDrawing();
     MacroSetKeyNames(nullptr, nullptr);
+    TxDelete1InputDevice(ConnectionNumber(grXdpy));
     XCloseDisplay(grXdpy);
     grXdpy = nullptr;
     grCurrentXWindow = 0;
