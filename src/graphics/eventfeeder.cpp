@@ -152,6 +152,11 @@ int main(int argc, char **argv)
     sigaction(SIGINT, &sa, nullptr);
     sigaction(SIGQUIT, &sa, nullptr);
     sigaction(SIGTSTP, &sa, nullptr);
+    // The editor may have blocked the announcement signal when it forked.
+    sigset_t announce;
+    sigemptyset(&announce);
+    sigaddset(&announce, SIGTERM);
+    sigprocmask(SIG_UNBLOCK, &announce, nullptr);
 
     Display *dpy = XOpenDisplay(nullptr);
     if (dpy == nullptr) {

@@ -392,6 +392,8 @@ protected:
 
     void SetUp() override
     {
+        if (system("command -v Xvfb >/dev/null 2>&1") != 0)
+            GTEST_SKIP() << "Xvfb is not installed (scripts/install-deps.sh installs it)";
         windowCalls.clear();
         GrSetWindowProcs(&recordingProcs, nullptr);
         char tmpl[] = "/tmp/grx11-XXXXXX";
@@ -409,7 +411,7 @@ protected:
         GrSetWindowProcs(nullptr, nullptr);
         GrStyleType = "7bit";
         GrCMapType = "7bit";
-        (void) system(("rm -rf " + home).c_str());
+        if (!home.empty()) (void) system(("rm -rf " + home).c_str());
     }
 
     // Opens the display as start-up does: the driver, then the styles and
@@ -817,6 +819,25 @@ TEST_F(X11Display, GlyphsAndCursors)
     expectColorOf(&t.w, 31, 40, GrDisplayStyles[2].color);
     expectColorOf(&t.w, 30, 41, GrDisplayStyles[2].color);
     expectColorOf(&t.w, 31, 41, GrDisplayStyles[1].color);
+
+    // Kept off a window above it, and inside the clip area.
+    fill(&t.w, GR_STYLE_CLEAR, {{0, 0}, {399, 499}});
+    int wide[12] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
+    GrGlyph row = {{0, 0}, 12, 1, nullptr, nullptr, wide};
+    LinkedRect cover = {{{33, 0}, {35, 100}}, nullptr};
+    t.w.w_obscuredBy = &cover;
+    Point at = {30, 60};
+    GrLockProc(&t.w, true);
+    Rect clip = {{0, 0}, {39, 499}};
+    GrClipTo(&clip);
+    GrX11DrawGlyph(&row, &at);
+    GrUnlockProc(&t.w);
+    t.w.w_obscuredBy = nullptr;
+    XSync(grXdpy, False);
+    for (int x = 29; x <= 42; x++) {
+        bool drawn = (x >= 30 && x <= 32) || (x >= 36 && x <= 39);
+        expectColorOf(&t.w, x, 60, drawn ? GrDisplayStyles[1].color : 0);
+    }
 
     // The cursors: the last of three is 15 wide, so only two are made.
     GrGlyphs *cursors = nullptr;
