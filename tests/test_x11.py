@@ -18,6 +18,20 @@ SYS = os.path.join(CAD, "lib", "zamix", "sys")
 LACKING = x11test.missing_tools()
 
 
+def layout_commands():
+    """Whether this build has the layout commands (paint, box)."""
+    if not os.path.exists(program("zamix")):
+        return False
+    r = subprocess.run([program("zamix"), "-d", "NULL"], input=":paint ndiff\n:quit\nyes\n",
+                       capture_output=True, text=True, timeout=60,
+                       env={"PATH": "/usr/bin:/bin", "CAD_HOME": CAD, "HOME": "/nonexistent"},
+                       cwd="/tmp")
+    return "Unknown command" not in r.stderr
+
+
+NO_LAYOUT = "" if layout_commands() else "this build has no layout commands (paint, box) yet"
+
+
 def styles_of(name):
     """Display style number -> colour index, read from a styles file."""
     colours, section = {}, None
@@ -97,11 +111,15 @@ class Editor:
         return self.xvfb.run(x11test.TOOLS["xdotool"], *args)
 
     def quit(self, timeout=20):
-        if self.proc.poll() is None:
+        """Quits, saying yes should the editor ask about changed cells (the
+        mouse buttons of the box tool may paint)."""
+        for line in (":quit", "yes"):
+            if self.proc.poll() is not None:
+                break
             try:
-                self.send(":quit")
+                self.send(line)
             except BrokenPipeError:
-                pass
+                break
         return self.wait(timeout)
 
     def wait(self, timeout=20):
@@ -148,6 +166,23 @@ class X11Case(ZamixCase):
         self.editors.append(e)
         return e
 
+    def paint_in_the_window(self, styles, cmap):
+        """A box painted by commands typed into the window shows the layer's
+        colour inside it and the cleared background outside."""
+        e = self.start()
+        info = e.window()
+        e.xdotool("mousemove", "--window", info["id"], "300", "250")
+        for line in (":box 0 0 20 20", ":paint ndiff", ":view"):
+            e.xdotool("type", line)
+            e.xdotool("key", "Return")
+        time.sleep(1.5)
+        pic = dump(self.xvfb, info["id"])
+        colour, style = colour_map(cmap), styles_of(styles)
+        # The middle of the window's inside, where the view puts the box.
+        self.assertEqual(pic.pixel(327, 254), colour[style[1]])
+        self.assertEqual(pic.pixel(30, 254), colour[style[169]])
+        self.assertEqual(e.quit(), 0, e.errors())
+
     def frame_colours(self, styles, cmap):
         """The window's frame, caption bar and scroll bar show the colours
         the styles and the colour map give them."""
@@ -177,7 +212,9 @@ class TrueColor(X11Case):
         self.assertEqual(info["Height"], "512")
         self.assertEqual(info["Absolute upper-left X"], "0")
         self.assertEqual(info["Absolute upper-left Y"], "0")
-        self.assertEqual(info["name"], "zamix")
+        # Named after the caption's last word once the layout window sets
+        # one ("(UNNAMED) EDITING (UNNAMED)").
+        self.assertEqual(info["name"], "zamix" if NO_LAYOUT else "(UNNAMED)")
         self.assertEqual(info["Map State"], "IsViewable")
         self.assertRegex(e.output(), r"Using TrueColor, VisualID 0x[0-9a-f]+ depth 24\n")
         self.assertEqual(e.quit(), 0, e.errors())
@@ -224,6 +261,10 @@ class TrueColor(X11Case):
     def test_frame_colours_come_from_the_colour_map(self):
         # On true colour the 24-bit styles are read after the visual is chosen.
         self.frame_colours("mos.24bit.dstyle5", "mos.7bit.std.cmap1")
+
+    @unittest.skipIf(NO_LAYOUT, NO_LAYOUT)
+    def test_a_command_typed_in_the_window_paints_a_box(self):
+        self.paint_in_the_window("mos.24bit.dstyle5", "mos.7bit.std.cmap1")
 
     def test_quitting_or_dying_leaves_no_relay(self):
         e = self.start()
@@ -309,12 +350,36 @@ class Relay(X11Case):
         finally:
             own.stop()
 
+    @unittest.skipIf(NO_LAYOUT, NO_LAYOUT)
+    def test_a_lost_display_saves_the_changed_cells(self):
+        own = Xvfb()
+        try:
+            e = self.start(xvfb=own)
+            info = e.window()
+            e.xdotool("mousemove", "--window", info["id"], "300", "250")
+            for line in (":box 0 0 20 20", ":paint ndiff"):
+                e.xdotool("type", line)
+                e.xdotool("key", "Return")
+            time.sleep(1)
+            own.stop()
+            self.assertEqual(e.wait(), 1)
+            with open(os.path.join(self.cwd, "(UNNAMED).save.zmx")) as f:
+                saved = f.read()
+            self.assertRegex(saved, r"\Azamix\ntech scmos\ntimestamp \d+\n"
+                                    r"<< ndiffusion >>\nrect 0 0 20 20\n<< end >>\n\Z")
+        finally:
+            own.stop()
+
 
 class PseudoColor(X11Case):
     depth = 8
 
     def test_frame_colours_come_from_the_colour_map(self):
         self.frame_colours("mos.7bit.dstyle5", "mos.7bit.std.cmap1")
+
+    @unittest.skipIf(NO_LAYOUT, NO_LAYOUT)
+    def test_a_command_typed_in_the_window_paints_a_box(self):
+        self.paint_in_the_window("mos.7bit.dstyle5", "mos.7bit.std.cmap1")
 
     def test_more_planes_than_the_display_has(self):
         e = self.start(args=("-d", "XWIND24"))

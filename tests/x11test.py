@@ -63,9 +63,15 @@ class Xvfb:
                               check=check, timeout=30)
 
 
-def window_info(xvfb, name="zamix"):
-    """xwininfo's fields of the named window, or None when there is none."""
-    r = xvfb.run(TOOLS["xwininfo"], "-name", name, check=False)
+def window_info(xvfb, wm_class="zamix"):
+    """xwininfo's fields of the first top-level window of that class (the
+    editor's: its name follows its caption), or None when there is none."""
+    r = xvfb.run(TOOLS["xwininfo"], "-root", "-children", check=False)
+    ids = [line.split()[0] for line in r.stdout.splitlines()
+           if line.strip().startswith("0x") and '("%s" "%s")' % (wm_class, wm_class) in line]
+    if not ids:
+        return None
+    r = xvfb.run(TOOLS["xwininfo"], "-id", ids[0], check=False)
     if r.returncode != 0:
         return None
     info = {}
