@@ -20,7 +20,8 @@
 #include <vector>
 
 #include "database/database.h"
-#include "graphics/grX11Int.h"
+#include "graphics/graphics.h"
+#include "graphics/test/grX11Probe.h"
 #include "graphics/test/grXvfb.h"
 #include "main/main.h"
 #include "tech/tech.h"
@@ -52,6 +53,7 @@ WindowRec *window = nullptr;
 WindClientRec *client = nullptr;
 bool onX = false;
 Rect xScreen;
+void (*xClose)() = nullptr;
 
 struct PaintArgs {
     WindowRec *w;
@@ -142,12 +144,12 @@ bool openDisplay()
     std::string display = grXvfbDisplay(24, 1280, 1024);
     if (display.empty()) return false;
     setenv("DISPLAY", display.c_str(), 1);
-    if (!GrX11Init()) return false;
-    grx11FillDriverTable();
-    GrSeparateWindows = true;
-    GrScrollBarWidth = 14;
-    GrScreenRect = {{0, 0}, {DisplayWidth(grXdpy, grXscreen), DisplayHeight(grXdpy, grXscreen)}};
+    // The relay is found in the build's CAD tree.
+    setenv("CAD_HOME", ZAMIX_CAD_DIR, 1);
+    char type[] = "XWIND", port[] = "/dev/null";
+    if (!GrSetDisplay(type, port, port)) return false;
     xScreen = GrScreenRect;
+    xClose = GrCloseProc;
     std::string sys = std::string(ZAMIX_SOURCE_DIR) + "/sys";
     StrDup(&MainSystemPath, sys.c_str());
     if (GrLoadStyles("mos", sys.c_str(), nullptr) != 0) return false;
@@ -168,20 +170,17 @@ bool openDisplay()
     return true;
 }
 
+// The X11 driver first, then the null driver; no way back.
 void useDriver(bool x11)
 {
-    if (x11 == onX) return;
-    if (x11) {
-        grx11FillDriverTable();
-    } else {
-        char type[] = "NULL", port[] = "/dev/null";
-        TxPrintOff();
-        nullInit(type, port, port);
-        TxPrintOn();
-    }
+    if (x11 == onX || x11) return;
+    char type[] = "NULL", port[] = "/dev/null";
+    TxPrintOff();
+    GrSetDisplay(type, port, port);
+    TxPrintOn();
     // The same screen for both, so that both clip alike.
     GrScreenRect = xScreen;
-    onX = x11;
+    onX = false;
 }
 
 void fitView() { WindView(window); }
@@ -194,6 +193,7 @@ void cornerView()
 
 struct Totals {
     double seconds = 0;
+    double fastest = 0;
     long runs = 0;
 };
 std::map<std::string, Totals> totals;
@@ -204,23 +204,29 @@ void redisplay(benchmark::State &state, bool x11, void (*view)(), const char *na
         state.SkipWithError("no X server");
         return;
     }
+    if (x11 && !onX) {
+        state.SkipWithError("the X11 driver comes first");
+        return;
+    }
     useDriver(x11);
     view();
     WindUpdate();
-    if (onX) XSync(grXdpy, False);
+    grx11ProbeSync();
+    grNumRects = 0;
     unsigned long requests = 0;
     for (auto _ : state) {
-        unsigned long before = onX ? NextRequest(grXdpy) : 0;
+        unsigned long before = grx11ProbeNextRequest();
         auto start = std::chrono::steady_clock::now();
         WindAreaChanged(window, nullptr);
         WindUpdate();
         // The server's drawing counts too.
-        if (onX) XSync(grXdpy, False);
+        if (onX) grx11ProbeSync();
         std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
         state.SetIterationTime(took.count());
-        if (onX) requests = NextRequest(grXdpy) - before - 1;  // less the sync
+        if (onX) requests = grx11ProbeNextRequest() - before - 1;  // less the sync
         Totals &t = totals[name];
         t.seconds += took.count();
+        if (t.runs == 0 || took.count() < t.fastest) t.fastest = took.count();
         t.runs++;
     }
     state.counters["xrequests"] = (double) requests;
@@ -233,10 +239,10 @@ void BM_X11Corner(benchmark::State &s) { redisplay(s, true, cornerView, "x11 cor
 void BM_NullFit(benchmark::State &s) { redisplay(s, false, fitView, "null fit"); }
 void BM_NullCorner(benchmark::State &s) { redisplay(s, false, cornerView, "null corner"); }
 
-BENCHMARK(BM_X11Fit)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_X11Corner)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
-BENCHMARK(BM_NullFit)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_NullCorner)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_X11Fit)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(6);
+BENCHMARK(BM_X11Corner)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(40);
+BENCHMARK(BM_NullFit)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(6);
+BENCHMARK(BM_NullCorner)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(40);
 
 }  // namespace
 
@@ -249,14 +255,18 @@ int main(int argc, char **argv)
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
 
+    // The fastest run of each, as the least disturbed by other work on the
+    // machine, and the mean.
     for (const char *view : {"fit", "corner"}) {
         Totals x = totals[std::string("x11 ") + view], n = totals[std::string("null ") + view];
         if (x.runs == 0 || n.runs == 0) continue;
-        double xs = x.seconds / (double) x.runs, ns = n.seconds / (double) n.runs;
-        printf("redisplay %-6s  X11 %8.1f ms  null %8.1f ms  X11/null %.2f  drawing above the "
-               "search %8.1f ms\n",
-               view, xs * 1e3, ns * 1e3, xs / ns, (xs - ns) * 1e3);
+        double xm = x.seconds / (double) x.runs, nm = n.seconds / (double) n.runs;
+        printf("redisplay %-6s  fastest: X11 %7.1f ms, null %7.1f ms, X11/null %.2f, drawing above "
+               "the search %6.1f ms;  mean: X11 %7.1f ms, null %7.1f ms\n",
+               view, x.fastest * 1e3, n.fastest * 1e3, x.fastest / n.fastest,
+               (x.fastest - n.fastest) * 1e3, xm * 1e3, nm * 1e3);
     }
-    if (onX || grXdpy != nullptr) GrX11Close();
+    // The X display and its relay, still open under the null driver.
+    if (xClose != nullptr) (*xClose)();
     return 0;
 }

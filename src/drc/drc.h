@@ -23,7 +23,9 @@ extern int DRCBackgroundOn;
 // Checks the pending areas until none is left or an interrupt arrives.
 void DRCRunBackground();
 
-// The checker's scratch cell and planes; once per run, after the technology.
+// The checker's scratch cell and planes, and its queue and background run
+// registered with the cell database and the main loop; once per run, after
+// the technology.
 void DRCInit();
 
 // Queues an area of a cell (and the same area in every parent) for

@@ -9,8 +9,11 @@ void DRCRunBackground()
 {
 }
 
+void drcRegisterClients();   // drcClients.cpp
+
 void DRCInit()
 {
+    drcRegisterClients();
 }
 
 void DRCQueueCheck(CellDef *, int, Rect *)

@@ -19,6 +19,29 @@ int grNumBitPlanes = 8;
 int grBitPlaneMask = 0377;
 int grStyleOfChar[128];
 
+char grStylesName[101] = "";
+char *grStylesPath = nullptr;
+char *grStylesLibPath = nullptr;
+
+void grResetStyleTables()
+{
+    memset(GrDisplayStyles, 0, sizeof GrDisplayStyles);
+    memset(GrStipples, 0, sizeof GrStipples);
+    memset(GrStippleDefined, 0, sizeof GrStippleDefined);
+    GrHighestStipple = 0;
+    memset(GrColorMap, 0, sizeof GrColorMap);
+    if (GrCursorGlyphs != nullptr) GrFreeGlyphs(GrCursorGlyphs);
+    GrCursorGlyphs = nullptr;
+    grNumBitPlanes = 8;
+    grBitPlaneMask = 0377;
+    memset(grStyleOfChar, 0, sizeof grStyleOfChar);
+    grCurStyle = GrCurrentStyle{0, 0, 0, GR_FILL_SOLID, 0, false};
+    grNumRects = 0;
+    grStylesName[0] = '\0';
+    StrDup(&grStylesPath, nullptr);
+    StrDup(&grStylesLibPath, nullptr);
+}
+
 // Fill names in the order of the GR_FILL_* numbers.
 static const char *const grFillNames[] = {"solid", "cross", "outline", "stipple", "grid"};
 
@@ -78,10 +101,6 @@ static bool grStippleLine(const char *line)
     if (GrDefineStippleProc != nullptr) (*GrDefineStippleProc)(num, GrStipples[num]);
     return true;
 }
-
-char grStylesName[101] = "";
-char *grStylesPath = nullptr;
-char *grStylesLibPath = nullptr;
 
 int GrLoadStyles(const char *techStyle, const char *path, const char *libPath)
 {

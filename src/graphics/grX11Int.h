@@ -6,7 +6,7 @@
 #include <X11/Xutil.h>
 
 #include "graphics/grInt.h"
-#include "windows/windows.h"
+#include "textio/textio.h"
 
 // ---- display, visual and colours ----
 

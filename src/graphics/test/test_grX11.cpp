@@ -19,18 +19,13 @@
 #include "graphics/grX11Int.h"
 #include "graphics/grX11Record.h"
 #include "grXvfb.h"
+#include "textio/test/txDoubles.h"
 #include "textio/textio.h"
 
 namespace {
 
 const std::string sysDir = std::string(ZAMIX_SOURCE_DIR) + "/sys";
 
-// The input queue the relay's events go into.
-struct InputQueue : testing::Environment {
-    void SetUp() override { TxCommandsInit(); }
-};
-[[maybe_unused]] testing::Environment *const inputQueue =
-    testing::AddGlobalTestEnvironment(new InputQueue);
 
 std::string errorsOf(const std::function<void()> &f)
 {
@@ -95,6 +90,10 @@ protected:
     void SetUp() override
     {
         ASSERT_EQ(pipe(fds), 0);
+        // The input queue the relay's events go into.
+        GrReset();
+        txdInit();
+        txdReset();
         windowCalls.clear();
         GrSetWindowProcs(&recordingProcs, nullptr);
         HashInit(&grXwindowTable, 8, HT_WORDKEYS);
@@ -254,8 +253,13 @@ TEST_F(RelayRecords, KeysAndButtonsBecomeInputEvents)
         EXPECT_EQ(e.txe_wid, 3);
     }
     // Through the pipe, into the input queue.
-    key(0x400074, 20, 100, 0, 36, '\r');
-    EXPECT_EQ(TxGetChar(), '\n');
+    key(0x400074, 20, 100, ControlMask, 36, '\r');
+    std::vector<TxInputEvent> events = txdTakeEvents();
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].txe_ch, '\n');
+    EXPECT_EQ(events[0].txe_buttonAction, (4 << 8) | 36);
+    EXPECT_EQ(events[0].txe_wid, 3);
+    EXPECT_EQ(events[0].txe_p.p_y, 200);
     EXPECT_TRUE(windowCalls.empty());
 }
 
@@ -281,9 +285,11 @@ TEST_F(RelayRecords, LateEventsOfADeletedWindowAreDropped)
     ASSERT_EQ(windowCalls.size(), 2u);
     EXPECT_EQ(windowCalls[0], "changed 1 0 290 10 300");
     EXPECT_EQ(windowCalls[1], "update");
-    // Nothing was queued: the next character read is this one.
+    // Nothing of them was queued.
     key(0x400074, 5, 5, 0, 38, 'z');
-    EXPECT_EQ(TxGetChar(), 'z');
+    std::vector<TxInputEvent> events = txdTakeEvents();
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].txe_ch, 'z');
 }
 
 TEST_F(RelayRecords, ExposureAndResizingReachTheWindowPackage)
@@ -394,6 +400,9 @@ protected:
     {
         if (system("command -v Xvfb >/dev/null 2>&1") != 0)
             GTEST_SKIP() << "Xvfb is not installed (scripts/install-deps.sh installs it)";
+        GrReset();
+        txdInit();
+        txdReset();
         windowCalls.clear();
         GrSetWindowProcs(&recordingProcs, nullptr);
         char tmpl[] = "/tmp/grx11-XXXXXX";
@@ -898,8 +907,7 @@ TEST_F(X11Display, ARelayThatCannotBeForkedLeavesStandardInput)
     TestWindow t(0, {{0, 524}, {400, 1024}});
     time_t start = time(nullptr);
     ASSERT_TRUE(GrX11CreateWindow(&t.w));
-    EXPECT_LE(time(nullptr) - start, 0 + 1);
-    TxDelete1InputDevice(fileno(stdin));
+    EXPECT_LE(time(nullptr) - start, 1);
 }
 
 }  // namespace
