@@ -39,8 +39,8 @@ struct LayerStyle {
     int style;
 };
 // The styles the technology's styles section would give these layers.
-const LayerStyle kStyles[] = {{"ndiff", 1}, {"poly", 3},  {"nfet", 6},   {"metal1", 4},
-                              {"metal2", 5}, {"ndc", 12}, {"pc", 12},    {"via", 14}};
+const LayerStyle kStyles[] = {{"ndiff", 1},  {"poly", 3}, {"nfet", 6}, {"metal1", 4},
+                              {"metal2", 5}, {"ndc", 12}, {"pc", 12},  {"via", 14}};
 
 struct StylePass {
     int style;
@@ -63,7 +63,7 @@ struct PaintArgs {
 
 int paintTile(Tile *tile, TreeContext *cx)
 {
-    PaintArgs *a = (PaintArgs *) cx->tc_filter->tf_arg;
+    PaintArgs *a = (PaintArgs *)cx->tc_filter->tf_arg;
     if (!a->styleSent) {
         GrSetStuff(a->style);
         a->styleSent = true;
@@ -103,7 +103,8 @@ void buildArray()
     TechInit();
     DBTechAddClients(nullptr);
     std::string tech = std::string(ZAMIX_SOURCE_DIR) + "/src/database/test/fixtures/cells";
-    if (!TechLoad(tech.c_str())) abort();
+    if (!TechLoad(tech.c_str()))
+        abort();
     DBCellTableInit();
     DBUndoInit();
     UndoDisable();
@@ -115,10 +116,11 @@ void buildArray()
         const char *type;
         Rect r;
     } boxes[] = {
-        {"ndiff", {{0, 0}, {6, 3}}},    {"poly", {{8, 0}, {9, 12}}},   {"nfet", {{0, 5}, {4, 7}}},
-        {"metal1", {{0, 9}, {6, 11}}},  {"metal1", {{11, 0}, {18, 2}}}, {"metal1", {{11, 14}, {18, 17}}},
-        {"metal2", {{11, 5}, {13, 11}}}, {"ndc", {{0, 14}, {3, 17}}},   {"pc", {{5, 14}, {8, 17}}},
-        {"via", {{15, 5}, {18, 8}}},
+        {"ndiff", {{0, 0}, {6, 3}}},     {"poly", {{8, 0}, {9, 12}}},
+        {"nfet", {{0, 5}, {4, 7}}},      {"metal1", {{0, 9}, {6, 11}}},
+        {"metal1", {{11, 0}, {18, 2}}},  {"metal1", {{11, 14}, {18, 17}}},
+        {"metal2", {{11, 5}, {13, 11}}}, {"ndc", {{0, 14}, {3, 17}}},
+        {"pc", {{5, 14}, {8, 17}}},      {"via", {{15, 5}, {18, 8}}},
     };
     for (auto &b : boxes) DBPaintRect(leaf, &b.r, DBTypeFind(b.type));
     DBRecomputeCellBbox(leaf);
@@ -142,18 +144,22 @@ void buildArray()
 bool openDisplay()
 {
     std::string display = grXvfbDisplay(24, 1280, 1024);
-    if (display.empty()) return false;
+    if (display.empty())
+        return false;
     setenv("DISPLAY", display.c_str(), 1);
     // The relay is found in the build's CAD tree.
     setenv("CAD_HOME", ZAMIX_CAD_DIR, 1);
     char type[] = "XWIND", port[] = "/dev/null";
-    if (!GrSetDisplay(type, port, port)) return false;
+    if (!GrSetDisplay(type, port, port))
+        return false;
     xScreen = GrScreenRect;
     xClose = GrCloseProc;
     std::string sys = std::string(ZAMIX_SOURCE_DIR) + "/sys";
     StrDup(&MainSystemPath, sys.c_str());
-    if (GrLoadStyles("mos", sys.c_str(), nullptr) != 0) return false;
-    if (!GrReadCMap("mos", nullptr, "std", sys.c_str(), nullptr)) return false;
+    if (GrLoadStyles("mos", sys.c_str(), nullptr) != 0)
+        return false;
+    if (!GrReadCMap("mos", nullptr, "std", sys.c_str(), nullptr))
+        return false;
     onX = true;
 
     WindInit();
@@ -163,7 +169,8 @@ bool openDisplay()
     int sh = GrScreenRect.r_ytop;
     Rect frame = {{0, sh - 800}, {1000, sh}};
     window = WindCreate(client, &frame, false, 0, nullptr);
-    if (window == nullptr) return false;
+    if (window == nullptr)
+        return false;
     window->w_surface = rootUse;
     window->w_bbox = &rootUse->cu_def->cd_bbox;
     WindUpdate();
@@ -173,7 +180,8 @@ bool openDisplay()
 // The X11 driver first, then the null driver; no way back.
 void useDriver(bool x11)
 {
-    if (x11 == onX || x11) return;
+    if (x11 == onX || x11)
+        return;
     char type[] = "NULL", port[] = "/dev/null";
     TxPrintOff();
     GrSetDisplay(type, port, port);
@@ -183,7 +191,10 @@ void useDriver(bool x11)
     onX = false;
 }
 
-void fitView() { WindView(window); }
+void fitView()
+{
+    WindView(window);
+}
 
 void cornerView()
 {
@@ -220,24 +231,39 @@ void redisplay(benchmark::State &state, bool x11, void (*view)(), const char *na
         WindAreaChanged(window, nullptr);
         WindUpdate();
         // The server's drawing counts too.
-        if (onX) grx11ProbeSync();
+        if (onX)
+            grx11ProbeSync();
         std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
         state.SetIterationTime(took.count());
-        if (onX) requests = grx11ProbeNextRequest() - before - 1;  // less the sync
+        if (onX)
+            requests = grx11ProbeNextRequest() - before - 1;  // less the sync
         Totals &t = totals[name];
         t.seconds += took.count();
-        if (t.runs == 0 || took.count() < t.fastest) t.fastest = took.count();
+        if (t.runs == 0 || took.count() < t.fastest)
+            t.fastest = took.count();
         t.runs++;
     }
-    state.counters["xrequests"] = (double) requests;
-    state.counters["rects"] = (double) grNumRects / (double) state.iterations();
+    state.counters["xrequests"] = (double)requests;
+    state.counters["rects"] = (double)grNumRects / (double)state.iterations();
     grNumRects = 0;
 }
 
-void BM_X11Fit(benchmark::State &s) { redisplay(s, true, fitView, "x11 fit"); }
-void BM_X11Corner(benchmark::State &s) { redisplay(s, true, cornerView, "x11 corner"); }
-void BM_NullFit(benchmark::State &s) { redisplay(s, false, fitView, "null fit"); }
-void BM_NullCorner(benchmark::State &s) { redisplay(s, false, cornerView, "null corner"); }
+void BM_X11Fit(benchmark::State &s)
+{
+    redisplay(s, true, fitView, "x11 fit");
+}
+void BM_X11Corner(benchmark::State &s)
+{
+    redisplay(s, true, cornerView, "x11 corner");
+}
+void BM_NullFit(benchmark::State &s)
+{
+    redisplay(s, false, fitView, "null fit");
+}
+void BM_NullCorner(benchmark::State &s)
+{
+    redisplay(s, false, cornerView, "null corner");
+}
 
 BENCHMARK(BM_X11Fit)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(6);
 BENCHMARK(BM_X11Corner)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(40);
@@ -250,7 +276,8 @@ int main(int argc, char **argv)
 {
     TxCommandsInit();
     buildArray();
-    if (!openDisplay()) fprintf(stderr, "x11_bench: no X server (Xvfb) could be opened\n");
+    if (!openDisplay())
+        fprintf(stderr, "x11_bench: no X server (Xvfb) could be opened\n");
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
@@ -259,14 +286,16 @@ int main(int argc, char **argv)
     // machine, and the mean.
     for (const char *view : {"fit", "corner"}) {
         Totals x = totals[std::string("x11 ") + view], n = totals[std::string("null ") + view];
-        if (x.runs == 0 || n.runs == 0) continue;
-        double xm = x.seconds / (double) x.runs, nm = n.seconds / (double) n.runs;
+        if (x.runs == 0 || n.runs == 0)
+            continue;
+        double xm = x.seconds / (double)x.runs, nm = n.seconds / (double)n.runs;
         printf("redisplay %-6s  fastest: X11 %7.1f ms, null %7.1f ms, X11/null %.2f, drawing above "
                "the search %6.1f ms;  mean: X11 %7.1f ms, null %7.1f ms\n",
                view, x.fastest * 1e3, n.fastest * 1e3, x.fastest / n.fastest,
                (x.fastest - n.fastest) * 1e3, xm * 1e3, nm * 1e3);
     }
     // The X display and its relay, still open under the null driver.
-    if (xClose != nullptr) (*xClose)();
+    if (xClose != nullptr)
+        (*xClose)();
     return 0;
 }

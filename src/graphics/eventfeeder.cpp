@@ -28,11 +28,17 @@ static int efOut = -1;
 // read when the pipe is readable, so the signal need only wake the wait.
 static void efOnTerm(int) {}
 
-static int efIOError(Display *) { _exit(0); }
+static int efIOError(Display *)
+{
+    _exit(0);
+}
 
 // Windows deleted before their identifier is read give errors that do not
 // matter.
-static int efXError(Display *, XErrorEvent *) { return 0; }
+static int efXError(Display *, XErrorEvent *)
+{
+    return 0;
+}
 
 // The editor must get all of a record or none: a pipe write of this size
 // is atomic.
@@ -41,18 +47,19 @@ static void efWrite(const unsigned char *buf, size_t n)
     ssize_t w;
     do w = write(efOut, buf, n);
     while (w < 0 && errno == EINTR);
-    if (w != (ssize_t) n) exit(0);
+    if (w != (ssize_t)n)
+        exit(0);
 }
 
 static GrxInputFields efInput(const XKeyEvent &e)
 {
     GrxInputFields f;
-    f.serial = (uint32_t) e.serial;
+    f.serial = (uint32_t)e.serial;
     f.sendEvent = e.send_event != 0;
-    f.window = (uint32_t) e.window;
-    f.root = (uint32_t) e.root;
-    f.subwindow = (uint32_t) e.subwindow;
-    f.time = (uint32_t) e.time;
+    f.window = (uint32_t)e.window;
+    f.root = (uint32_t)e.root;
+    f.subwindow = (uint32_t)e.subwindow;
+    f.time = (uint32_t)e.time;
     f.x = e.x;
     f.y = e.y;
     f.xRoot = e.x_root;
@@ -67,67 +74,67 @@ static void efRelay(XEvent &ev)
 {
     unsigned char rec[GRX_RECORD_SIZE + 1];
     switch (ev.type) {
-        case KeyPress: {
-            char text[8];
-            KeySym ks;
-            int n = XLookupString(&ev.xkey, text, sizeof text, &ks, nullptr);
-            // Shift, control and the like only change the next key.
-            if (IsModifierKey(ks)) return;
-            GrxPackInput(rec, GRX_KEYPRESS, efInput(ev.xkey));
-            rec[GRX_RECORD_SIZE] = n > 0 ? (unsigned char) text[0] : 0;
-            efWrite(rec, GRX_RECORD_SIZE + 1);
+    case KeyPress: {
+        char text[8];
+        KeySym ks;
+        int n = XLookupString(&ev.xkey, text, sizeof text, &ks, nullptr);
+        // Shift, control and the like only change the next key.
+        if (IsModifierKey(ks))
             return;
-        }
-        case ButtonPress:
-        case ButtonRelease: {
-            // A button event has a key event's layout, the button in the
-            // key code's place.
-            XKeyEvent k;
-            const XButtonEvent &b = ev.xbutton;
-            k.serial = b.serial;
-            k.send_event = b.send_event;
-            k.window = b.window;
-            k.root = b.root;
-            k.subwindow = b.subwindow;
-            k.time = b.time;
-            k.x = b.x;
-            k.y = b.y;
-            k.x_root = b.x_root;
-            k.y_root = b.y_root;
-            k.state = b.state;
-            k.keycode = b.button;
-            k.same_screen = b.same_screen;
-            GrxPackInput(rec, ev.type == ButtonPress ? GRX_BUTTONPRESS : GRX_BUTTONRELEASE, efInput(k));
-            efWrite(rec, GRX_RECORD_SIZE);
-            return;
-        }
-        case Expose: {
-            const XExposeEvent &e = ev.xexpose;
-            GrxPackExpose(rec, (uint32_t) e.serial, e.send_event != 0, (uint32_t) e.window, e.x, e.y,
-                          e.width, e.height, e.count);
-            efWrite(rec, GRX_RECORD_SIZE);
-            return;
-        }
-        case ConfigureNotify: {
-            const XConfigureEvent &e = ev.xconfigure;
-            GrxConfigureFields f;
-            f.serial = (uint32_t) e.serial;
-            f.sendEvent = e.send_event != 0;
-            f.event = (uint32_t) e.event;
-            f.window = (uint32_t) e.window;
-            f.x = e.x;
-            f.y = e.y;
-            f.width = e.width;
-            f.height = e.height;
-            f.border = e.border_width;
-            f.above = (uint32_t) e.above;
-            f.overrideRedirect = e.override_redirect != 0;
-            GrxPackConfigure(rec, f);
-            efWrite(rec, GRX_RECORD_SIZE);
-            return;
-        }
-        default:
-            return;
+        GrxPackInput(rec, GRX_KEYPRESS, efInput(ev.xkey));
+        rec[GRX_RECORD_SIZE] = n > 0 ? (unsigned char)text[0] : 0;
+        efWrite(rec, GRX_RECORD_SIZE + 1);
+        return;
+    }
+    case ButtonPress:
+    case ButtonRelease: {
+        // A button event has a key event's layout, the button in the
+        // key code's place.
+        XKeyEvent k;
+        const XButtonEvent &b = ev.xbutton;
+        k.serial = b.serial;
+        k.send_event = b.send_event;
+        k.window = b.window;
+        k.root = b.root;
+        k.subwindow = b.subwindow;
+        k.time = b.time;
+        k.x = b.x;
+        k.y = b.y;
+        k.x_root = b.x_root;
+        k.y_root = b.y_root;
+        k.state = b.state;
+        k.keycode = b.button;
+        k.same_screen = b.same_screen;
+        GrxPackInput(rec, ev.type == ButtonPress ? GRX_BUTTONPRESS : GRX_BUTTONRELEASE, efInput(k));
+        efWrite(rec, GRX_RECORD_SIZE);
+        return;
+    }
+    case Expose: {
+        const XExposeEvent &e = ev.xexpose;
+        GrxPackExpose(rec, (uint32_t)e.serial, e.send_event != 0, (uint32_t)e.window, e.x, e.y,
+                      e.width, e.height, e.count);
+        efWrite(rec, GRX_RECORD_SIZE);
+        return;
+    }
+    case ConfigureNotify: {
+        const XConfigureEvent &e = ev.xconfigure;
+        GrxConfigureFields f;
+        f.serial = (uint32_t)e.serial;
+        f.sendEvent = e.send_event != 0;
+        f.event = (uint32_t)e.event;
+        f.window = (uint32_t)e.window;
+        f.x = e.x;
+        f.y = e.y;
+        f.width = e.width;
+        f.height = e.height;
+        f.border = e.border_width;
+        f.above = (uint32_t)e.above;
+        f.overrideRedirect = e.override_redirect != 0;
+        GrxPackConfigure(rec, f);
+        efWrite(rec, GRX_RECORD_SIZE);
+        return;
+    }
+    default: return;
     }
 }
 
@@ -176,21 +183,25 @@ int main(int argc, char **argv)
         }
         struct pollfd fds[3] = {{ConnectionNumber(dpy), POLLIN, 0}, {in, POLLIN, 0}, {out, 0, 0}};
         if (poll(fds, 3, -1) < 0) {
-            if (errno == EINTR) continue;
+            if (errno == EINTR)
+                continue;
             return 1;
         }
         // The editor closed its end of the event pipe.
-        if (fds[2].revents & (POLLERR | POLLHUP | POLLNVAL)) return 0;
+        if (fds[2].revents & (POLLERR | POLLHUP | POLLNVAL))
+            return 0;
         if (fds[1].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) {
             ssize_t n = read(in, ids + have, sizeof ids - have);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) return 0;
-            have += (size_t) n;
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                return 0;
+            have += (size_t)n;
             size_t used = 0;
             for (; have - used >= 4; used += 4) {
                 uint32_t id;
                 memcpy(&id, ids + used, 4);
-                XSelectInput(dpy, (Window) id, efEventMask);
+                XSelectInput(dpy, (Window)id, efEventMask);
             }
             memmove(ids, ids + used, have - used);
             have -= used;

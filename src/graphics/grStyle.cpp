@@ -105,9 +105,12 @@ static bool grStippleLine(const char *line)
 int GrLoadStyles(const char *techStyle, const char *path, const char *libPath)
 {
     // The arguments may be these very copies.
-    if (techStyle != grStylesName) snprintf(grStylesName, sizeof grStylesName, "%s", techStyle);
-    if (path != grStylesPath) StrDup(&grStylesPath, path);
-    if (libPath != grStylesLibPath) StrDup(&grStylesLibPath, libPath);
+    if (techStyle != grStylesName)
+        snprintf(grStylesName, sizeof grStylesName, "%s", techStyle);
+    if (path != grStylesPath)
+        StrDup(&grStylesPath, path);
+    if (libPath != grStylesLibPath)
+        StrDup(&grStylesLibPath, libPath);
 
     for (int i = 0; i < 128; i++) grStyleOfChar[i] = 0;
 

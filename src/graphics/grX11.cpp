@@ -19,7 +19,10 @@
 #include "textio/textio.h"
 
 int grx11RelayPid = 0;
-static int grx11ForkSystem() { return (int) fork(); }
+static int grx11ForkSystem()
+{
+    return (int)fork();
+}
 int (*grx11ForkProc)() = grx11ForkSystem;
 
 static const char grx11RelayName[] = "eventfeeder";
@@ -31,11 +34,15 @@ static int grx11WindowFd = -1;
 
 static void grx11CloseFd(int *fd)
 {
-    if (*fd >= 0) close(*fd);
+    if (*fd >= 0)
+        close(*fd);
     *fd = -1;
 }
 
-static void grx11CloseOnExec(int fd) { fcntl(fd, F_SETFD, FD_CLOEXEC); }
+static void grx11CloseOnExec(int fd)
+{
+    fcntl(fd, F_SETFD, FD_CLOEXEC);
+}
 
 // Reads exactly n bytes; FALSE at the end of the pipe or on an error.
 static bool grx11ReadAll(int fd, unsigned char *buf, size_t n)
@@ -43,9 +50,11 @@ static bool grx11ReadAll(int fd, unsigned char *buf, size_t n)
     size_t got = 0;
     while (got < n) {
         ssize_t r = read(fd, buf + got, n - got);
-        if (r < 0 && errno == EINTR) continue;
-        if (r <= 0) return false;
-        got += (size_t) r;
+        if (r < 0 && errno == EINTR)
+            continue;
+        if (r <= 0)
+            return false;
+        got += (size_t)r;
     }
     return true;
 }
@@ -56,12 +65,14 @@ static bool grx11ReadAll(int fd, unsigned char *buf, size_t n)
 // has a process id that may already belong to another process.
 static bool grx11RelayAlive()
 {
-    if (grx11RelayPid <= 0) return false;
+    if (grx11RelayPid <= 0)
+        return false;
     int status;
     pid_t r;
     do r = waitpid(grx11RelayPid, &status, WNOHANG);
     while (r < 0 && errno == EINTR);
-    if (r == 0) return true;
+    if (r == 0)
+        return true;
     grx11RelayPid = 0;
     return false;
 }
@@ -90,8 +101,9 @@ static void grx11RelayGone()
 
 void grx11AnnounceWindow(Window xw)
 {
-    if (grx11WindowFd < 0 || !grx11RelayAlive()) return;
-    uint32_t id = (uint32_t) xw;
+    if (grx11WindowFd < 0 || !grx11RelayAlive())
+        return;
+    uint32_t id = (uint32_t)xw;
     // A relay that died must not kill the editor with a broken pipe.
     struct sigaction ignore, old;
     memset(&ignore, 0, sizeof ignore);
@@ -101,7 +113,7 @@ void grx11AnnounceWindow(Window xw)
     do n = write(grx11WindowFd, &id, sizeof id);
     while (n < 0 && errno == EINTR);
     sigaction(SIGPIPE, &old, nullptr);
-    if (n != (ssize_t) sizeof id) {
+    if (n != (ssize_t)sizeof id) {
         grx11RelayGone();
         return;
     }
@@ -113,8 +125,8 @@ void grx11AnnounceWindow(Window xw)
 
 static WindowRec *grx11WindowOf(uint32_t xw)
 {
-    HashEntry *h = HashLookOnly(&grXwindowTable, (const void *) (uintptr_t) xw);
-    return h != nullptr ? (WindowRec *) h->h_value : nullptr;
+    HashEntry *h = HashLookOnly(&grXwindowTable, (const void *)(uintptr_t)xw);
+    return h != nullptr ? (WindowRec *)h->h_value : nullptr;
 }
 
 WindowRec *grx11TranslateInput(const unsigned char *rec, int type, char ch, TxInputEvent *event)
@@ -122,7 +134,8 @@ WindowRec *grx11TranslateInput(const unsigned char *rec, int type, char ch, TxIn
     uint32_t xw = GrxWord(rec, GRX_OFF_INPUT_WINDOW);
     WindowRec *w = grx11WindowOf(xw);
     // A late event of a window deleted meanwhile.
-    if (w == nullptr) return nullptr;
+    if (w == nullptr)
+        return nullptr;
 
     uint32_t detail = GrxWord(rec, GRX_OFF_INPUT_DETAIL);
     event->txe_ch = 0;
@@ -130,7 +143,7 @@ WindowRec *grx11TranslateInput(const unsigned char *rec, int type, char ch, TxIn
         event->txe_button = TX_NO_BUTTON;
         event->txe_ch = ch == '\r' ? '\n' : ch;
         event->txe_buttonAction =
-            (int) (((GrxWord(rec, GRX_OFF_INPUT_STATE) & 017) << 8) | (detail & 0377));
+            (int)(((GrxWord(rec, GRX_OFF_INPUT_STATE) & 017) << 8) | (detail & 0377));
     } else {
         // Other buttons read as keys of no character.
         event->txe_button = detail == 1   ? TX_LEFT_BUTTON
@@ -150,9 +163,10 @@ static void grx11InputEvent(const unsigned char *rec, int type, char ch)
 {
     TxInputEvent translated;
     WindowRec *w = grx11TranslateInput(rec, type, ch, &translated);
-    if (w == nullptr) return;
+    if (w == nullptr)
+        return;
     grCurrentWindow = w;
-    grCurrentXWindow = (Window) w->w_driverData;
+    grCurrentXWindow = (Window)w->w_driverData;
     TxInputEvent *event = TxNewEvent();
     *event = translated;
     TxAddEvent(event);
@@ -161,7 +175,8 @@ static void grx11InputEvent(const unsigned char *rec, int type, char ch)
 static void grx11Expose(const unsigned char *rec)
 {
     WindowRec *w = grx11WindowOf(GrxWord(rec, GRX_OFF_EXPOSE_WINDOW));
-    if (w == nullptr) return;
+    if (w == nullptr)
+        return;
     int h = w->w_allArea.r_ytop;
     int x = GrxInt(rec, GRX_OFF_EXPOSE_X), y = GrxInt(rec, GRX_OFF_EXPOSE_Y);
     int width = GrxInt(rec, GRX_OFF_EXPOSE_WIDTH), height = GrxInt(rec, GRX_OFF_EXPOSE_HEIGHT);
@@ -185,7 +200,8 @@ static void grx11CreateNotify(const unsigned char *rec)
 static void grx11Configure(const unsigned char *rec)
 {
     WindowRec *w = grx11WindowOf(GrxWord(rec, GRX_OFF_CONFIG_WINDOW));
-    if (w == nullptr) return;
+    if (w == nullptr)
+        return;
     int s = GrScreenRect.r_ytop;
     int x = GrxInt(rec, GRX_OFF_CONFIG_X), y = GrxInt(rec, GRX_OFF_CONFIG_Y);
     int width = GrxInt(rec, GRX_OFF_CONFIG_WIDTH), height = GrxInt(rec, GRX_OFF_CONFIG_HEIGHT);
@@ -201,23 +217,23 @@ void grx11ReadRelayEvent(int fd, ClientData)
         grx11RelayGone();
         return;
     }
-    int type = (int) GrxWord(rec, GRX_OFF_TYPE);
+    int type = (int)GrxWord(rec, GRX_OFF_TYPE);
     switch (type) {
-        case GRX_KEYPRESS: {
-            unsigned char ch;
-            if (!grx11ReadAll(fd, &ch, 1)) {
-                grx11RelayGone();
-                return;
-            }
-            grx11InputEvent(rec, type, (char) ch);
-            break;
+    case GRX_KEYPRESS: {
+        unsigned char ch;
+        if (!grx11ReadAll(fd, &ch, 1)) {
+            grx11RelayGone();
+            return;
         }
-        case GRX_BUTTONPRESS:
-        case GRX_BUTTONRELEASE: grx11InputEvent(rec, type, 0); break;
-        case GRX_EXPOSE: grx11Expose(rec); break;
-        case GRX_CREATENOTIFY: grx11CreateNotify(rec); break;
-        case GRX_CONFIGURENOTIFY: grx11Configure(rec); break;
-        default: break;
+        grx11InputEvent(rec, type, (char)ch);
+        break;
+    }
+    case GRX_BUTTONPRESS:
+    case GRX_BUTTONRELEASE: grx11InputEvent(rec, type, 0); break;
+    case GRX_EXPOSE: grx11Expose(rec); break;
+    case GRX_CREATENOTIFY: grx11CreateNotify(rec); break;
+    case GRX_CONFIGURENOTIFY: grx11Configure(rec); break;
+    default: break;
     }
 }
 
@@ -225,7 +241,8 @@ void grx11ReadStdin(int fd, ClientData)
 {
     char c;
     ssize_t n = read(fd, &c, 1);
-    if (n < 0 && (errno == EINTR || errno == EAGAIN)) return;
+    if (n < 0 && (errno == EINTR || errno == EAGAIN))
+        return;
     TxInputEvent *event = TxNewEvent();
     event->txe_button = n == 1 ? TX_NO_BUTTON : TX_EOF;
     event->txe_buttonAction = 0;
@@ -269,7 +286,7 @@ static bool grx11StartRelay()
                 grx11RelayPath);
         uint32_t zero = 0;
         ssize_t written = write(events[1], &zero, sizeof zero);
-        (void) written;
+        (void)written;
         close(events[1]);
         close(windows[0]);
         grx11StopRelay();
@@ -283,7 +300,7 @@ static bool grx11StartRelay()
     TxFlush();
     int pid = (*grx11ForkProc)();
     if (pid == 0) {
-        execl(program, program, arg, (char *) nullptr);
+        execl(program, program, arg, (char *)nullptr);
         TxError("Couldn't execute helper process \"%s\".\n", program);
         TxFlush();
         _exit(656);
@@ -309,8 +326,10 @@ bool GrX11SetDisplay(char *type, char *, char *)
     grXrequestedPlanes = strlen(type) > 5 ? atoi(type + 5) : 0;
     GrScrollBarWidth = 14;
 
-    if (!grx11StartRelay()) return false;
-    if (grx11RelayPid > 0) sleep(1);
+    if (!grx11StartRelay())
+        return false;
+    if (grx11RelayPid > 0)
+        sleep(1);
     grx11FillDriverTable();
     GrNumStipples = 32;
     TxAdd1InputDevice(fileno(stdin), grx11ReadStdin, nullptr);

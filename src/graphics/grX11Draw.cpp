@@ -43,7 +43,10 @@ static Cursor grCurCursor = 0;
 
 bool grx11FirstWindow = true;
 
-GC grx11GlyphGC() { return grGCGlyph; }
+GC grx11GlyphGC()
+{
+    return grGCGlyph;
+}
 
 static int grHeight()
 {
@@ -94,24 +97,29 @@ void grx11FreeDrawing()
 {
     grNumSegs = grNumXRects = 0;
     for (GC *gc : {&grGCFill, &grGCLine, &grGCText, &grGCCopy, &grGCGlyph}) {
-        if (*gc != nullptr) XFreeGC(grXdpy, *gc);
+        if (*gc != nullptr)
+            XFreeGC(grXdpy, *gc);
         *gc = nullptr;
     }
     for (int i = 0; i < GR_NUM_STIPPLES; i++) {
-        if (grStipplePixmaps[i] != 0) XFreePixmap(grXdpy, grStipplePixmaps[i]);
+        if (grStipplePixmaps[i] != 0)
+            XFreePixmap(grXdpy, grStipplePixmaps[i]);
         grStipplePixmaps[i] = 0;
         grStippleReported[i] = false;
     }
     for (int i = 0; i < 4; i++) {
         // The fallback font may stand for several sizes.
         for (int j = i + 1; j < 4; j++)
-            if (grFonts[j] == grFonts[i]) grFonts[j] = nullptr;
-        if (grFonts[i] != nullptr) XFreeFont(grXdpy, grFonts[i]);
+            if (grFonts[j] == grFonts[i])
+                grFonts[j] = nullptr;
+        if (grFonts[i] != nullptr)
+            XFreeFont(grXdpy, grFonts[i]);
         grFonts[i] = nullptr;
     }
     grCurFont = nullptr;
     for (int i = 0; i < grNumCursors; i++)
-        if (grCursors[i] != 0) XFreeCursor(grXdpy, grCursors[i]);
+        if (grCursors[i] != 0)
+            XFreeCursor(grXdpy, grCursors[i]);
     grNumCursors = 0;
     grCurCursor = 0;
     grx11FirstWindow = true;
@@ -124,9 +132,10 @@ void grx11FreeDrawing()
 void GrX11Lock(WindowRec *w, bool inside)
 {
     grSimpleLock(w, inside);
-    if (w == nullptr || w == GR_LOCK_SCREEN) return;
+    if (w == nullptr || w == GR_LOCK_SCREEN)
+        return;
     grCurrentWindow = w;
-    grCurrentXWindow = (Window) w->w_driverData;
+    grCurrentXWindow = (Window)w->w_driverData;
 }
 
 void GrX11Unlock(WindowRec *w)
@@ -142,22 +151,26 @@ void grx11SetWMandC(int mask, int color)
     unsigned long pixel = grXpixels[color & (GR_NUM_COLORS - 1)];
     unsigned long planes = AllPlanes;
     // Every style plane but the highlights' writes every plane.
-    if (grXplanes <= 8 && mask != 077) planes = grXwriteMasks[mask & (GR_NUM_COLORS - 1)];
-    if ((long) planes == grLastMask && (long) pixel == grLastColor) return;
-    if (grGCFill == nullptr) return;
+    if (grXplanes <= 8 && mask != 077)
+        planes = grXwriteMasks[mask & (GR_NUM_COLORS - 1)];
+    if ((long)planes == grLastMask && (long)pixel == grLastColor)
+        return;
+    if (grGCFill == nullptr)
+        return;
     grx11FlushBatches();
     for (GC gc : {grGCFill, grGCLine, grGCText}) {
         XSetPlaneMask(grXdpy, gc, planes);
         XSetForeground(grXdpy, gc, pixel);
     }
-    grLastMask = (long) planes;
-    grLastColor = (long) pixel;
+    grLastMask = (long)planes;
+    grLastColor = (long)pixel;
 }
 
 int grx11DashList(int pattern, char dashes[8])
 {
     pattern &= 0377;
-    if (pattern == 0 || pattern == 0377) return 0;
+    if (pattern == 0 || pattern == 0377)
+        return 0;
     // Runs of equal bits from bit 7 down.
     int runs[8], n = 0;
     for (int bit = 7; bit >= 0; n++) {
@@ -171,7 +184,8 @@ int grx11DashList(int pattern, char dashes[8])
     // The pattern repeats: a last run of the first run's kind continues
     // it, or X would draw an odd list at twice the pattern's length.
     bool firstOn = (pattern & 0200) != 0;
-    if (n > 1 && firstOn == ((pattern & 1) != 0)) runs[0] += runs[--n];
+    if (n > 1 && firstOn == ((pattern & 1) != 0))
+        runs[0] += runs[--n];
     // Begin with an on run; the off run that came first goes last.
     if (!firstOn) {
         int off = runs[0];
@@ -181,19 +195,23 @@ int grx11DashList(int pattern, char dashes[8])
     while (n % 2 == 0) {
         bool halves = true;
         for (int i = 0; i < n / 2; i++)
-            if (runs[i] != runs[i + n / 2]) halves = false;
-        if (!halves) break;
+            if (runs[i] != runs[i + n / 2])
+                halves = false;
+        if (!halves)
+            break;
         n /= 2;
     }
-    for (int i = 0; i < n; i++) dashes[i] = (char) runs[i];
+    for (int i = 0; i < n; i++) dashes[i] = (char)runs[i];
     return n;
 }
 
 void grx11SetLineStyle(int pattern)
 {
     pattern &= 0377;
-    if (pattern == grLastLineStyle) return;
-    if (grGCLine == nullptr) return;
+    if (pattern == grLastLineStyle)
+        return;
+    if (grGCLine == nullptr)
+        return;
     grx11FlushBatches();
     int style = LineSolid;
     if (pattern != 0 && pattern != 0377) {
@@ -210,23 +228,28 @@ void grx11SetLineStyle(int pattern)
 
 void grx11DefineStipple(int number, int rows[8])
 {
-    if (grXdpy == nullptr || number < 0 || number >= GR_NUM_STIPPLES) return;
+    if (grXdpy == nullptr || number < 0 || number >= GR_NUM_STIPPLES)
+        return;
     // Bit j of row i is pixel (j, i) from the top left: the bit order of
     // X bitmap data.
     char data[8];
-    for (int i = 0; i < 8; i++) data[i] = (char) (rows[i] & 0377);
-    if (grStipplePixmaps[number] != 0) XFreePixmap(grXdpy, grStipplePixmaps[number]);
+    for (int i = 0; i < 8; i++) data[i] = (char)(rows[i] & 0377);
+    if (grStipplePixmaps[number] != 0)
+        XFreePixmap(grXdpy, grStipplePixmaps[number]);
     grStipplePixmaps[number] =
         XCreateBitmapFromData(grXdpy, RootWindow(grXdpy, grXscreen), data, 8, 8);
     grStippleReported[number] = false;
     // The fill context may hold the old pattern.
-    if (grLastStipple == number) grLastStipple = -1;
+    if (grLastStipple == number)
+        grLastStipple = -1;
 }
 
 void grx11SetStipple(int number)
 {
-    if (number == grLastStipple) return;
-    if (grGCFill == nullptr) return;
+    if (number == grLastStipple)
+        return;
+    if (grGCFill == nullptr)
+        return;
     grx11FlushBatches();
     grLastStipple = number;
     if (number <= 0 || number >= GR_NUM_STIPPLES) {
@@ -250,61 +273,70 @@ void grx11SetStipple(int number)
 
 void GrX11DrawLine(int x1, int y1, int x2, int y2)
 {
-    if (grNumSegs == GRX11_BATCH) grFlushLines();
+    if (grNumSegs == GRX11_BATCH)
+        grFlushLines();
     int h = grHeight();
     XSegment &s = grSegs[grNumSegs++];
-    s.x1 = (short) x1;
-    s.y1 = (short) (h - y1);
-    s.x2 = (short) x2;
-    s.y2 = (short) (h - y2);
+    s.x1 = (short)x1;
+    s.y1 = (short)(h - y1);
+    s.x2 = (short)x2;
+    s.y2 = (short)(h - y2);
 }
 
 void GrX11FillRect(Rect *r)
 {
-    if (grNumXRects == GRX11_BATCH) grFlushRects();
+    if (grNumXRects == GRX11_BATCH)
+        grFlushRects();
     XRectangle &x = grRects[grNumXRects++];
-    x.x = (short) r->r_xbot;
-    x.y = (short) (grHeight() - r->r_ytop);
-    x.width = (unsigned short) (r->r_xtop - r->r_xbot + 1);
-    x.height = (unsigned short) (r->r_ytop - r->r_ybot + 1);
+    x.x = (short)r->r_xbot;
+    x.y = (short)(grHeight() - r->r_ytop);
+    x.width = (unsigned short)(r->r_xtop - r->r_xbot + 1);
+    x.height = (unsigned short)(r->r_ytop - r->r_ybot + 1);
 }
 
 bool GrX11DrawGrid(Rect *cell, int outline, Rect *clip)
 {
-    long long xs = (long long) cell->r_xtop - cell->r_xbot;
-    long long ys = (long long) cell->r_ytop - cell->r_ybot;
-    if (xs <= 0 || ys <= 0) return false;
-    if (((long long) (GrScreenRect.r_xtop - GrScreenRect.r_xbot) * 4096) / xs > 159) return false;
-    if (((long long) (GrScreenRect.r_ytop - GrScreenRect.r_ybot) * 4096) / ys > 159) return false;
-    if ((xs >> 12) <= 3 || (ys >> 12) <= 3) return false;
+    long long xs = (long long)cell->r_xtop - cell->r_xbot;
+    long long ys = (long long)cell->r_ytop - cell->r_ybot;
+    if (xs <= 0 || ys <= 0)
+        return false;
+    if (((long long)(GrScreenRect.r_xtop - GrScreenRect.r_xbot) * 4096) / xs > 159)
+        return false;
+    if (((long long)(GrScreenRect.r_ytop - GrScreenRect.r_ybot) * 4096) / ys > 159)
+        return false;
+    if ((xs >> 12) <= 3 || (ys >> 12) <= 3)
+        return false;
 
     grx11SetLineStyle(outline);
     grx11FlushBatches();
-    if (!grCanDraw()) return true;
+    if (!grCanDraw())
+        return true;
     int h = grHeight();
     XSegment segs[160];
 
     int n = 0;
     long long x = cell->r_xbot % xs;
-    while (x < (long long) clip->r_xbot * 4096) x += xs;
-    for (; x < ((long long) clip->r_xtop + 1) * 4096 && n < 160; x += xs) {
-        segs[n].x1 = segs[n].x2 = (short) (x >> 12);
-        segs[n].y1 = (short) (h - clip->r_ybot);
-        segs[n].y2 = (short) (h - clip->r_ytop);
+    while (x < (long long)clip->r_xbot * 4096) x += xs;
+    for (; x < ((long long)clip->r_xtop + 1) * 4096 && n < 160; x += xs) {
+        segs[n].x1 = segs[n].x2 = (short)(x >> 12);
+        segs[n].y1 = (short)(h - clip->r_ybot);
+        segs[n].y2 = (short)(h - clip->r_ytop);
         n++;
     }
-    if (n > 0) XDrawSegments(grXdpy, grCurrentXWindow, grGCLine, segs, n);
+    if (n > 0)
+        XDrawSegments(grXdpy, grCurrentXWindow, grGCLine, segs, n);
 
     n = 0;
     long long y = cell->r_ybot % ys;
-    while (y < (long long) clip->r_ybot * 4096) y += ys;
-    for (; y < ((long long) clip->r_ytop + 1) * 4096 && n < 160; y += ys) {
-        segs[n].x1 = (short) clip->r_xbot;
-        segs[n].x2 = (short) clip->r_xtop;
-        segs[n].y1 = segs[n].y2 = (short) (h - (int) (y >> 12));
+    while (y < (long long)clip->r_ybot * 4096) y += ys;
+    for (; y < ((long long)clip->r_ytop + 1) * 4096 && n < 160; y += ys) {
+        segs[n].x1 = (short)clip->r_xbot;
+        segs[n].x2 = (short)clip->r_xtop;
+        segs[n].y1 = segs[n].y2 = (short)(h - (int)(y >> 12));
         n++;
     }
-    if (n > 0) XDrawSegments(grXdpy, grCurrentXWindow, grGCLine, segs, n);
+    if (n > 0)
+        XDrawSegments(grXdpy, grCurrentXWindow, grGCLine, segs, n);
     return true;
 }
 
@@ -325,9 +357,11 @@ bool grx11LoadFonts()
     static const char fallback[] = "9x15";
     for (int i = 0; i < 4; i++) {
         const char *name = XGetDefault(grXdpy, "zamix", grFontDefaults[i].resource);
-        if (name == nullptr) name = grFontDefaults[i].name;
+        if (name == nullptr)
+            name = grFontDefaults[i].name;
         grFonts[i] = XLoadQueryFont(grXdpy, name);
-        if (grFonts[i] != nullptr) continue;
+        if (grFonts[i] != nullptr)
+            continue;
         TxError("%s %s\n", "Unable to load font", name);
         grFonts[i] = XLoadQueryFont(grXdpy, fallback);
         if (grFonts[i] == nullptr) {
@@ -342,7 +376,8 @@ bool grx11LoadFonts()
 
 static XFontStruct *grFontOfSize(int size)
 {
-    if (size == GR_TEXT_DEFAULT) return grFonts[GR_TEXT_SMALL];
+    if (size == GR_TEXT_DEFAULT)
+        return grFonts[GR_TEXT_SMALL];
     return grFonts[size];
 }
 
@@ -363,10 +398,11 @@ void GrX11TextSize(const char *text, int size, Rect *r)
         return;
     }
     XFontStruct *font = grFontOfSize(size);
-    if (font == nullptr) return;
+    if (font == nullptr)
+        return;
     int direction, ascent, descent;
     XCharStruct overall;
-    XTextExtents(font, text, (int) strlen(text), &direction, &ascent, &descent, &overall);
+    XTextExtents(font, text, (int)strlen(text), &direction, &ascent, &descent, &overall);
     r->r_xbot = -overall.lbearing - 1;
     r->r_ybot = -overall.descent;
     r->r_xtop = overall.width - overall.lbearing;
@@ -375,7 +411,8 @@ void GrX11TextSize(const char *text, int size, Rect *r)
 
 void GrX11PutText(const char *text, Point *origin, Rect *clip, LinkedRect *obscure)
 {
-    if (grCurFont == nullptr) return;
+    if (grCurFont == nullptr)
+        return;
     Rect loc;
     GrX11TextSize(text, grCurTextSize, &loc);
     loc.r_xbot += origin->p_x;
@@ -384,7 +421,8 @@ void GrX11PutText(const char *text, Point *origin, Rect *clip, LinkedRect *obscu
     loc.r_ytop += origin->p_y;
 
     for (LinkedRect *ob = obscure; ob != nullptr; ob = ob->r_next) {
-        if (!grShare(&ob->r_r, &loc)) continue;
+        if (!grShare(&ob->r_r, &loc))
+            continue;
         Rect c = loc;
         GeoClip(&c, &ob->r_r);
         if (loc.r_xbot == c.r_xbot)
@@ -396,28 +434,31 @@ void GrX11PutText(const char *text, Point *origin, Rect *clip, LinkedRect *obscu
     }
     Rect area = loc;
     GeoClip(&area, clip);
-    if (area.r_xbot >= area.r_xtop || area.r_ybot > area.r_ytop) return;
+    if (area.r_xbot >= area.r_xtop || area.r_ybot > area.r_ytop)
+        return;
 
     // What the batches hold lies underneath.
     grx11FlushBatches();
-    if (!grCanDraw()) return;
+    if (!grCanDraw())
+        return;
     int h = grHeight();
     XRectangle xr;
-    xr.x = (short) area.r_xbot;
-    xr.y = (short) (h - area.r_ytop);
-    xr.width = (unsigned short) (area.r_xtop - area.r_xbot + 1);
-    xr.height = (unsigned short) (area.r_ytop - area.r_ybot + 1);
+    xr.x = (short)area.r_xbot;
+    xr.y = (short)(h - area.r_ytop);
+    xr.width = (unsigned short)(area.r_xtop - area.r_xbot + 1);
+    xr.height = (unsigned short)(area.r_ytop - area.r_ybot + 1);
     XSetFont(grXdpy, grGCText, grCurFont->fid);
     XSetClipRectangles(grXdpy, grGCText, 0, 0, &xr, 1, Unsorted);
     XDrawString(grXdpy, grCurrentXWindow, grGCText, origin->p_x, h - origin->p_y, text,
-                (int) strlen(text));
+                (int)strlen(text));
 }
 
 // ---- pixels and area copies ----
 
 int GrX11ReadPixel(WindowRec *, int x, int y)
 {
-    if (!grCanDraw()) return 0;
+    if (!grCanDraw())
+        return 0;
     grx11FlushBatches();
     int xy = grHeight() - y;
     Window root;
@@ -425,9 +466,11 @@ int GrX11ReadPixel(WindowRec *, int x, int y)
     unsigned int width, height, border, depth;
     if (!XGetGeometry(grXdpy, grCurrentXWindow, &root, &wx, &wy, &width, &height, &border, &depth))
         return 0;
-    if (x < 0 || xy < 0 || x >= (int) width || xy >= (int) height) return 0;
+    if (x < 0 || xy < 0 || x >= (int)width || xy >= (int)height)
+        return 0;
     XImage *image = XGetImage(grXdpy, grCurrentXWindow, x, xy, 1, 1, AllPlanes, ZPixmap);
-    if (image == nullptr) return 0;
+    if (image == nullptr)
+        return 0;
     unsigned long pixel = XGetPixel(image, 0, 0);
     XDestroyImage(image);
     // A true-colour pixel is no colour index: it maps back through the
@@ -438,10 +481,11 @@ int GrX11ReadPixel(WindowRec *, int x, int y)
 void GrX11BitBlt(Rect *src, Point *dest)
 {
     grx11FlushBatches();
-    if (!grCanDraw()) return;
+    if (!grCanDraw())
+        return;
     int h = grHeight();
     XCopyArea(grXdpy, grCurrentXWindow, grCurrentXWindow, grGCCopy, src->r_xbot, h - src->r_ytop,
-              (unsigned) (src->r_xtop - src->r_xbot + 1), (unsigned) (src->r_ytop - src->r_ybot + 1),
+              (unsigned)(src->r_xtop - src->r_xbot + 1), (unsigned)(src->r_ytop - src->r_ybot + 1),
               dest->p_x, h - dest->p_y);
 }
 
@@ -450,8 +494,8 @@ void GrX11BitBlt(Rect *src, Point *dest)
 static void grGlyphPixel(GrGlyph *g, int i, int j, int x, int y, unsigned long *last)
 {
     int style = GR_GLYPH_PIXEL(g, i, j);
-    unsigned long pixel = grXpixels[GrDisplayStyles[style & (GR_NUM_STYLES - 1)].color
-                                    & (GR_NUM_COLORS - 1)];
+    unsigned long pixel =
+        grXpixels[GrDisplayStyles[style & (GR_NUM_STYLES - 1)].color & (GR_NUM_COLORS - 1)];
     if (pixel != *last) {
         XSetForeground(grXdpy, grGCGlyph, pixel);
         *last = pixel;
@@ -461,17 +505,21 @@ static void grGlyphPixel(GrGlyph *g, int i, int j, int x, int y, unsigned long *
 
 void GrX11DrawGlyph(GrGlyph *g, Point *p)
 {
-    if (grLockedWindow == nullptr) grNoLock();
+    if (grLockedWindow == nullptr)
+        grNoLock();
     grx11FlushBatches();
-    if (!grCanDraw() || grGCGlyph == nullptr) return;
-    if (grXplanes <= 8) XSetPlaneMask(grXdpy, grGCGlyph, grXwriteMasks[127]);
+    if (!grCanDraw() || grGCGlyph == nullptr)
+        return;
+    if (grXplanes <= 8)
+        XSetPlaneMask(grXdpy, grGCGlyph, grXwriteMasks[127]);
     int h = grHeight();
     Rect area = {{p->p_x, p->p_y}, {p->p_x + g->gr_xsize - 1, p->p_y + g->gr_ysize - 1}};
     unsigned long last = ~0UL;
 
     bool touches = false;
     for (LinkedRect *ob = grCurObscure; ob != nullptr; ob = ob->r_next)
-        if (grShare(&ob->r_r, &area)) touches = true;
+        if (grShare(&ob->r_r, &area))
+            touches = true;
     if (!touches && grInside(&area, &grCurClip)) {
         for (int j = 0; j < g->gr_ysize; j++)
             for (int i = 0; i < g->gr_xsize; i++)
@@ -481,7 +529,8 @@ void GrX11DrawGlyph(GrGlyph *g, Point *p)
 
     for (int j = 0; j < g->gr_ysize; j++) {
         int y = p->p_y + j;
-        if (y < grCurClip.r_ybot || y > grCurClip.r_ytop) continue;
+        if (y < grCurClip.r_ybot || y > grCurClip.r_ytop)
+            continue;
         int left = p->p_x > grCurClip.r_xbot ? p->p_x : grCurClip.r_xbot;
         int right = area.r_xtop < grCurClip.r_xtop ? area.r_xtop : grCurClip.r_xtop;
         int start = left;
@@ -493,21 +542,24 @@ void GrX11DrawGlyph(GrGlyph *g, Point *p)
                 moved = false;
                 for (LinkedRect *ob = grCurObscure; ob != nullptr; ob = ob->r_next) {
                     const Rect &o = ob->r_r;
-                    if (y < o.r_ybot || y > o.r_ytop) continue;
+                    if (y < o.r_ybot || y > o.r_ytop)
+                        continue;
                     if (o.r_xbot <= start && o.r_xtop >= start) {
                         start = o.r_xtop + 1;
                         moved = true;
                     }
                 }
             }
-            if (start > right) break;
+            if (start > right)
+                break;
             for (LinkedRect *ob = grCurObscure; ob != nullptr; ob = ob->r_next) {
                 const Rect &o = ob->r_r;
-                if (y < o.r_ybot || y > o.r_ytop) continue;
-                if (o.r_xbot > start && o.r_xbot <= end) end = o.r_xbot - 1;
+                if (y < o.r_ybot || y > o.r_ytop)
+                    continue;
+                if (o.r_xbot > start && o.r_xbot <= end)
+                    end = o.r_xbot - 1;
             }
-            for (int x = start; x <= end; x++)
-                grGlyphPixel(g, x - p->p_x, j, x, h - y, &last);
+            for (int x = start; x <= end; x++) grGlyphPixel(g, x - p->p_x, j, x, h - y, &last);
             start = end + 1;
         }
     }
@@ -517,7 +569,8 @@ void GrX11DrawGlyph(GrGlyph *g, Point *p)
 
 void GrX11DefineCursor(GrGlyphs *glyphs)
 {
-    if (glyphs == nullptr || grXdpy == nullptr) return;
+    if (glyphs == nullptr || grXdpy == nullptr)
+        return;
     if (glyphs->gr_num > GRX11_MAX_CURSORS) {
         TxError("X only has room for %d cursors\n", GRX11_MAX_CURSORS);
         return;
@@ -527,7 +580,7 @@ void GrX11DefineCursor(GrGlyphs *glyphs)
     XColor color;
     color.pixel = grXpixels[GrDisplayStyles[0].color & (GR_NUM_COLORS - 1)];
     XQueryColor(grXdpy, grXcolormap, &color);
-    if ((long) color.red + color.green + color.blue >= 98305) {
+    if ((long)color.red + color.green + color.blue >= 98305) {
         color.pixel = BlackPixel(grXdpy, grXscreen);
         color.red = color.green = color.blue = 0;
     } else {
@@ -549,31 +602,38 @@ void GrX11DefineCursor(GrGlyphs *glyphs)
             for (int x = 0; x < 16; x++) {
                 int style = GR_GLYPH_PIXEL(g, x, 15 - row);
                 if (GrDisplayStyles[style & (GR_NUM_STYLES - 1)].color != 0)
-                    bits[row * 2 + x / 8] |= (char) (1 << (x % 8));
+                    bits[row * 2 + x / 8] |= (char)(1 << (x % 8));
             }
         Pixmap bitmap = XCreateBitmapFromData(grXdpy, root, bits, 16, 16);
-        Cursor c = XCreatePixmapCursor(grXdpy, bitmap, bitmap, &color, &color,
-                                       (unsigned) g->gr_origin.p_x,
-                                       (unsigned) (15 - g->gr_origin.p_y));
+        Cursor c =
+            XCreatePixmapCursor(grXdpy, bitmap, bitmap, &color, &color, (unsigned)g->gr_origin.p_x,
+                                (unsigned)(15 - g->gr_origin.p_y));
         XFreePixmap(grXdpy, bitmap);
         if (i < grNumCursors && grCursors[i] != 0) {
-            if (grCurCursor == grCursors[i]) grCurCursor = c;
+            if (grCurCursor == grCursors[i])
+                grCurCursor = c;
             XFreeCursor(grXdpy, grCursors[i]);
         }
         grCursors[i] = c;
-        if (i >= grNumCursors) grNumCursors = i + 1;
+        if (i >= grNumCursors)
+            grNumCursors = i + 1;
     }
     GrUnlockProc(GR_LOCK_SCREEN);
 }
 
 void GrX11SetCursor(int cursor)
 {
-    if (grXdpy == nullptr || cursor < 0 || cursor >= grNumCursors) return;
+    if (grXdpy == nullptr || cursor < 0 || cursor >= grNumCursors)
+        return;
     grCurCursor = grCursors[cursor];
     HashSearch hs;
     HashStartSearch(&hs);
     for (HashEntry *h; (h = HashNext(&grXwindowTable, &hs)) != nullptr;)
-        if (h->h_value != nullptr) XDefineCursor(grXdpy, (Window) h->h_key.h_ptr, grCurCursor);
+        if (h->h_value != nullptr)
+            XDefineCursor(grXdpy, (Window)h->h_key.h_ptr, grCurCursor);
 }
 
-Cursor grx11CurrentCursor() { return grCurCursor; }
+Cursor grx11CurrentCursor()
+{
+    return grCurCursor;
+}

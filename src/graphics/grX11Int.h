@@ -10,28 +10,28 @@
 
 // ---- display, visual and colours ----
 
-extern Display *grXdpy;             // NULL while no display is open
+extern Display *grXdpy;  // NULL while no display is open
 extern int grXscreen;
 extern Window grCurrentXWindow;     // the drawing target
 extern WindowRec *grCurrentWindow;  // the editor window drawn into, or NULL
 
-extern int grXplanes;               // 7 for an 8-bit visual, 0 for black and white
-extern int grXrequestedPlanes;      // from the display type; 0 none
+extern int grXplanes;           // 7 for an 8-bit visual, 0 for black and white
+extern int grXrequestedPlanes;  // from the display type; 0 none
 extern Visual *grXvisual;
-extern int grXvisualClass;          // X visual class, 0..5
-extern int grXvisualDepth;          // depth the windows are made with
+extern int grXvisualClass;  // X visual class, 0..5
+extern int grXvisualDepth;  // depth the windows are made with
 extern unsigned long grXredMask, grXgreenMask, grXblueMask;
 extern int grXcmapSize;
 extern Colormap grXcolormap;
-extern int grXcolorCount;           // colours the editor uses
-extern int grXavailCount;           // colours actually set
+extern int grXcolorCount;  // colours the editor uses
+extern int grXavailCount;  // colours actually set
 extern unsigned long grXplaneMasks[8];
 extern unsigned long grXbasePixel;
 extern unsigned long grXpixels[GR_NUM_COLORS];      // X pixel of each colour index
 extern unsigned long grXwriteMasks[GR_NUM_COLORS];  // X plane mask of each write mask
 extern unsigned long grXnonStylePlanes;
 extern bool grXfirstLoad;
-extern HashTable grXwindowTable;    // X window -> WindowRec, NULL once deleted
+extern HashTable grXwindowTable;  // X window -> WindowRec, NULL once deleted
 
 bool GrX11Init();
 void GrX11SetCMap(unsigned char *colors);
@@ -101,19 +101,23 @@ static inline void grx11WindAreaChanged(WindowRec *w, Rect *area)
 }
 static inline void grx11WindUpdate()
 {
-    if (grWindowProcs.grw_update != nullptr) (*grWindowProcs.grw_update)(grWindowCD);
+    if (grWindowProcs.grw_update != nullptr)
+        (*grWindowProcs.grw_update)(grWindowCD);
 }
 static inline void grx11WindReframe(WindowRec *w, Rect *frame)
 {
-    if (grWindowProcs.grw_reframe != nullptr) (*grWindowProcs.grw_reframe)(w, frame, grWindowCD);
+    if (grWindowProcs.grw_reframe != nullptr)
+        (*grWindowProcs.grw_reframe)(w, frame, grWindowCD);
 }
 static inline void grx11WindRedisplay(WindowRec *w)
 {
-    if (grWindowProcs.grw_redisplay != nullptr) (*grWindowProcs.grw_redisplay)(w, grWindowCD);
+    if (grWindowProcs.grw_redisplay != nullptr)
+        (*grWindowProcs.grw_redisplay)(w, grWindowCD);
 }
 static inline void grx11WindView(WindowRec *w)
 {
-    if (grWindowProcs.grw_view != nullptr) (*grWindowProcs.grw_view)(w, grWindowCD);
+    if (grWindowProcs.grw_view != nullptr)
+        (*grWindowProcs.grw_view)(w, grWindowCD);
 }
 static inline void grx11WindSeparateRedisplay(WindowRec *w)
 {
@@ -135,6 +139,6 @@ void grx11AnnounceWindow(Window xw);
 // Kills the relay, reaps it and closes the pipes.
 void grx11StopRelay();
 
-extern int grx11RelayPid;           // 0 when there is no relay
+extern int grx11RelayPid;  // 0 when there is no relay
 // How the relay is forked; tests replace it to make the fork fail.
 extern int (*grx11ForkProc)();

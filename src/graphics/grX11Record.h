@@ -34,7 +34,7 @@
 #define GRX_OFF_INPUT_X_ROOT 40
 #define GRX_OFF_INPUT_Y_ROOT 44
 #define GRX_OFF_INPUT_STATE 48
-#define GRX_OFF_INPUT_DETAIL 52    // key code or button
+#define GRX_OFF_INPUT_DETAIL 52  // key code or button
 #define GRX_OFF_INPUT_SAME_SCREEN 56
 // Exposure.
 #define GRX_OFF_EXPOSE_WINDOW 16
@@ -72,7 +72,7 @@ static inline uint32_t GrxWord(const unsigned char *rec, int offset)
 // Coordinates may be negative.
 static inline int GrxInt(const unsigned char *rec, int offset)
 {
-    return (int) (int32_t) GrxWord(rec, offset);
+    return (int)(int32_t)GrxWord(rec, offset);
 }
 
 // The fields of a key or button event.
@@ -82,14 +82,14 @@ struct GrxInputFields {
     uint32_t window, root, subwindow, time;
     int x, y, xRoot, yRoot;
     uint32_t state;
-    uint32_t detail;            // key code or button number
+    uint32_t detail;  // key code or button number
     bool sameScreen;
 };
 
 static inline void grxPackHead(unsigned char *rec, int type, uint32_t serial, bool sendEvent)
 {
     memset(rec, 0, GRX_RECORD_SIZE);
-    GrxPutWord(rec, GRX_OFF_TYPE, (uint32_t) type);
+    GrxPutWord(rec, GRX_OFF_TYPE, (uint32_t)type);
     GrxPutWord(rec, GRX_OFF_SERIAL, serial);
     GrxPutWord(rec, GRX_OFF_SEND_EVENT, sendEvent ? 1 : 0);
     GrxPutWord(rec, GRX_OFF_DISPLAY, 0);
@@ -103,10 +103,10 @@ static inline void GrxPackInput(unsigned char *rec, int type, const GrxInputFiel
     GrxPutWord(rec, GRX_OFF_INPUT_ROOT, f.root);
     GrxPutWord(rec, GRX_OFF_INPUT_SUBWINDOW, f.subwindow);
     GrxPutWord(rec, GRX_OFF_INPUT_TIME, f.time);
-    GrxPutWord(rec, GRX_OFF_INPUT_X, (uint32_t) f.x);
-    GrxPutWord(rec, GRX_OFF_INPUT_Y, (uint32_t) f.y);
-    GrxPutWord(rec, GRX_OFF_INPUT_X_ROOT, (uint32_t) f.xRoot);
-    GrxPutWord(rec, GRX_OFF_INPUT_Y_ROOT, (uint32_t) f.yRoot);
+    GrxPutWord(rec, GRX_OFF_INPUT_X, (uint32_t)f.x);
+    GrxPutWord(rec, GRX_OFF_INPUT_Y, (uint32_t)f.y);
+    GrxPutWord(rec, GRX_OFF_INPUT_X_ROOT, (uint32_t)f.xRoot);
+    GrxPutWord(rec, GRX_OFF_INPUT_Y_ROOT, (uint32_t)f.yRoot);
     GrxPutWord(rec, GRX_OFF_INPUT_STATE, f.state);
     GrxPutWord(rec, GRX_OFF_INPUT_DETAIL, f.detail);
     GrxPutWord(rec, GRX_OFF_INPUT_SAME_SCREEN, f.sameScreen ? 1 : 0);
@@ -117,11 +117,11 @@ static inline void GrxPackExpose(unsigned char *rec, uint32_t serial, bool sendE
 {
     grxPackHead(rec, GRX_EXPOSE, serial, sendEvent);
     GrxPutWord(rec, GRX_OFF_EXPOSE_WINDOW, window);
-    GrxPutWord(rec, GRX_OFF_EXPOSE_X, (uint32_t) x);
-    GrxPutWord(rec, GRX_OFF_EXPOSE_Y, (uint32_t) y);
-    GrxPutWord(rec, GRX_OFF_EXPOSE_WIDTH, (uint32_t) width);
-    GrxPutWord(rec, GRX_OFF_EXPOSE_HEIGHT, (uint32_t) height);
-    GrxPutWord(rec, GRX_OFF_EXPOSE_COUNT, (uint32_t) count);
+    GrxPutWord(rec, GRX_OFF_EXPOSE_X, (uint32_t)x);
+    GrxPutWord(rec, GRX_OFF_EXPOSE_Y, (uint32_t)y);
+    GrxPutWord(rec, GRX_OFF_EXPOSE_WIDTH, (uint32_t)width);
+    GrxPutWord(rec, GRX_OFF_EXPOSE_HEIGHT, (uint32_t)height);
+    GrxPutWord(rec, GRX_OFF_EXPOSE_COUNT, (uint32_t)count);
 }
 
 struct GrxConfigureFields {
@@ -138,11 +138,11 @@ static inline void GrxPackConfigure(unsigned char *rec, const GrxConfigureFields
     grxPackHead(rec, GRX_CONFIGURENOTIFY, f.serial, f.sendEvent);
     GrxPutWord(rec, GRX_OFF_CONFIG_EVENT, f.event);
     GrxPutWord(rec, GRX_OFF_CONFIG_WINDOW, f.window);
-    GrxPutWord(rec, GRX_OFF_CONFIG_X, (uint32_t) f.x);
-    GrxPutWord(rec, GRX_OFF_CONFIG_Y, (uint32_t) f.y);
-    GrxPutWord(rec, GRX_OFF_CONFIG_WIDTH, (uint32_t) f.width);
-    GrxPutWord(rec, GRX_OFF_CONFIG_HEIGHT, (uint32_t) f.height);
-    GrxPutWord(rec, GRX_OFF_CONFIG_BORDER, (uint32_t) f.border);
+    GrxPutWord(rec, GRX_OFF_CONFIG_X, (uint32_t)f.x);
+    GrxPutWord(rec, GRX_OFF_CONFIG_Y, (uint32_t)f.y);
+    GrxPutWord(rec, GRX_OFF_CONFIG_WIDTH, (uint32_t)f.width);
+    GrxPutWord(rec, GRX_OFF_CONFIG_HEIGHT, (uint32_t)f.height);
+    GrxPutWord(rec, GRX_OFF_CONFIG_BORDER, (uint32_t)f.border);
     GrxPutWord(rec, GRX_OFF_CONFIG_ABOVE, f.above);
     GrxPutWord(rec, GRX_OFF_CONFIG_OVERRIDE, f.overrideRedirect ? 1 : 0);
 }

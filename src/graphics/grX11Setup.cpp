@@ -42,7 +42,7 @@ static bool grXwindowTableMade = false;
 static char grXstyleType[16];
 static char grXcmapType[16];
 
-static const char *const grXclassNames[] = {"StaticGrey", "GreyScale", "StaticColor",
+static const char *const grXclassNames[] = {"StaticGrey",  "GreyScale", "StaticColor",
                                             "PseudoColor", "TrueColor", "DirectColor"};
 
 static const char *grXdisplayName()
@@ -57,8 +57,8 @@ static int grx11XError(Display *dpy, XErrorEvent *e)
 {
     char text[200];
     XGetErrorText(dpy, e->error_code, text, sizeof text);
-    TxError("X11 error: %s (request %d.%d, resource 0x%lx)\n", text, e->request_code,
-            e->minor_code, e->resourceid);
+    TxError("X11 error: %s (request %d.%d, resource 0x%lx)\n", text, e->request_code, e->minor_code,
+            e->resourceid);
     return 0;
 }
 
@@ -87,16 +87,19 @@ void grx11InstallErrorHandlers()
 
 static const char *grx11KeyName(int keycode)
 {
-    if (grXdpy == nullptr) return nullptr;
-    KeySym ks = XkbKeycodeToKeysym(grXdpy, (KeyCode) keycode, 0, 0);
+    if (grXdpy == nullptr)
+        return nullptr;
+    KeySym ks = XkbKeycodeToKeysym(grXdpy, (KeyCode)keycode, 0, 0);
     return ks == NoSymbol ? nullptr : XKeysymToString(ks);
 }
 
 static int grx11KeyCode(const char *name)
 {
-    if (grXdpy == nullptr) return -1;
+    if (grXdpy == nullptr)
+        return -1;
     KeySym ks = XStringToKeysym(name);
-    if (ks == NoSymbol) return -1;
+    if (ks == NoSymbol)
+        return -1;
     return XKeysymToKeycode(grXdpy, ks);
 }
 
@@ -108,11 +111,15 @@ static void grx11DrainEvents()
     while (grXdpy != nullptr && XPending(grXdpy) > 0) {
         XEvent e;
         XNextEvent(grXdpy, &e);
-        if (e.type == MappingNotify) XRefreshKeyboardMapping(&e.xmapping);
+        if (e.type == MappingNotify)
+            XRefreshKeyboardMapping(&e.xmapping);
     }
 }
 
-static void grx11ReadDisplay(int, ClientData) { grx11DrainEvents(); }
+static void grx11ReadDisplay(int, ClientData)
+{
+    grx11DrainEvents();
+}
 
 // ---- opening the display ----
 
@@ -179,7 +186,8 @@ bool GrX11Init()
 
 void GrX11Flush()
 {
-    if (grXdpy == nullptr) return;
+    if (grXdpy == nullptr)
+        return;
     XFlush(grXdpy);
     grx11DrainEvents();
 }
@@ -187,7 +195,8 @@ void GrX11Flush()
 void GrX11Close()
 {
     grx11StopRelay();
-    if (grXdpy == nullptr) return;
+    if (grXdpy == nullptr)
+        return;
     grx11FreeDrawing();
     MacroSetKeyNames(nullptr, nullptr);
     TxDelete1InputDevice(ConnectionNumber(grXdpy));
@@ -221,7 +230,8 @@ static void grx11ChooseVisual()
     XVisualInfo *list = XGetVisualInfo(grXdpy, VisualNoMask, &templ, &n);
     Visual *defVisual = DefaultVisual(grXdpy, grXscreen);
     if (list == nullptr || n == 0) {
-        if (list != nullptr) XFree(list);
+        if (list != nullptr)
+            XFree(list);
         TxError("Could not obtain Visual Info from Server %s. Will attempt default.\n",
                 grXdisplayName());
         // What the default visual says of itself.
@@ -240,19 +250,26 @@ static void grx11ChooseVisual()
     XVisualInfo *pseudo = nullptr, *true15 = nullptr, *true16 = nullptr, *true24 = nullptr;
     for (int i = 0; i < n; i++) {
         XVisualInfo *v = &list[i];
-        if (v->c_class < 0 || v->c_class > 5) TxError("Unknown visual class index: %d\n", v->c_class);
-        if (v->visual == defVisual && v->c_class == PseudoColor) defaultIsPseudo = true;
+        if (v->c_class < 0 || v->c_class > 5)
+            TxError("Unknown visual class index: %d\n", v->c_class);
+        if (v->visual == defVisual && v->c_class == PseudoColor)
+            defaultIsPseudo = true;
     }
     for (int i = 0; i < n; i++) {
         XVisualInfo *v = &list[i];
         // A pseudo-colour default is the one, whatever its depth.
-        bool pseudoMatch = defaultIsPseudo ? v->visual == defVisual
-                                           : v->c_class == PseudoColor && v->depth == 8;
-        if (pseudoMatch && pseudo == nullptr) pseudo = v;
-        if (v->c_class != TrueColor) continue;
-        if (v->depth == 15 && true15 == nullptr) true15 = v;
-        if (v->depth == 16 && true16 == nullptr) true16 = v;
-        if (v->depth == 24 && true24 == nullptr) true24 = v;
+        bool pseudoMatch =
+            defaultIsPseudo ? v->visual == defVisual : v->c_class == PseudoColor && v->depth == 8;
+        if (pseudoMatch && pseudo == nullptr)
+            pseudo = v;
+        if (v->c_class != TrueColor)
+            continue;
+        if (v->depth == 15 && true15 == nullptr)
+            true15 = v;
+        if (v->depth == 16 && true16 == nullptr)
+            true16 = v;
+        if (v->depth == 24 && true24 == nullptr)
+            true24 = v;
     }
 
     XVisualInfo *chosen = nullptr;
@@ -281,10 +298,9 @@ static void grx11ChooseVisual()
         }
     }
 
-    const char *className = chosen->c_class >= 0 && chosen->c_class <= 5
-                                ? grXclassNames[chosen->c_class]
-                                : "UNKNOWN";
-    TxPrintf("Using %s, VisualID 0x%x depth %d\n", className, (unsigned) chosen->visualid,
+    const char *className =
+        chosen->c_class >= 0 && chosen->c_class <= 5 ? grXclassNames[chosen->c_class] : "UNKNOWN";
+    TxPrintf("Using %s, VisualID 0x%x depth %d\n", className, (unsigned)chosen->visualid,
              chosen->depth);
     grXvisual = chosen->visual;
     grXvisualClass = chosen->c_class;
@@ -348,7 +364,8 @@ static void grx11PlanePixels()
     for (int i = 0; i < grXcolorCount && i < GR_NUM_COLORS; i++) {
         unsigned long m = 0;
         for (int j = 0; j < grXplanes && j < 8; j++)
-            if (i & (1 << j)) m |= grXplaneMasks[j];
+            if (i & (1 << j))
+                m |= grXplaneMasks[j];
         grXpixels[i] = grXbasePixel | m;
         grXwriteMasks[i] = grXnonStylePlanes | m;
     }
@@ -362,9 +379,9 @@ static void grx11AllocateColors(const unsigned char *colors)
     bool allocated = false;
     if (!trueColor) {
         unsigned long base;
-        allocated = XAllocColorCells(grXdpy, defMap, True, grXplaneMasks, (unsigned) grXplanes,
-                                     &base, 1)
-                    != 0;
+        allocated =
+            XAllocColorCells(grXdpy, defMap, True, grXplaneMasks, (unsigned)grXplanes, &base, 1)
+            != 0;
         if (allocated) {
             grXbasePixel = base;
             grXcolormap = defMap;
@@ -372,7 +389,8 @@ static void grx11AllocateColors(const unsigned char *colors)
     }
     if (!allocated) {
         int n = grXcmapSize - 2;
-        if (n > 256) n = 256;
+        if (n > 256)
+            n = 256;
         if (!trueColor)
             TxError("Unable to allocate %d planes in default colormap; making a new one.\n",
                     grXplanes);
@@ -382,16 +400,16 @@ static void grx11AllocateColors(const unsigned char *colors)
         for (int j = 0; j < 8; j++) grXplaneMasks[j] = 1UL << j;
         if (grXcolormap != 0 && grXplanes <= 8 && n > 0) {
             // Other programs' windows keep their look in our map.
-            XColor *keep = (XColor *) mallocZamix(sizeof(XColor) * (size_t) n);
+            XColor *keep = (XColor *)mallocZamix(sizeof(XColor) * (size_t)n);
             for (int i = 0; i < n; i++) {
-                keep[i].pixel = (unsigned long) i;
+                keep[i].pixel = (unsigned long)i;
                 keep[i].flags = DoRed | DoGreen | DoBlue;
             }
             XQueryColors(grXdpy, defMap, keep, n);
             XStoreColors(grXdpy, grXcolormap, keep, n);
             freeZamix(keep);
         }
-        int avail = (int) grXbasePixel + grXcolorCount > n ? n - (int) grXbasePixel : grXcolorCount;
+        int avail = (int)grXbasePixel + grXcolorCount > n ? n - (int)grXbasePixel : grXcolorCount;
         grXavailCount = avail;
         if (avail != grXcolorCount && grXplanes <= 8) {
             TxError("Only %d contiguous colors were available.\n", avail);
@@ -410,7 +428,8 @@ static void grx11AllocateColors(const unsigned char *colors)
 
 void GrX11SetCMap(unsigned char *colors)
 {
-    if (grXdpy == nullptr) return;
+    if (grXdpy == nullptr)
+        return;
     if (grXfirstLoad) {
         grXfirstLoad = false;
         for (int i = 0; i < GR_NUM_COLORS; i++) {
@@ -435,7 +454,8 @@ void GrX11SetCMap(unsigned char *colors)
         if (grXplanes > 8) {
             snprintf(grXstyleType, sizeof grXstyleType, "24bit");
             GrStyleType = grXstyleType;
-            if (GrLoadStyles(grStylesName, grStylesPath, grStylesLibPath) != 0) grx11ColorFailure();
+            if (GrLoadStyles(grStylesName, grStylesPath, grStylesLibPath) != 0)
+                grx11ColorFailure();
         }
         if (grXplanes == 8) {
             grXplanes = 7;
@@ -443,17 +463,19 @@ void GrX11SetCMap(unsigned char *colors)
         }
         grx11AllocateColors(colors);
     }
-    if (grXplanes == 0 || colors == nullptr || grXplanes > 8) return;
+    if (grXplanes == 0 || colors == nullptr || grXplanes > 8)
+        return;
 
     // Deeper visuals keep the pixels of the first load.
     int n = grXavailCount < GR_NUM_COLORS ? grXavailCount : GR_NUM_COLORS;
-    if (n <= 0) return;
-    XColor *cells = (XColor *) mallocZamix(sizeof(XColor) * (size_t) n);
+    if (n <= 0)
+        return;
+    XColor *cells = (XColor *)mallocZamix(sizeof(XColor) * (size_t)n);
     for (int i = 0; i < n; i++) {
         cells[i].pixel = grXpixels[i];
-        cells[i].red = (unsigned short) (colors[3 * i] * 256);
-        cells[i].green = (unsigned short) (colors[3 * i + 1] * 256);
-        cells[i].blue = (unsigned short) (colors[3 * i + 2] * 256);
+        cells[i].red = (unsigned short)(colors[3 * i] * 256);
+        cells[i].green = (unsigned short)(colors[3 * i + 1] * 256);
+        cells[i].blue = (unsigned short)(colors[3 * i + 2] * 256);
         cells[i].flags = DoRed | DoGreen | DoBlue;
     }
     XStoreColors(grXdpy, grXcolormap, cells, n);
@@ -466,10 +488,13 @@ void GrX11SetCMap(unsigned char *colors)
 int grx11PixelToColor(unsigned long pixel)
 {
     int count = grXplanes == 0 ? 2 : grXcolorCount;
-    if (count > GR_NUM_COLORS) count = GR_NUM_COLORS;
+    if (count > GR_NUM_COLORS)
+        count = GR_NUM_COLORS;
     for (int i = 0; i < count; i++)
-        if (grXpixels[i] == pixel) return i;
-    if (grXdpy == nullptr || count <= 0) return 0;
+        if (grXpixels[i] == pixel)
+            return i;
+    if (grXdpy == nullptr || count <= 0)
+        return 0;
 
     XColor c;
     c.pixel = pixel;
@@ -477,9 +502,9 @@ int grx11PixelToColor(unsigned long pixel)
     long best = -1;
     int bestIndex = 0;
     for (int i = 0; i < count; i++) {
-        long dr = (long) (c.red >> 8) - GrColorMap[3 * i];
-        long dg = (long) (c.green >> 8) - GrColorMap[3 * i + 1];
-        long db = (long) (c.blue >> 8) - GrColorMap[3 * i + 2];
+        long dr = (long)(c.red >> 8) - GrColorMap[3 * i];
+        long dg = (long)(c.green >> 8) - GrColorMap[3 * i + 1];
+        long db = (long)(c.blue >> 8) - GrColorMap[3 * i + 2];
         long d = dr * dr + dg * dg + db * db;
         if (best < 0 || d < best) {
             best = d;

@@ -143,11 +143,11 @@ extern int GrScrollBarWidth;
 // registers them (copied) when it starts; an entry left NULL is skipped.
 struct GrWindowProcs {
     void (*grw_areaChanged)(WindowRec *w, Rect *area, ClientData cd);  // mark damage
-    void (*grw_update)(ClientData cd);                     // redraw the damage
-    void (*grw_reframe)(WindowRec *w, Rect *frame, ClientData cd);  // a new frame
-    void (*grw_redisplay)(WindowRec *w, ClientData cd);    // damage all of it
-    void (*grw_view)(WindowRec *w, ClientData cd);         // show the whole surface
-    void (*grw_separateRedisplay)(WindowRec *w, ClientData cd);  // own damage plane
+    void (*grw_update)(ClientData cd);                                 // redraw the damage
+    void (*grw_reframe)(WindowRec *w, Rect *frame, ClientData cd);     // a new frame
+    void (*grw_redisplay)(WindowRec *w, ClientData cd);                // damage all of it
+    void (*grw_view)(WindowRec *w, ClientData cd);                     // show the whole surface
+    void (*grw_separateRedisplay)(WindowRec *w, ClientData cd);        // own damage plane
 };
 void GrSetWindowProcs(const GrWindowProcs *procs, ClientData cd);
 

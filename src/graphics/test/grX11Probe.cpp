@@ -2,9 +2,13 @@
 
 #include "graphics/grX11Int.h"
 
-unsigned long grx11ProbeNextRequest() { return grXdpy != nullptr ? NextRequest(grXdpy) : 0; }
+unsigned long grx11ProbeNextRequest()
+{
+    return grXdpy != nullptr ? NextRequest(grXdpy) : 0;
+}
 
 void grx11ProbeSync()
 {
-    if (grXdpy != nullptr) XSync(grXdpy, False);
+    if (grXdpy != nullptr)
+        XSync(grXdpy, False);
 }

@@ -25,7 +25,8 @@ std::map<std::string, Server> &servers()
 void stopAll()
 {
     for (auto &kv : servers()) {
-        if (kv.second.pid <= 0) continue;
+        if (kv.second.pid <= 0)
+            continue;
         kill(kv.second.pid, SIGTERM);
         waitpid(kv.second.pid, nullptr, 0);
     }
@@ -35,7 +36,8 @@ Server start(int depth, int width, int height)
 {
     Server s;
     int fds[2];
-    if (pipe(fds) < 0) return s;
+    if (pipe(fds) < 0)
+        return s;
     char geometry[64], fd[16];
     snprintf(geometry, sizeof geometry, "%dx%dx%d", width, height, depth);
     snprintf(fd, sizeof fd, "%d", fds[1]);
@@ -46,7 +48,7 @@ Server start(int depth, int width, int height)
         dup2(null, 1);
         dup2(null, 2);
         execlp("Xvfb", "Xvfb", "-displayfd", fd, "-screen", "0", geometry, "-nolisten", "tcp",
-               "-noreset", (char *) nullptr);
+               "-noreset", (char *)nullptr);
         _exit(127);
     }
     close(fds[1]);
@@ -57,9 +59,11 @@ Server start(int depth, int width, int height)
     std::string number;
     for (;;) {
         struct pollfd p = {fds[0], POLLIN, 0};
-        if (poll(&p, 1, 20000) <= 0) break;
+        if (poll(&p, 1, 20000) <= 0)
+            break;
         char c;
-        if (read(fds[0], &c, 1) != 1 || c == '\n') break;
+        if (read(fds[0], &c, 1) != 1 || c == '\n')
+            break;
         number += c;
     }
     close(fds[0]);
@@ -77,10 +81,13 @@ Server start(int depth, int width, int height)
 
 std::string grXvfbDisplay(int depth, int width, int height)
 {
-    std::string key = std::to_string(depth) + "/" + std::to_string(width) + "x" + std::to_string(height);
+    std::string key =
+        std::to_string(depth) + "/" + std::to_string(width) + "x" + std::to_string(height);
     auto it = servers().find(key);
-    if (it != servers().end()) return it->second.display;
-    if (servers().empty()) atexit(stopAll);
+    if (it != servers().end())
+        return it->second.display;
+    if (servers().empty())
+        atexit(stopAll);
     Server s = start(depth, width, height);
     servers()[key] = s;
     return s.display;

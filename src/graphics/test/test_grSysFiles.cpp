@@ -2,9 +2,9 @@
 // without a message and hold what the rest of the editor relies on.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -50,8 +50,8 @@ TEST_P(SysFiles, StylesAreComplete)
         EXPECT_EQ(in.stipple, out.stipple) << s;
     }
     for (int s = 1; s <= 23; s++) EXPECT_NE(GrDisplayStyles[s].mask, 0) << s;
-    for (int s : {129, 131, 135, 138, 141, 145, 148, 160, 161, 162, 165, 166, 168, 169, 170, 171,
-                  172, 173, 175, 176, 177, 178, 179, 180, 181})
+    for (int s : {129, 131, 135, 138, 141, 145, 148, 160, 161, 162, 165, 166, 168,
+                  169, 170, 171, 172, 173, 175, 176, 177, 178, 179, 180, 181})
         EXPECT_NE(GrDisplayStyles[s].mask, 0) << s;
     // An X display of at most 8 planes lends the styles at most 7; the
     // file of a type uses the planes its name says.
@@ -163,8 +163,9 @@ TEST_P(SysColorMap, ReadsAndTellsLayersApart)
 {
     grUseRecorder();
     const char *type = GetParam();
-    EXPECT_EQ(errorsOf([=] { EXPECT_TRUE(GrReadCMap("mos", type, "std", sysDir.c_str(), nullptr)); }),
-              "");
+    EXPECT_EQ(
+        errorsOf([=] { EXPECT_TRUE(GrReadCMap("mos", type, "std", sysDir.c_str(), nullptr)); }),
+        "");
     GrStyleType = type;
     GrLoadStyles("mos", sysDir.c_str(), nullptr);
     // The colours of the layer styles differ from one another and from the
@@ -186,6 +187,7 @@ TEST_P(SysColorMap, ReadsAndTellsLayersApart)
     EXPECT_GT(abs(rh - rk) + abs(gh - gk) + abs(bh - bk), 300);
 }
 
-INSTANTIATE_TEST_SUITE_P(Types, SysColorMap, ::testing::Values("4bit", "6bit", "7bit", "8bit", "24bit"));
+INSTANTIATE_TEST_SUITE_P(Types, SysColorMap,
+                         ::testing::Values("4bit", "6bit", "7bit", "8bit", "24bit"));
 
 }  // namespace

@@ -16,16 +16,15 @@
 #include <unistd.h>
 #include <vector>
 
+#include "grXvfb.h"
 #include "graphics/grX11Int.h"
 #include "graphics/grX11Record.h"
-#include "grXvfb.h"
 #include "textio/test/txDoubles.h"
 #include "textio/textio.h"
 
 namespace {
 
 const std::string sysDir = std::string(ZAMIX_SOURCE_DIR) + "/sys";
-
 
 std::string errorsOf(const std::function<void()> &f)
 {
@@ -47,24 +46,36 @@ std::vector<std::string> windowCalls;
 
 std::string rectText(const Rect *r)
 {
-    return std::to_string(r->r_xbot) + " " + std::to_string(r->r_ybot) + " " +
-           std::to_string(r->r_xtop) + " " + std::to_string(r->r_ytop);
+    return std::to_string(r->r_xbot) + " " + std::to_string(r->r_ybot) + " "
+           + std::to_string(r->r_xtop) + " " + std::to_string(r->r_ytop);
 }
 
 void recAreaChanged(WindowRec *w, Rect *r, ClientData)
 {
     windowCalls.push_back("changed " + std::to_string(w->w_id) + " " + rectText(r));
 }
-void recUpdate(ClientData) { windowCalls.push_back("update"); }
+void recUpdate(ClientData)
+{
+    windowCalls.push_back("update");
+}
 void recReframe(WindowRec *w, Rect *r, ClientData)
 {
     windowCalls.push_back("reframe " + std::to_string(w->w_id) + " " + rectText(r));
     w->w_frameArea = *r;
     w->w_allArea = {{0, 0}, {r->r_xtop - r->r_xbot, r->r_ytop - r->r_ybot}};
 }
-void recRedisplay(WindowRec *w, ClientData) { windowCalls.push_back("redisplay " + std::to_string(w->w_id)); }
-void recView(WindowRec *w, ClientData) { windowCalls.push_back("view " + std::to_string(w->w_id)); }
-void recSeparate(WindowRec *w, ClientData) { windowCalls.push_back("separate " + std::to_string(w->w_id)); }
+void recRedisplay(WindowRec *w, ClientData)
+{
+    windowCalls.push_back("redisplay " + std::to_string(w->w_id));
+}
+void recView(WindowRec *w, ClientData)
+{
+    windowCalls.push_back("view " + std::to_string(w->w_id));
+}
+void recSeparate(WindowRec *w, ClientData)
+{
+    windowCalls.push_back("separate " + std::to_string(w->w_id));
+}
 
 const GrWindowProcs recordingProcs = {recAreaChanged, recUpdate, recReframe,
                                       recRedisplay,   recView,   recSeparate};
@@ -85,7 +96,7 @@ struct TestWindow {
 // ---- records written into a pipe, read by the driver ----
 
 class RelayRecords : public ::testing::Test {
-protected:
+  protected:
     int fds[2] = {-1, -1};
     void SetUp() override
     {
@@ -108,11 +119,11 @@ protected:
     }
     void enter(uint32_t xw, WindowRec *w)
     {
-        HashFind(&grXwindowTable, (const void *) (uintptr_t) xw)->h_value = w;
+        HashFind(&grXwindowTable, (const void *)(uintptr_t)xw)->h_value = w;
     }
     void send(const unsigned char *rec, size_t n = GRX_RECORD_SIZE)
     {
-        ASSERT_EQ(write(fds[1], rec, n), (ssize_t) n);
+        ASSERT_EQ(write(fds[1], rec, n), (ssize_t)n);
         grx11ReadRelayEvent(fds[0], nullptr);
     }
     void key(uint32_t xw, int x, int y, uint32_t state, uint32_t code, char ch)
@@ -125,7 +136,7 @@ protected:
         f.detail = code;
         unsigned char rec[GRX_RECORD_SIZE + 1];
         GrxPackInput(rec, GRX_KEYPRESS, f);
-        rec[GRX_RECORD_SIZE] = (unsigned char) ch;
+        rec[GRX_RECORD_SIZE] = (unsigned char)ch;
         send(rec, sizeof rec);
     }
     void expose(uint32_t xw, int x, int y, int width, int height)
@@ -165,10 +176,10 @@ TEST(RelayRecord, FieldsStandAtTheOffsetsOfThe32BitEventStructure)
     EXPECT_EQ(word(rec, 20), 0x50du);
     EXPECT_EQ(word(rec, 28), 1234u);
     EXPECT_EQ(word(rec, 32), 10u);
-    EXPECT_EQ((int32_t) word(rec, 36), -3);
+    EXPECT_EQ((int32_t)word(rec, 36), -3);
     EXPECT_EQ(word(rec, 40), 110u);
     EXPECT_EQ(word(rec, 44), 97u);
-    EXPECT_EQ(word(rec, 48), (uint32_t) (ControlMask | ShiftMask));
+    EXPECT_EQ(word(rec, 48), (uint32_t)(ControlMask | ShiftMask));
     EXPECT_EQ(word(rec, 52), 38u);
     EXPECT_EQ(word(rec, 56), 1u);
     for (int off = 60; off < GRX_RECORD_SIZE; off++) EXPECT_EQ(rec[off], 0) << off;
@@ -315,10 +326,13 @@ TEST_F(RelayRecords, ExposureAndResizingReachTheWindowPackage)
     send(rec);
 
     std::vector<std::string> want = {
-        "changed 2 0 290 10 300",  "update",
-        "changed 2 100 245 120 250", "update",
+        "changed 2 0 290 10 300",
+        "update",
+        "changed 2 100 245 120 250",
+        "update",
         // Frame from the display's height: (x, S - (y + h), x + w, S - y).
-        "reframe 2 10 404 810 1004", "redisplay 2",
+        "reframe 2 10 404 810 1004",
+        "redisplay 2",
     };
     EXPECT_EQ(windowCalls, want);
 }
@@ -353,8 +367,8 @@ TEST(X11Dashes, ListsOfOutlinePatterns)
         std::vector<int> want;
     } cases[] = {
         {0xE0, {3, 5}},
-        {0xCC, {2}},      // 2 2 2 2 halved twice
-        {0x1F, {5, 3}},   // off 3 then on 5: rotated to begin on
+        {0xCC, {2}},     // 2 2 2 2 halved twice
+        {0x1F, {5, 3}},  // off 3 then on 5: rotated to begin on
         {0252, {1}},
         {0210, {1, 3}},
         // A last run of the first run's kind continues it.
@@ -393,7 +407,7 @@ TEST(X11WindowName, FromTheCaption)
 // ---- on an X server ----
 
 class X11Display : public ::testing::Test {
-protected:
+  protected:
     std::string home;
 
     void SetUp() override
@@ -420,7 +434,8 @@ protected:
         GrSetWindowProcs(nullptr, nullptr);
         GrStyleType = "7bit";
         GrCMapType = "7bit";
-        if (!home.empty()) (void) system(("rm -rf " + home).c_str());
+        if (!home.empty())
+            (void)system(("rm -rf " + home).c_str());
     }
 
     // Opens the display as start-up does: the driver, then the styles and
@@ -434,10 +449,13 @@ protected:
         }
         setenv("DISPLAY", display.c_str(), 1);
         grXrequestedPlanes = planes;
-        if (!GrX11Init()) return false;
+        if (!GrX11Init())
+            return false;
         grx11FillDriverTable();
-        GrScreenRect = {{0, 0}, {DisplayWidth(grXdpy, grXscreen), DisplayHeight(grXdpy, grXscreen)}};
-        if (GrLoadStyles("mos", sysDir.c_str(), nullptr) != 0) return false;
+        GrScreenRect = {{0, 0},
+                        {DisplayWidth(grXdpy, grXscreen), DisplayHeight(grXdpy, grXscreen)}};
+        if (GrLoadStyles("mos", sysDir.c_str(), nullptr) != 0)
+            return false;
         return GrReadCMap("mos", nullptr, "std", sysDir.c_str(), nullptr);
     }
 
@@ -446,8 +464,8 @@ protected:
     // The colour shown at editor point (x, y) of the window.
     XColor shown(WindowRec *w, int x, int y)
     {
-        XImage *image = XGetImage(grXdpy, (Window) w->w_driverData, x, w->w_allArea.r_ytop - y, 1,
-                                  1, AllPlanes, ZPixmap);
+        XImage *image = XGetImage(grXdpy, (Window)w->w_driverData, x, w->w_allArea.r_ytop - y, 1, 1,
+                                  AllPlanes, ZPixmap);
         XColor c;
         c.pixel = XGetPixel(image, 0, 0);
         XDestroyImage(image);
@@ -485,8 +503,8 @@ TEST_F(X11Display, TrueColorReloadsTheDeepStylesAndDrawsColourMapColours)
     EXPECT_EQ(GrDisplayStyles[1].mask, 0377);
     // Pixels follow the visual's masks (red the high byte here).
     for (int i : {1, 2, 34, 64}) {
-        unsigned long want = ((unsigned long) GrColorMap[3 * i] << 16) |
-                             ((unsigned long) GrColorMap[3 * i + 1] << 8) | GrColorMap[3 * i + 2];
+        unsigned long want = ((unsigned long)GrColorMap[3 * i] << 16)
+                             | ((unsigned long)GrColorMap[3 * i + 1] << 8) | GrColorMap[3 * i + 2];
         EXPECT_EQ(grXpixels[i], want) << i;
     }
 
@@ -517,7 +535,8 @@ TEST_F(X11Display, PseudoColorPlanesMixLayersAndKeepHighlightsApart)
     for (int i : {0, 1, 5, 0100, 0177}) {
         unsigned long m = grXbasePixel;
         for (int j = 0; j < 7; j++)
-            if (i & (1 << j)) m |= grXplaneMasks[j];
+            if (i & (1 << j))
+                m |= grXplaneMasks[j];
         EXPECT_EQ(grXpixels[i], m) << i;
     }
 
@@ -707,7 +726,8 @@ TEST_F(X11Display, TextIsDrawnInItsBoxAndKeptOffCoveredParts)
         int n = 0;
         for (int x = area.r_xbot; x <= area.r_xtop; x++)
             for (int y = area.r_ybot; y <= area.r_ytop; y++)
-                if (shown(&t.w, x, y).green != GrColorMap[1]) n++;
+                if (shown(&t.w, x, y).green != GrColorMap[1])
+                    n++;
         return n;
     };
     GrLockProc(&t.w, true);
@@ -731,7 +751,7 @@ TEST_F(X11Display, WindowsTheirGeometryNameAndEnd)
     int sh = DisplayHeight(grXdpy, grXscreen);
     TestWindow t(0, {{20, sh - 330}, {420, sh - 30}}, "adder [NOT BEING EDITED]");
     ASSERT_TRUE(GrX11CreateWindow(&t.w));
-    Window xw = (Window) t.w.w_driverData;
+    Window xw = (Window)t.w.w_driverData;
     ASSERT_NE(xw, 0u);
     EXPECT_EQ(windowCalls, std::vector<std::string>{"separate 0"});
 
@@ -775,7 +795,7 @@ TEST_F(X11Display, WindowsTheirGeometryNameAndEnd)
 
     GrX11DeleteWindow(&t.w);
     XSync(grXdpy, False);
-    HashEntry *h = HashLookOnly(&grXwindowTable, (const void *) xw);
+    HashEntry *h = HashLookOnly(&grXwindowTable, (const void *)xw);
     ASSERT_NE(h, nullptr);
     EXPECT_EQ(h->h_value, nullptr);
     EXPECT_EQ(t.w.w_driverData, nullptr);
@@ -804,7 +824,7 @@ TEST_F(X11Display, GeometryResourcesPlaceTheFirstAndLaterWindows)
     EXPECT_EQ(windowCalls, want);
     XSizeHints hints;
     long supplied;
-    XGetWMNormalHints(grXdpy, (Window) first.w.w_driverData, &hints, &supplied);
+    XGetWMNormalHints(grXdpy, (Window)first.w.w_driverData, &hints, &supplied);
     EXPECT_TRUE(hints.flags & USPosition);
     EXPECT_EQ(hints.width, 300);
 }
