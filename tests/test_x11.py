@@ -294,6 +294,12 @@ class TrueColor(X11Case):
         self.assertNotIn("Using", e.output().split("Scalable CMOS")[-1])
         self.assertEqual(e.quit(), 0, e.errors())
 
+    def test_the_type_x11_in_any_case_is_the_same_display(self):
+        e = self.start(args=("-d", "x11"))
+        info = e.window()
+        self.assertEqual(info["Width"], "640")
+        self.assertEqual(e.quit(), 0, e.errors())
+
     def test_a_visual_the_display_lacks_ends_the_program(self):
         e = self.start(env=self.env(DISPLAY=self.xvfb.display, ZAMIX_COLOR="16bit"))
         self.assertEqual(e.wait(), 1)
