@@ -1,7 +1,8 @@
 """The editor on X servers of the tests' own: its window, keys and buttons
-through the event relay, resizing, the colours it draws at 24-bit TrueColor
-and 8-bit PseudoColor, the display types and visuals, the relay's failures,
-and what is left when the editor ends."""
+through the event relay (a box painted by commands typed into the window),
+resizing, the colours it draws at 24-bit TrueColor and 8-bit PseudoColor,
+the display types and visuals, the relay's failures, the emergency save
+when the display goes, and what is left when the editor ends."""
 
 import os
 import shutil
@@ -16,20 +17,6 @@ from zamixtest import CAD, ZamixCase, program
 
 SYS = os.path.join(CAD, "lib", "zamix", "sys")
 LACKING = x11test.missing_tools()
-
-
-def layout_commands():
-    """Whether this build has the layout commands (paint, box)."""
-    if not os.path.exists(program("zamix")):
-        return False
-    r = subprocess.run([program("zamix"), "-d", "NULL"], input=":paint ndiff\n:quit\nyes\n",
-                       capture_output=True, text=True, timeout=60,
-                       env={"PATH": "/usr/bin:/bin", "CAD_HOME": CAD, "HOME": "/nonexistent"},
-                       cwd="/tmp")
-    return "Unknown command" not in r.stderr
-
-
-NO_LAYOUT = "" if layout_commands() else "this build has no layout commands (paint, box) yet"
 
 
 def styles_of(name):
@@ -212,9 +199,8 @@ class TrueColor(X11Case):
         self.assertEqual(info["Height"], "512")
         self.assertEqual(info["Absolute upper-left X"], "0")
         self.assertEqual(info["Absolute upper-left Y"], "0")
-        # Named after the caption's last word once the layout window sets
-        # one ("(UNNAMED) EDITING (UNNAMED)").
-        self.assertEqual(info["name"], "zamix" if NO_LAYOUT else "(UNNAMED)")
+        # Named after the caption's last word: "(UNNAMED) EDITING (UNNAMED)".
+        self.assertEqual(info["name"], "(UNNAMED)")
         self.assertEqual(info["Map State"], "IsViewable")
         self.assertRegex(e.output(), r"Using TrueColor, VisualID 0x[0-9a-f]+ depth 24\n")
         self.assertEqual(e.quit(), 0, e.errors())
@@ -262,7 +248,6 @@ class TrueColor(X11Case):
         # On true colour the 24-bit styles are read after the visual is chosen.
         self.frame_colours("mos.24bit.dstyle5", "mos.7bit.std.cmap1")
 
-    @unittest.skipIf(NO_LAYOUT, NO_LAYOUT)
     def test_a_command_typed_in_the_window_paints_a_box(self):
         self.paint_in_the_window("mos.24bit.dstyle5", "mos.7bit.std.cmap1")
 
@@ -356,7 +341,6 @@ class Relay(X11Case):
         finally:
             own.stop()
 
-    @unittest.skipIf(NO_LAYOUT, NO_LAYOUT)
     def test_a_lost_display_saves_the_changed_cells(self):
         own = Xvfb()
         try:
@@ -383,7 +367,6 @@ class PseudoColor(X11Case):
     def test_frame_colours_come_from_the_colour_map(self):
         self.frame_colours("mos.7bit.dstyle5", "mos.7bit.std.cmap1")
 
-    @unittest.skipIf(NO_LAYOUT, NO_LAYOUT)
     def test_a_command_typed_in_the_window_paints_a_box(self):
         self.paint_in_the_window("mos.7bit.dstyle5", "mos.7bit.std.cmap1")
 
