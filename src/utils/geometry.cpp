@@ -7,6 +7,7 @@
 #include "textio/textio.h"
 
 const Transform GeoIdentityTransform = {1, 0, 0, 0, 1, 0};
+const Rect GeoNullRect = {{0, 0}, {0, 0}};
 const Transform GeoUpsideDownTransform = {1, 0, 0, 0, -1, 0};
 const Transform GeoSidewaysTransform = {-1, 0, 0, 0, 1, 0};
 const Transform Geo90Transform = {0, 1, 0, -1, 0, 0};
