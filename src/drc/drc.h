@@ -6,6 +6,7 @@
 // rules.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 
 #include "database/database.h"
@@ -96,6 +97,7 @@ void DRCCheckFlat(CellUse *root, Rect *area);
 struct DRCPendingCell {
     CellDef *dpc_def;
     DRCPendingCell *dpc_next;
+    uint64_t dpc_serial;            // the cell's serial: the entry is dropped once it is deleted
 };
 
 // The cells with pending checks, most recently queued first.

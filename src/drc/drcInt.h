@@ -29,6 +29,43 @@ inline bool drcTypeIn(const TileTypeBitMask *mask, TileType type)
     return (unsigned)type < TT_MAXTYPES && TTMaskHasType(mask, type);
 }
 
+// ---- small geometry ----
+
+inline Rect drcGrow(Rect r, int d)
+{
+    r.r_xbot -= d;
+    r.r_ybot -= d;
+    r.r_xtop += d;
+    r.r_ytop += d;
+    return r;
+}
+
+inline bool drcEmpty(const Rect &r)
+{
+    return r.r_xbot >= r.r_xtop || r.r_ybot >= r.r_ytop;
+}
+
+// The largest multiple of step not above v, below zero too.
+inline int drcFloor(int v, int step)
+{
+    int q = v / step;
+    if (v % step != 0 && v < 0)
+        q--;
+    return q * step;
+}
+
+// The context of a search from a root use over an area of its cell.
+inline HierContext drcRootContext(CellUse *use, const Rect &area)
+{
+    HierContext scx;
+    scx.scx_use = use;
+    scx.scx_x = use->cu_array.ar_xlo;
+    scx.scx_y = use->cu_array.ar_ylo;
+    scx.scx_area = area;
+    scx.scx_trans = GeoIdentityTransform;
+    return scx;
+}
+
 // ---- one check ----
 
 // What one check hands through the edge engine and the special checks.
@@ -85,6 +122,15 @@ extern CellUse *drcRootUse;
 
 // Violations reported since the last "why" report began.
 extern int drcViolationCount;
+
+// The background checker's scratch planes: the new errors of a square, and
+// where its errors changed.  The error types, and whether any display
+// style shows check tiles.
+extern Plane *drcNewErrorPlane;
+extern Plane *drcSavedErrorPlane;
+extern TileTypeBitMask drcErrorTypesMask;
+extern bool drcShowCheckTiles;
+void drcBackgroundInit(void);
 
 // Empties the scratch cell and flattens the paint of the subtree of
 // context scx (every level) within its area into it, through the check

@@ -1,6 +1,8 @@
-// The checker's start-up: its scratch cell and the default step size.
+// The checker's start-up: its scratch cell and planes and the default step
+// size.
 
 #include "database/database.h"
+#include "dbwind/dbwind.h"
 #include "drc/drc.h"
 #include "drc/drcInt.h"
 
@@ -28,9 +30,21 @@ void DRCInit(void)
     drcYankUse = DBCellCreateUse(drcYankDef, nullptr);
     DBSetTrans(drcYankUse, &GeoIdentityTransform);
     drcYankUse->cu_expandMask = ~0;
-    drcRootUse = DBCellCreateUse(drcYankDef, nullptr);
-    DBSetTrans(drcRootUse, &GeoIdentityTransform);
+    // Its definition is pointed at whichever cell is checked, so it is kept
+    // out of every cell's list of instances.
+    drcRootUse = (CellUse *)callocZamix(sizeof *drcRootUse);
+    drcRootUse->cu_transform = GeoIdentityTransform;
+    drcRootUse->cu_expandMask = ~0;
+    drcRootUse->cu_def = drcYankDef;
+    drcRootUse->cu_client = CLIENTDEFAULT;
+
+    // Whether any display style shows check tiles.
+    drcShowCheckTiles = false;
+    for (int i = 0; i < DBW_NUM_LAYER_STYLES; i++)
+        if (DBWStyleToTypes[i].tt_words[0] & ((1u << TT_CHECKPAINT) | (1u << TT_CHECKSUBCELL)))
+            drcShowCheckTiles = true;
 
     if (DRCStepSize == 0)
         DRCStepSize = DRCTechHalo > 0 ? 16 * DRCTechHalo : 64;
+    drcBackgroundInit();
 }

@@ -10,17 +10,6 @@
 
 int drcViolationCount = 0;
 
-static HierContext drcRootContext(CellUse *use, const Rect *area)
-{
-    HierContext scx;
-    scx.scx_use = use;
-    scx.scx_x = use->cu_array.ar_xlo;
-    scx.scx_y = use->cu_array.ar_ylo;
-    scx.scx_area = *area;
-    scx.scx_trans = GeoIdentityTransform;
-    return scx;
-}
-
 static inline bool drcOverlaps(const Rect *a, const Rect *b)
 {
     return a->r_xbot < b->r_xtop && b->r_xbot < a->r_xtop && a->r_ybot < b->r_ytop
@@ -51,11 +40,7 @@ static int drcExplainUseFunc(HierContext *scx, ClientData)
 {
     CellDef *def = scx->scx_use->cu_def;
     Rect *area = &scx->scx_area;
-    Rect grown = *area;
-    grown.r_xbot -= DRCTechHalo;
-    grown.r_ybot -= DRCTechHalo;
-    grown.r_xtop += DRCTechHalo;
-    grown.r_ytop += DRCTechHalo;
+    Rect grown = drcGrow(*area, DRCTechHalo);
     DRCCheckPaintArea(def, &grown, area, drcPrintError, (ClientData)area);
     DRCCheckInteractions(def, area, drcPrintError, (ClientData)area);
     DRCArrayCheckArea(def, area, drcPrintError, (ClientData)area);
@@ -71,7 +56,7 @@ void DRCExplainArea(CellUse *root, Rect *area)
     UndoDisable();
     if (root->cu_def != nullptr
         && ((root->cu_def->cd_flags & CELL_AVAILABLE) || DBCellLoad(root->cu_def, nullptr, true))) {
-        HierContext scx = drcRootContext(root, area);
+        HierContext scx = drcRootContext(root, *area);
         drcExplainUseFunc(&scx, nullptr);
     }
     UndoEnable();
@@ -123,7 +108,7 @@ void DRCCountErrors(CellUse *root, Rect *area)
     HashTable seen;
     HashInit(&seen, 16, HT_WORDKEYS);
     DBReadCellsInArea(root, area);
-    HierContext scx = drcRootContext(root, area);
+    HierContext scx = drcRootContext(root, *area);
     drcCountUseFunc(&scx, (ClientData)&seen);
     HashKill(&seen);
 }

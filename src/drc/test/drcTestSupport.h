@@ -26,6 +26,13 @@ inline bool SameRect(const Rect &a, const Rect &b)
 
 std::string Str(const Rect &r);
 
+inline Transform Translate(int dx, int dy)
+{
+    Transform t;
+    GeoTranslateTrans(&GeoIdentityTransform, dx, dy, &t);
+    return t;
+}
+
 TileType Type(const char *name);
 
 // Reads the technology (once per process: the first call's), the test
