@@ -1,14 +1,19 @@
-// The design-rule checker on a generated flat design: 10^6 random wires on
-// the diffusion and the three metal layers of the default technology, with
-// its width and spacing rules for those layers.  The whole cell is checked
-// once by the edge checker (the area grown by the halo, violations clipped
-// to the cell).
+// The design-rule checker with the width and spacing rules of the default
+// technology's diffusion and three metal layers, on three generated designs:
+//   flat    10^6 random wires, checked by the edge checker over the whole
+//           cell, and again by marking the cell and catching up (the
+//           background checker's squares);
+//   array   a 512 x 512 array of a small bit cell whose neighbours abut;
+//   cells   10^4 abutting instances of four standard cells in rows, with
+//           routing in the parent;
+// the last two marked whole and caught up.
 //
 // Usage: drc_bench DIR
-// Writes into DIR: zamix.json (the times and counts), flat.gds (the same
-// wires as GDS-II, layers 1 to 4, one database unit per lambda), and
-// errors.bin (one record per violation: int32 layer, xbot, ybot, xtop,
-// ytop) for drc_compare.py, which runs KLayout's DRC on flat.gds beside it.
+// Writes into DIR: zamix.json (the times and counts), flat.gds, array.gds
+// and cells.gds (the same designs as GDS-II, layers 1 to 4, one database
+// unit per lambda), and errors.bin (one record per violation of the flat
+// check: int32 layer, xbot, ybot, xtop, ytop) for drc_compare.py, which runs
+// KLayout's DRC on the same files beside it.
 
 #include <algorithm>
 #include <chrono>
@@ -141,30 +146,182 @@ struct Gds {
         rec(0x1003, b, 40);
         rec(0x1100, nullptr, 0);
     }
+
+    void xy(std::initializer_list<int> v)
+    {
+        std::vector<unsigned char> b;
+        for (int x : v)
+            for (int k = 3; k >= 0; k--)
+                b.push_back((unsigned char)((uint32_t)x >> (8 * k)));
+        rec(0x1003, b.data(), (int)b.size());
+    }
+    void begin(const char *lib)
+    {
+        int2s(0x0002, {600});
+        int2s(0x0102, {2026, 1, 1, 0, 0, 0, 2026, 1, 1, 0, 0, 0});
+        str(0x0206, lib);
+        unsigned char units[16];
+        real8(1e-3, units);
+        real8(1e-9, units + 8);
+        rec(0x0305, units, 16);
+    }
+    void beginCell(const char *name)
+    {
+        int2s(0x0502, {2026, 1, 1, 0, 0, 0, 2026, 1, 1, 0, 0, 0});
+        str(0x0606, name);
+    }
+    void endCell() { rec(0x0700, nullptr, 0); }
+    // An instance, mirrored in y (about the x axis) when asked.
+    void sref(const char *name, int x, int y, bool mirror)
+    {
+        rec(0x0A00, nullptr, 0);
+        str(0x1206, name);
+        if (mirror)
+            int2s(0x1A01, {0x8000});
+        xy({x, y});
+        rec(0x1100, nullptr, 0);
+    }
+    void aref(const char *name, int cols, int rows, int xsep, int ysep)
+    {
+        rec(0x0B00, nullptr, 0);
+        str(0x1206, name);
+        int2s(0x1302, {cols, rows});
+        xy({0, 0, cols * xsep, 0, 0, rows * ysep});
+        rec(0x1100, nullptr, 0);
+    }
+    void end()
+    {
+        rec(0x0400, nullptr, 0);
+        fclose(f);
+    }
 };
 
-void WriteGds(const std::string &path, const std::vector<Box> &boxes)
+Gds OpenGds(const std::string &path)
 {
     Gds g{fopen(path.c_str(), "wb")};
     if (g.f == nullptr)
         abort();
-    g.int2s(0x0002, {600});
-    g.int2s(0x0102, {2026, 1, 1, 0, 0, 0, 2026, 1, 1, 0, 0, 0});
-    g.str(0x0206, "drcbench");
-    unsigned char units[16];
-    Gds::real8(1e-3, units);
-    Gds::real8(1e-9, units + 8);
-    g.rec(0x0305, units, 16);
-    g.int2s(0x0502, {2026, 1, 1, 0, 0, 0, 2026, 1, 1, 0, 0, 0});
-    g.str(0x0606, "flat");
-    for (const Box &b : boxes)
-        g.box(kLayers[b.layer].gdsLayer, b.r);
-    g.rec(0x0700, nullptr, 0);
-    g.rec(0x0400, nullptr, 0);
-    fclose(g.f);
+    g.begin("drcbench");
+    return g;
 }
 
-// ---- the check ----
+void WriteGds(const std::string &path, const std::vector<Box> &boxes)
+{
+    Gds g = OpenGds(path);
+    g.beginCell("flat");
+    for (const Box &b : boxes)
+        g.box(kLayers[b.layer].gdsLayer, b.r);
+    g.endCell();
+    g.end();
+}
+
+// ---- the hierarchical designs ----
+
+// A bit cell of 24 x 24: a metal1 word line and a metal2 bit line running
+// through it (they join those of its neighbours), diffusion, and metal1
+// next to both sides, 1 apart from the neighbour's: a spacing violation at
+// every boundary between columns.
+const int kBit = 24, kArray = 512;
+const Box kBitCell[] = {{1, {{0, 2}, {24, 5}}},   {2, {{10, 0}, {13, 24}}},
+                        {0, {{4, 8}, {9, 16}}},   {1, {{15, 10}, {20, 14}}},
+                        {1, {{0, 18}, {2, 22}}},  {1, {{21, 18}, {23, 22}}},
+                        {3, {{2, 8}, {8, 14}}}};
+
+// Four standard cells 60 high, 32 to 56 wide: power rails along the top and
+// bottom (joined across neighbours and rows), diffusion, metal1 and metal2
+// inside, metal1 reaching the left side.
+const int kCellHeight = 60, kRows = 100, kPerRow = 100;
+struct StdCell {
+    const char *name;
+    int width;
+    std::vector<Box> boxes;
+};
+std::vector<StdCell> StdCells()
+{
+    std::vector<StdCell> cells;
+    const int widths[4] = {32, 40, 48, 56};
+    for (int k = 0; k < 4; k++) {
+        int w = widths[k];
+        StdCell c{nullptr, w, {}};
+        static const char *names[4] = {"sc0", "sc1", "sc2", "sc3"};
+        c.name = names[k];
+        c.boxes.push_back({1, {{0, 0}, {w, 4}}});
+        c.boxes.push_back({1, {{0, 56}, {w, 60}}});
+        for (int x = 6; x + 8 <= w - 4; x += 12) {
+            c.boxes.push_back({0, {{x, 10}, {x + 6, 22}}});
+            c.boxes.push_back({0, {{x, 34}, {x + 6, 48}}});
+            c.boxes.push_back({1, {{x + 1, 24}, {x + 5, 32}}});
+            c.boxes.push_back({2, {{x + 2, 8}, {x + 5, 50}}});
+        }
+        c.boxes.push_back({1, {{0, 26}, {3, 30}}});
+        cells.push_back(c);
+    }
+    return cells;
+}
+
+struct Placement {
+    int cell;
+    int x, y;
+    bool mirror;
+};
+std::vector<Placement> Placements(const std::vector<StdCell> &cells)
+{
+    std::vector<Placement> p;
+    uint64_t s = 7;
+    for (int r = 0; r < kRows; r++) {
+        int x = 0;
+        for (int i = 0; i < kPerRow; i++) {
+            int k = (int)(Next(s) % 4);
+            // Odd rows mirrored, sharing the rail with the row below.
+            bool mirror = r & 1;
+            p.push_back({k, x, mirror ? (r + 1) * kCellHeight : r * kCellHeight, mirror});
+            x += cells[k].width;
+        }
+    }
+    return p;
+}
+
+// Routing in the parent: metal2 every 50 across the rows, metal3 every 120
+// along them.
+std::vector<Box> Routing(int width, int height)
+{
+    std::vector<Box> r;
+    for (int x = 20; x + 3 < width; x += 50)
+        r.push_back({2, {{x, 0}, {x + 3, height}}});
+    for (int y = 27; y + 6 < height; y += 120)
+        r.push_back({3, {{0, y}, {width, y + 6}}});
+    return r;
+}
+
+CellDef *NewCell(const char *name)
+{
+    CellDef *def = DBCellCreateDef(name, nullptr);
+    if (def == nullptr)
+        abort();
+    DBCellSetAvail(def);
+    return def;
+}
+
+TileType gTypes[4];
+
+void PaintBoxes(CellDef *def, const std::vector<Box> &boxes)
+{
+    for (const Box &b : boxes)
+        DBPaintRect(def, &b.r, gTypes[b.layer]);
+    DBRecomputeCellBbox(def);
+}
+
+CellUse *PlaceUse(CellDef *child, CellDef *parent, const Transform &t)
+{
+    CellUse *use = DBCellCreateUse(child, nullptr);
+    DBSetTrans(use, &t);
+    if (!DBLinkUseId(use, parent))
+        abort();
+    DBPlaceCell(use, parent);
+    return use;
+}
+
+// ---- the checks ----
 
 struct Found {
     int planeToLayer[MAXPLANES];
@@ -184,6 +341,49 @@ void Record(CellDef *, Rect *area, DRCRule *rule, ClientData cdata)
 double Ms(std::chrono::steady_clock::time_point a, std::chrono::steady_clock::time_point b)
 {
     return std::chrono::duration<double, std::milli>(b - a).count();
+}
+
+Rect Grow(Rect r, int d)
+{
+    r.r_xbot -= d;
+    r.r_ybot -= d;
+    r.r_xtop += d;
+    r.r_ytop += d;
+    return r;
+}
+
+int CountTiles(CellDef *def, int plane)
+{
+    int n = 0;
+    DBSrPaintArea(
+        nullptr, def->cd_planes[plane], &TiPlaneRect, &DBAllButSpaceBits,
+        [](Tile *, ClientData cd) -> int {
+            (*(int *)cd)++;
+            return 0;
+        },
+        (ClientData)&n);
+    return n;
+}
+
+// "drc check" over the whole cell and "drc catchup": the time, and the
+// error tiles the cells then hold.
+struct Catchup {
+    double ms;
+    long errorTiles;
+};
+Catchup CheckAndCatchUp(CellDef *top, std::initializer_list<CellDef *> cells)
+{
+    CellUse *root = DBCellCreateUse(top, nullptr);
+    root->cu_expandMask = ~0;
+    Rect box = top->cd_bbox;
+    auto t0 = std::chrono::steady_clock::now();
+    DRCMarkTree(root, &box);
+    DRCFinishPending();
+    auto t1 = std::chrono::steady_clock::now();
+    long tiles = 0;
+    for (CellDef *d : cells)
+        tiles += CountTiles(d, PL_DRC_ERROR);
+    return {Ms(t0, t1), tiles};
 }
 
 }  // namespace
@@ -212,7 +412,8 @@ int main(int argc, char **argv)
     UndoDisable();
     DRCInit();
 
-    // The width and spacing rules of the four layers.
+    // The width and spacing rules of the four layers, and the step size
+    // they give.
     DRCTechInit();
     for (const Layer &l : kLayers) {
         std::string w = std::to_string(l.width), s = std::to_string(l.spacing);
@@ -228,45 +429,36 @@ int main(int argc, char **argv)
         }
     }
     DRCTechFinal();
+    DRCStepSize = 16 * DRCTechHalo;
+    for (int k = 0; k < 4; k++)
+        gTypes[k] = DBTypeFind(kLayers[k].type);
 
+    // ---- flat ----
     std::vector<Box> boxes = Wires();
     WriteGds(dir + "/flat.gds", boxes);
-
-    CellDef *def = DBCellCreateDef("drcflat", nullptr);
-    DBCellSetAvail(def);
     // Painted row by row, as a layout is read: random order would time the
     // point searches of the paint engine rather than the checker.
     std::vector<Box> sorted = boxes;
     std::sort(sorted.begin(), sorted.end(), [](const Box &a, const Box &b) {
         return a.r.r_ybot != b.r.r_ybot ? a.r.r_ybot < b.r.r_ybot : a.r.r_xbot < b.r.r_xbot;
     });
+    CellDef *flat = NewCell("drcflat");
     auto t0 = std::chrono::steady_clock::now();
-    TileType types[4];
-    for (int k = 0; k < 4; k++)
-        types[k] = DBTypeFind(kLayers[k].type);
-    for (const Box &b : sorted)
-        DBPaintRect(def, &b.r, types[b.layer]);
-    DBRecomputeCellBbox(def);
+    PaintBoxes(flat, sorted);
     auto t1 = std::chrono::steady_clock::now();
 
     Found found;
     for (int p = 0; p < MAXPLANES; p++)
         found.planeToLayer[p] = 0;
     for (int k = 0; k < 4; k++)
-        found.planeToLayer[DBTypePlaneTbl[types[k]]] = kLayers[k].gdsLayer;
+        found.planeToLayer[DBTypePlaneTbl[gTypes[k]]] = kLayers[k].gdsLayer;
     // Violations may lie in the space around the cell's material: the
     // cell's box grown by the halo is checked, its edges and the halo beyond.
-    auto grow = [](Rect r, int d) {
-        r.r_xbot -= d;
-        r.r_ybot -= d;
-        r.r_xtop += d;
-        r.r_ytop += d;
-        return r;
-    };
-    Rect clip = grow(def->cd_bbox, DRCTechHalo), area = grow(clip, DRCTechHalo);
+    Rect clip = Grow(flat->cd_bbox, DRCTechHalo), area = Grow(clip, DRCTechHalo);
     auto t2 = std::chrono::steady_clock::now();
-    DRCCheckPaintArea(def, &area, &clip, Record, (ClientData)&found);
+    DRCCheckPaintArea(flat, &area, &clip, Record, (ClientData)&found);
     auto t3 = std::chrono::steady_clock::now();
+    Catchup flatCatchup = CheckAndCatchUp(flat, {flat});
 
     FILE *e = fopen((dir + "/errors.bin").c_str(), "wb");
     if (e == nullptr)
@@ -274,13 +466,78 @@ int main(int argc, char **argv)
     fwrite(found.records.data(), sizeof(int32_t), found.records.size(), e);
     fclose(e);
 
+    // ---- array ----
+    CellDef *bit = NewCell("bit"), *array = NewCell("bitarray");
+    PaintBoxes(bit, std::vector<Box>(std::begin(kBitCell), std::end(kBitCell)));
+    CellUse *arr = DBCellCreateUse(bit, nullptr);
+    DBMakeArray(arr, &GeoIdentityTransform, 0, 0, kArray - 1, kArray - 1, kBit, kBit);
+    DBLinkUseId(arr, array);
+    DBPlaceCell(arr, array);
+    DBRecomputeCellBbox(array);
+    Catchup arrayCatchup = CheckAndCatchUp(array, {array, bit});
+    {
+        Gds g = OpenGds(dir + "/array.gds");
+        g.beginCell("bit");
+        for (const Box &b : kBitCell)
+            g.box(kLayers[b.layer].gdsLayer, b.r);
+        g.endCell();
+        g.beginCell("bitarray");
+        g.aref("bit", kArray, kArray, kBit, kBit);
+        g.endCell();
+        g.end();
+    }
+
+    // ---- standard cells ----
+    std::vector<StdCell> cells = StdCells();
+    std::vector<Placement> placed = Placements(cells);
+    CellDef *rows = NewCell("rows");
+    std::vector<CellDef *> cellDefs;
+    for (const StdCell &c : cells) {
+        CellDef *d = NewCell(c.name);
+        PaintBoxes(d, c.boxes);
+        cellDefs.push_back(d);
+    }
+    int rowsWidth = 0;
+    for (const Placement &p : placed) {
+        Transform t;
+        GeoTranslateTrans(p.mirror ? &GeoUpsideDownTransform : &GeoIdentityTransform, p.x, p.y, &t);
+        PlaceUse(cellDefs[p.cell], rows, t);
+        rowsWidth = std::max(rowsWidth, p.x + cells[p.cell].width);
+    }
+    std::vector<Box> routing = Routing(rowsWidth, kRows * kCellHeight);
+    PaintBoxes(rows, routing);
+    Catchup cellsCatchup =
+        CheckAndCatchUp(rows, {rows, cellDefs[0], cellDefs[1], cellDefs[2], cellDefs[3]});
+    {
+        Gds g = OpenGds(dir + "/cells.gds");
+        for (const StdCell &c : cells) {
+            g.beginCell(c.name);
+            for (const Box &b : c.boxes)
+                g.box(kLayers[b.layer].gdsLayer, b.r);
+            g.endCell();
+        }
+        g.beginCell("rows");
+        for (const Placement &p : placed)
+            g.sref(cells[p.cell].name, p.x, p.y, p.mirror);
+        for (const Box &b : routing)
+            g.box(kLayers[b.layer].gdsLayer, b.r);
+        g.endCell();
+        g.end();
+    }
+
     FILE *f = fopen((dir + "/zamix.json").c_str(), "w");
     if (f == nullptr)
         return 1;
     fprintf(f,
             "{\"rects\": %d, \"paint_ms\": %.1f, \"check_ms\": %.1f, \"violations\": %ld, "
-            "\"halo\": %d, \"layers\": [",
-            kRects, Ms(t0, t1), Ms(t2, t3), found.count, DRCTechHalo);
+            "\"halo\": %d, \"step\": %d, "
+            "\"flat_catchup_ms\": %.1f, \"flat_error_tiles\": %ld, "
+            "\"array_elements\": %d, \"array_catchup_ms\": %.1f, \"array_error_tiles\": %ld, "
+            "\"cells_instances\": %zu, \"cells_catchup_ms\": %.1f, \"cells_error_tiles\": %ld, "
+            "\"layers\": [",
+            kRects, Ms(t0, t1), Ms(t2, t3), found.count, DRCTechHalo, DRCStepSize,
+            flatCatchup.ms, flatCatchup.errorTiles, kArray * kArray, arrayCatchup.ms,
+            arrayCatchup.errorTiles, placed.size(), cellsCatchup.ms, cellsCatchup.errorTiles);
     for (int k = 0; k < 4; k++)
         fprintf(f, "%s{\"gds\": %d, \"width\": %d, \"spacing\": %d}", k ? ", " : "",
                 kLayers[k].gdsLayer, kLayers[k].width, kLayers[k].spacing);

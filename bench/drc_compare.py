@@ -1,10 +1,13 @@
 #!/usr/bin/env python3
 """Runs the design-rule checker's benchmark and, where KLayout is installed,
 KLayout's DRC of the same width and spacing rules on the same geometry (the
-GDS-II file the benchmark writes) in the same run; prints the times, their
-ratio, and whether the two agree on where the violations are: every KLayout
-marker touches or overlaps an error area of the checker, and every error
-area lies within the layer's rule distance of KLayout's markers.
+GDS-II files the benchmark writes) in the same run, and prints the times and
+their ratios.  The flat design is checked flat by both, and the two are
+compared on where the violations are: every KLayout marker touches or
+overlaps an error area of the checker, and every error area lies within
+the layer's rule distance of KLayout's markers.  The array and the standard
+cells are caught up by the background checker and checked by KLayout's
+deep (hierarchical) mode.
 
 Usage: drc_compare.py DRC_BENCH
 """
@@ -23,6 +26,7 @@ CELL = 64       # bucket side of the spatial index
 # the ends of an edge by the rule distance, a square around each corner).
 DECK = """
 source($input)
+deep if $deep == "1"
 t0 = Time.now
 layers = %(layers)s
 found = []
@@ -33,12 +37,17 @@ layers.each do |l, w, s|
 end
 found.each { |l, r| r.data }
 t1 = Time.now
+n = 0
 File.open($markers, "w") do |f|
   found.each do |l, r|
-    r.data.each { |ep| b = ep.bbox; f.puts "#{l} #{b.left} #{b.bottom} #{b.right} #{b.top}" }
+    if $deep == "1"
+      n += r.data.count
+    else
+      r.data.each { |ep| b = ep.bbox; f.puts "#{l} #{b.left} #{b.bottom} #{b.right} #{b.top}"; n += 1 }
+    end
   end
 end
-File.open($out, "w") { |f| f.puts "{\\"check_s\\": #{t1 - t0}, \\"version\\": \\"#{$version}\\"}" }
+File.open($out, "w") { |f| f.puts "{\\"check_s\\": #{t1 - t0}, \\"markers\\": #{n}, \\"version\\": \\"#{$version}\\"}" }
 """
 
 
@@ -115,6 +124,33 @@ def agreement(errors, markers, reach):
     return (hit, total_m), (covered, total_e), misses
 
 
+def run_deck(klayout, tmp, version, layers, gds, deep):
+    """KLayout's DRC of the rules on one file: (its results, the wall time
+    of the whole run in ms, the markers by layer when flat)."""
+    deck = os.path.join(tmp, "bench.drc")
+    with open(deck, "w") as f:
+        f.write(DECK % {"layers": layers})
+    out, marks = os.path.join(tmp, "klayout.json"), os.path.join(tmp, "markers.txt")
+    t0 = time.perf_counter()
+    subprocess.run([klayout, "-b", "-rd", "input=" + os.path.join(tmp, gds),
+                    "-rd", "out=" + out, "-rd", "markers=" + marks,
+                    "-rd", "deep=" + ("1" if deep else "0"),
+                    "-rd", "version=" + version, "-r", deck], check=True)
+    wall = (time.perf_counter() - t0) * 1000.0
+    with open(out) as f:
+        k = json.load(f)
+    markers = {}
+    with open(marks) as f:
+        for line in f:
+            layer, x0, y0, x1, y1 = map(int, line.split())
+            markers.setdefault(layer, []).append((x0, y0, x1, y1))
+    return k, wall, markers
+
+
+def ratio(a, b):
+    return a / b if b > 0 else float("inf")
+
+
 def main():
     bench = os.path.abspath(sys.argv[1])
     with tempfile.TemporaryDirectory() as tmp:
@@ -128,10 +164,17 @@ def main():
             errors.setdefault(layer, []).append((x0, y0, x1, y1))
 
         print()
-        print("Design-rule check of a flat design of %d wires on 4 layers (halo %d):"
-              % (z["rects"], z["halo"]))
-        print("  Zamix: painting %.0f ms; check %.0f ms, %d violation reports"
-              % (z["paint_ms"], z["check_ms"], z["violations"]))
+        print("Design-rule checks with the width and spacing rules of 4 layers (halo %d, "
+              "step %d):" % (z["halo"], z["step"]))
+        print("  flat, %d wires: Zamix painting %.0f ms; edge checker over the whole cell "
+              "%.0f ms (%d violation reports); drc check + catchup %.0f ms (%d error tiles)"
+              % (z["rects"], z["paint_ms"], z["check_ms"], z["violations"],
+                 z["flat_catchup_ms"], z["flat_error_tiles"]))
+        print("  array of %d bit cells: Zamix drc check + catchup %.1f ms (%d error tiles)"
+              % (z["array_elements"], z["array_catchup_ms"], z["array_error_tiles"]))
+        print("  %d standard cells with routing: Zamix drc check + catchup %.1f ms "
+              "(%d error tiles)" % (z["cells_instances"], z["cells_catchup_ms"],
+                                    z["cells_error_tiles"]))
 
         klayout = shutil.which("klayout")
         if klayout is None:
@@ -140,33 +183,27 @@ def main():
         version = subprocess.run([klayout, "-v"], capture_output=True, text=True).stdout.strip()
         layers = "[" + ", ".join("[%d, %d, %d]" % (l["gds"], l["width"], l["spacing"])
                                  for l in z["layers"]) + "]"
-        deck = os.path.join(tmp, "bench.drc")
-        with open(deck, "w") as f:
-            f.write(DECK % {"layers": layers})
-        out, marks = os.path.join(tmp, "klayout.json"), os.path.join(tmp, "markers.txt")
-        t0 = time.perf_counter()
-        subprocess.run([klayout, "-b", "-rd", "input=" + os.path.join(tmp, "flat.gds"),
-                        "-rd", "out=" + out, "-rd", "markers=" + marks,
-                        "-rd", "version=" + version, "-r", deck], check=True)
-        wall = time.perf_counter() - t0
-        with open(out) as f:
-            k = json.load(f)
-        markers = {}
-        with open(marks) as f:
-            for line in f:
-                layer, x0, y0, x1, y1 = map(int, line.split())
-                markers.setdefault(layer, []).append((x0, y0, x1, y1))
+        kf, wall, markers = run_deck(klayout, tmp, version, layers, "flat.gds", False)
+        ka, _, _ = run_deck(klayout, tmp, version, layers, "array.gds", True)
+        kc, _, _ = run_deck(klayout, tmp, version, layers, "cells.gds", True)
 
-    kl_ms = k["check_s"] * 1000.0
-    print("  %s: check %.0f ms (whole run with reading %.0f ms), %d markers"
-          % (k["version"], kl_ms, wall * 1000.0, sum(len(m) for m in markers.values())))
-    print("  ratio Zamix / KLayout: %.4f" % (z["check_ms"] / kl_ms if kl_ms > 0 else float("inf")))
+    kl_ms = kf["check_s"] * 1000.0
+    print("  %s, flat: check %.0f ms (whole run with reading %.0f ms), %d markers"
+          % (kf["version"], kl_ms, wall, kf["markers"]))
+    print("    ratio Zamix / KLayout: edge checker %.4f, check + catchup %.4f"
+          % (ratio(z["check_ms"], kl_ms), ratio(z["flat_catchup_ms"], kl_ms)))
     reach = {l["gds"]: max(l["width"], l["spacing"]) for l in z["layers"]}
     (hit, nm), (cov, ne), misses = agreement(errors, markers, reach)
-    print("  KLayout markers touching a Zamix error area: %d of %d" % (hit, nm))
-    print("  Zamix error areas within the rule distance of a KLayout marker: %d of %d" % (cov, ne))
+    print("    KLayout markers touching a Zamix error area: %d of %d" % (hit, nm))
+    print("    Zamix error areas within the rule distance of a KLayout marker: %d of %d"
+          % (cov, ne))
     for what, layer, r in misses:
-        print("    unmatched %s on layer %d: (%d,%d %d,%d)" % ((what, layer) + tuple(r)))
+        print("      unmatched %s on layer %d: (%d,%d %d,%d)" % ((what, layer) + tuple(r)))
+    for label, k, key in (("array", ka, "array_catchup_ms"), ("standard cells", kc,
+                                                             "cells_catchup_ms")):
+        ms = k["check_s"] * 1000.0
+        print("  %s, deep, %s: check %.1f ms, %d markers; ratio Zamix / KLayout %.4f"
+              % (kf["version"], label, ms, k["markers"], ratio(z[key], ms)))
     return 0
 
 
