@@ -14,8 +14,6 @@
 #include <unistd.h>
 
 #include "database/database.h"
-#include "database/databaseInt.h"
-#include "main/main.h"
 #include "tech/tech.h"
 #include "textio/textio.h"
 #include "undo/undo.h"
@@ -86,7 +84,8 @@ int main(int argc, char **argv)
     DBUndoInit();
     UndoDisable();
     TxPrintOff();
-    StrDup(&MainCellPath, ".");
+    static char *cellPath = StrDup(nullptr, ".");
+    DBSetCellPaths(&cellPath, nullptr);
 
     // Flat: rectangles of 4 x 4 at a pitch of 8; diffusion and poly side by
     // side on one plane, the metals on their own.

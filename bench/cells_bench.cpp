@@ -14,7 +14,6 @@
 #include <vector>
 
 #include "database/database.h"
-#include "database/databaseInt.h"
 #include "tech/tech.h"
 #include "undo/undo.h"
 

@@ -28,7 +28,6 @@
 #include "database/database.h"
 #include "dbwind/dbwind.h"
 #include "drc/drc.h"
-#include "main/main.h"
 #include "tech/tech.h"
 #include "textio/textio.h"
 #include "undo/undo.h"

@@ -53,11 +53,11 @@ static double benchRun(const char *simpar, const std::string &input)
     posix_spawn_file_actions_addopen(&fa, 0, input.c_str(), O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
-    char *argv[] = {(char *)simpar, NULL};
+    char *argv[] = {(char *)simpar, nullptr};
 
     auto start = std::chrono::steady_clock::now();
     pid_t pid;
-    if (posix_spawn(&pid, simpar, &fa, NULL, argv, environ) != 0) {
+    if (posix_spawn(&pid, simpar, &fa, nullptr, argv, environ) != 0) {
         perror(simpar);
         exit(1);
     }

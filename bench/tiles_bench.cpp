@@ -17,12 +17,7 @@
 #include <vector>
 
 #include "database/database.h"
-#include "database/databaseInt.h"
 #include "tiles/tiles.h"
-
-// Nothing here is painted with undo; this stands in for the database's
-// recorder so that the benchmark needs none of the cell database.
-void dbUndoPaintRecord(PaintUndoInfo *, const Rect *, TileType, TileType) {}
 
 namespace {
 

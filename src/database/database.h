@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "database/dbClients.h"
 #include "tiles/tiles.h"
 #include "utils/utils.h"
 
@@ -11,96 +12,7 @@ struct CellDef;
 
 // ---- types and masks ----
 
-#define TT_MAXTYPES 192     // per-type tables are this long
-#define TT_MASKWORDS 6      // 32-bit words of a TileTypeBitMask
-#define TT_SPACE 0
-
-// A set of TileTypes: type t is bit (t mod 32) of word (t / 32).
-struct TileTypeBitMask {
-    uint32_t tt_words[TT_MASKWORDS];
-};
-
-inline bool TTMaskHasType(const TileTypeBitMask *m, TileType t)
-{
-    return (m->tt_words[t >> 5] >> (t & 31)) & 1;
-}
-inline void TTMaskSetType(TileTypeBitMask *m, TileType t)
-{
-    m->tt_words[t >> 5] |= (uint32_t)1 << (t & 31);
-}
-inline void TTMaskClearType(TileTypeBitMask *m, TileType t)
-{
-    m->tt_words[t >> 5] &= ~((uint32_t)1 << (t & 31));
-}
-inline void TTMaskZero(TileTypeBitMask *m)
-{
-    for (int i = 0; i < TT_MASKWORDS; i++) m->tt_words[i] = 0;
-}
-inline void TTMaskSetAll(TileTypeBitMask *m)
-{
-    for (int i = 0; i < TT_MASKWORDS; i++) m->tt_words[i] = ~(uint32_t)0;
-}
-inline void TTMaskSetOnlyType(TileTypeBitMask *m, TileType t)
-{
-    TTMaskZero(m);
-    TTMaskSetType(m, t);
-}
-inline bool TTMaskIsZero(const TileTypeBitMask *m)
-{
-    uint32_t any = 0;
-    for (int i = 0; i < TT_MASKWORDS; i++) any |= m->tt_words[i];
-    return any == 0;
-}
-inline bool TTMaskEqual(const TileTypeBitMask *a, const TileTypeBitMask *b)
-{
-    for (int i = 0; i < TT_MASKWORDS; i++)
-        if (a->tt_words[i] != b->tt_words[i]) return false;
-    return true;
-}
-// True when the two masks share a type.
-inline bool TTMaskIntersect(const TileTypeBitMask *a, const TileTypeBitMask *b)
-{
-    for (int i = 0; i < TT_MASKWORDS; i++)
-        if (a->tt_words[i] & b->tt_words[i]) return true;
-    return false;
-}
-// dst |= src, dst &= src, dst &= ~src, dst = ~dst.
-inline void TTMaskSetMask(TileTypeBitMask *dst, const TileTypeBitMask *src)
-{
-    for (int i = 0; i < TT_MASKWORDS; i++) dst->tt_words[i] |= src->tt_words[i];
-}
-inline void TTMaskAndMask(TileTypeBitMask *dst, const TileTypeBitMask *src)
-{
-    for (int i = 0; i < TT_MASKWORDS; i++) dst->tt_words[i] &= src->tt_words[i];
-}
-inline void TTMaskClearMask(TileTypeBitMask *dst, const TileTypeBitMask *src)
-{
-    for (int i = 0; i < TT_MASKWORDS; i++) dst->tt_words[i] &= ~src->tt_words[i];
-}
-inline void TTMaskCom(TileTypeBitMask *m)
-{
-    for (int i = 0; i < TT_MASKWORDS; i++) m->tt_words[i] = ~m->tt_words[i];
-}
-// dst = a | b, dst = a & b, dst = a & ~b, dst = ~src.
-inline void TTMaskSetMask3(TileTypeBitMask *dst, const TileTypeBitMask *a,
-                           const TileTypeBitMask *b)
-{
-    for (int i = 0; i < TT_MASKWORDS; i++) dst->tt_words[i] = a->tt_words[i] | b->tt_words[i];
-}
-inline void TTMaskAndMask3(TileTypeBitMask *dst, const TileTypeBitMask *a,
-                           const TileTypeBitMask *b)
-{
-    for (int i = 0; i < TT_MASKWORDS; i++) dst->tt_words[i] = a->tt_words[i] & b->tt_words[i];
-}
-inline void TTMaskClearMask3(TileTypeBitMask *dst, const TileTypeBitMask *a,
-                             const TileTypeBitMask *b)
-{
-    for (int i = 0; i < TT_MASKWORDS; i++) dst->tt_words[i] = a->tt_words[i] & ~b->tt_words[i];
-}
-inline void TTMaskCom2(TileTypeBitMask *dst, const TileTypeBitMask *src)
-{
-    for (int i = 0; i < TT_MASKWORDS; i++) dst->tt_words[i] = ~src->tt_words[i];
-}
+// TileTypeBitMask and its operations are with the tile planes (tiles/tileMask.h).
 
 #define MAXPLANES 50        // planes a technology may have, the subcell plane included
 
@@ -585,6 +497,14 @@ const char *DBFileTechName(const char *cellName);
 // every modified cell but the hidden ones to its emergency copy, its file
 // name (or cell name) with ".save.zmx" appended.
 void DBEmergencySave(void);
+
+// The types numbered 6 or more whose tiles touch the point (inside or on an
+// edge or corner) in rootUse's definition and in the uses below it that are
+// expanded in expansionMask; the point is in rootUse's coordinates. Bit
+// L_CELL (191) is set too when the point touches the box of an unexpanded
+// use (of a direct child when expansionMask is 0), so callers that read
+// layer types alone are not disturbed.
+TileTypeBitMask TouchingTypes(CellUse *rootUse, int expansionMask, Point *point);
 
 // Expansion for a set of windows.  DBExpandArea visits the uses under the
 // area (root coordinates) and calls fn(use, cdata) for each use whose state

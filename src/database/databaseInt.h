@@ -4,10 +4,21 @@
 #include <algorithm>
 
 #include "database/database.h"
-#include "dbwind/dbwind.h"
-#include "drc/drc.h"
-#include "select/select.h"
 #include "signals/signals.h"
+
+// ---- the modules above (dbClients.cpp) ----
+
+// Each does nothing (or answers none) until its module registered.
+void dbAreaChanged(CellDef *def, Rect *area, int windowMask, TileTypeBitMask *types);
+void dbLabelChanged(CellDef *def, char *text, Rect *rect, int position, int windowMask);
+void dbAllChanged();
+void dbQueueCheck(CellDef *def, int operation, Rect *area);
+CellDef *dbSelectionDef();
+const char *dbCellSearchPath();
+const char *dbCellLibraryPath();
+// The reader of DBSetCellReader, or NULL for the cell files.
+extern DBCellReadProc dbCellReader;
+extern ClientData dbCellReaderCd;
 
 // ---- paint ----
 
@@ -17,6 +28,10 @@
 // It belongs with the database's undo clients.
 void dbUndoPaintRecord(PaintUndoInfo *undo, const Rect *area, TileType oldType,
                        TileType newType);
+// What the paint engine records with: dbUndoPaintRecord (the paint engine's
+// tests put their own recorder here).
+extern void (*dbPaintRecorder)(PaintUndoInfo *undo, const Rect *area, TileType oldType,
+                               TileType newType);
 
 // The work of DBPaintRect and DBEraseRect on a cell's plane array (planes[p]
 // for p from 1 below DBNumPlanes), each changed tile recorded for undo as a

@@ -317,6 +317,7 @@ void dbCellPrintRelatives(CellDef *def, int parents, int children)
 struct dbPrintArgs {
     int parents, children;
     bool any;
+    CellDef *selection;
 };
 
 void DBCellPrintList(const char *name, int parents, int children, int kind)
@@ -360,14 +361,14 @@ void DBCellPrintList(const char *name, int parents, int children, int kind)
     }
 
     // The cells of the selection.
-    dbPrintArgs args = {parents, children, false};
-    if (SelectDef != nullptr)
+    dbPrintArgs args = {parents, children, false, dbSelectionDef()};
+    if (args.selection != nullptr)
         DBCellEnumDefs(
             0,
             [](CellDef *def, ClientData cd) -> int {
                 dbPrintArgs *a = (dbPrintArgs *)cd;
                 for (CellUse *use = def->cd_parents; use != nullptr; use = use->cu_nextuse)
-                    if (use->cu_parent == SelectDef) {
+                    if (use->cu_parent == a->selection) {
                         a->any = true;
                         dbCellPrintRelatives(def, a->parents, a->children);
                         break;

@@ -764,7 +764,7 @@ static void dbRecomputeBbox(CellDef *def, bool vertical)
         changed.r_ybot = std::min(changed.r_ybot, use->cu_bbox.r_ybot);
         changed.r_xtop = std::max(changed.r_xtop, use->cu_bbox.r_xtop);
         changed.r_ytop = std::max(changed.r_ytop, use->cu_bbox.r_ytop);
-        DBWAreaChanged(parent, &changed, ~use->cu_expandMask, &DBAllButSpaceBits);
+        dbAreaChanged(parent, &changed, ~use->cu_expandMask, &DBAllButSpaceBits);
     }
     SigEnableInterrupts();
     for (CellDef *parent : parents)

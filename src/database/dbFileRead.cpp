@@ -18,7 +18,6 @@
 #include "database/database.h"
 #include "database/databaseInt.h"
 #include "database/dbFileInt.h"
-#include "main/main.h"
 #include "signals/signals.h"
 #include "textio/textio.h"
 #include "undo/undo.h"
@@ -72,14 +71,14 @@ FILE *dbCellOpenFile(CellDef *def, const char *fileName, bool recordName)
     char *realName = nullptr;
     FILE *f;
     if (fileName != nullptr) {
-        f = PathOpen(fileName, "r", DB_FILE_EXT, MainCellPath, MainCellLibraryPath, &realName);
+        f = PathOpen(fileName, "r", DB_FILE_EXT, dbCellSearchPath(), dbCellLibraryPath(), &realName);
     } else if (def->cd_file != nullptr) {
         // The extension is given only where the name already carries it, so
         // that the same file is opened and its lock is still consulted.
         const char *ext = dbEndsWith(def->cd_file, DB_FILE_EXT) ? DB_FILE_EXT : nullptr;
         f = PathOpen(def->cd_file, "r", ext, ".", nullptr, &realName);
     } else {
-        f = PathOpen(def->cd_name, "r", DB_FILE_EXT, MainCellPath, MainCellLibraryPath,
+        f = PathOpen(def->cd_name, "r", DB_FILE_EXT, dbCellSearchPath(), dbCellLibraryPath(),
                      &realName);
     }
 
@@ -689,6 +688,8 @@ bool DBCellLoad(CellDef *def, const char *fileName, bool recordName)
 {
     if (def->cd_flags & CELL_AVAILABLE)
         return true;
+    if (dbCellReader != nullptr)
+        return (*dbCellReader)(def, fileName, recordName, dbCellReaderCd);
 
     SigDisableInterrupts();
     FILE *f = dbCellOpenFile(def, fileName, recordName);
@@ -729,7 +730,7 @@ bool DBCellLoad(CellDef *def, const char *fileName, bool recordName)
         TxError("File %s contained format error\n", def->cd_name);
         def->cd_flags |= CELL_FILE_INCOMPLETE;
         dbIncompleteFiles[def] = openedName;
-        DRCQueueCheck(def, TT_CHECKPAINT, nullptr);
+        dbQueueCheck(def, TT_CHECKPAINT, nullptr);
     } else if (skipped) {
         // What was skipped would be lost if this file were written over.
         def->cd_flags |= CELL_FILE_INCOMPLETE;
@@ -750,7 +751,7 @@ bool DBCellLoad(CellDef *def, const char *fileName, bool recordName)
     }
     if (undoOff)
         UndoEnable();
-    DRCQueueCheck(def, TT_CHECKPAINT, nullptr);
+    dbQueueCheck(def, TT_CHECKPAINT, nullptr);
     SigEnableInterrupts();
     return result;
 }
@@ -760,7 +761,7 @@ bool DBCellLoad(CellDef *def, const char *fileName, bool recordName)
 const char *DBFileTechName(const char *cellName)
 {
     static char name[512];
-    FILE *f = PathOpen(cellName, "r", DB_FILE_EXT, MainCellPath, MainCellLibraryPath, nullptr);
+    FILE *f = PathOpen(cellName, "r", DB_FILE_EXT, dbCellSearchPath(), dbCellLibraryPath(), nullptr);
     if (f == nullptr)
         return nullptr;
     char line[511];

@@ -109,7 +109,7 @@ static void dbLabelErase(CellDef *def, Label *prev, Label *lab)
     if (def->cd_lastLabel == lab)
         def->cd_lastLabel = prev;
     DBUndoEraseLabel(def, &lab->lab_rect, lab->lab_just, lab->lab_text, lab->lab_type);
-    DBWLabelChanged(def, lab->lab_text, &lab->lab_rect, lab->lab_just, ~0);
+    dbLabelChanged(def, lab->lab_text, &lab->lab_rect, lab->lab_just, ~0);
     freeZamix(lab);
 }
 
@@ -182,10 +182,10 @@ void DBLabelsSetPosition(CellDef *def, const Rect *area, int position)
         if (!dbLabelTouches(lab->lab_rect, *area) || lab->lab_just == position)
             continue;
         DBUndoEraseLabel(def, &lab->lab_rect, lab->lab_just, lab->lab_text, lab->lab_type);
-        DBWLabelChanged(def, lab->lab_text, &lab->lab_rect, lab->lab_just, ~0);
+        dbLabelChanged(def, lab->lab_text, &lab->lab_rect, lab->lab_just, ~0);
         lab->lab_just = position;
         DBUndoPutLabel(def, &lab->lab_rect, lab->lab_just, lab->lab_text, lab->lab_type);
-        DBWLabelChanged(def, lab->lab_text, &lab->lab_rect, lab->lab_just, ~0);
+        dbLabelChanged(def, lab->lab_text, &lab->lab_rect, lab->lab_just, ~0);
     }
 }
 

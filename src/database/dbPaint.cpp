@@ -18,7 +18,7 @@ static inline void dbPaintUndo(Tile *tp, TileType newType, PaintUndoInfo *undo)
     if (undo != nullptr && UndoDisableCount == 0) {
         Rect r;
         TiToRect(tp, &r);
-        dbUndoPaintRecord(undo, &r, TiGetType(tp), newType);
+        (*dbPaintRecorder)(undo, &r, TiGetType(tp), newType);
     }
 }
 

@@ -11,7 +11,6 @@
 #include "signals/signals.h"
 #include "textio/textio.h"
 #include "utils/utils.h"
-#include "windows/windows.h"
 
 // A cell whose parents knew it with another timestamp, and the box (in its
 // own coordinates) they knew.  New records go to the head.
@@ -85,9 +84,9 @@ void DBFixTimestamps(void)
             firstArea.r_xtop = std::max(firstArea.r_xtop, lastArea.r_xtop);
             firstArea.r_ytop = std::max(firstArea.r_ytop, lastArea.r_ytop);
             GeoTransRect(&use->cu_transform, &firstArea, &old);
-            DRCQueueCheck(parent, TT_CHECKPAINT, &old);
+            dbQueueCheck(parent, TT_CHECKPAINT, &old);
             Rect now = use->cu_bbox;
-            DRCQueueCheck(parent, TT_CHECKPAINT, &now);
+            dbQueueCheck(parent, TT_CHECKPAINT, &now);
             queued = true;
         }
         TxPrintf(first ? " %s" : ", %s", def->cd_name);
@@ -98,7 +97,7 @@ void DBFixTimestamps(void)
     fflush(stdout);
     SigEnableInterrupts();
     if (queued)
-        WindAreaChanged(nullptr, nullptr);
+        dbAllChanged();
 }
 
 static int dbStampDefFunc(CellDef *def, ClientData)

@@ -151,7 +151,7 @@ static void dbUndoCloseCell(void)
 {
     if (dbUndoChanged && dbUndoLastCell != nullptr) {
         DBRecomputeCellBbox(dbUndoLastCell);
-        DBWAreaChanged(dbUndoLastCell, &dbUndoChangedArea, ~0, &DBAllButSpaceBits);
+        dbAreaChanged(dbUndoLastCell, &dbUndoChangedArea, ~0, &DBAllButSpaceBits);
     }
     dbUndoChangedArea = Rect{{0, 0}, {0, 0}};
     dbUndoChanged = false;
@@ -188,7 +188,7 @@ static void dbUndoPaintChange(UndoPaintRec *rec, TileType from, TileType to)
     SigEnableInterrupts();
     dbUndoChanged = true;
     GeoInclude(&r, &dbUndoChangedArea);
-    DRCQueueCheck(def, TT_CHECKPAINT, &r);
+    dbQueueCheck(def, TT_CHECKPAINT, &r);
 }
 
 static void dbUndoPaintForw(void *data)
@@ -213,7 +213,7 @@ static void dbUndoLabelPut(void *data)
         return;
     Rect r = rec->ulr_rect;
     DBPutLabel(def, &r, rec->ulr_just, rec->ulr_text, rec->ulr_type);
-    DBWLabelChanged(def, rec->ulr_text, &r, rec->ulr_just, ~0);
+    dbLabelChanged(def, rec->ulr_text, &r, rec->ulr_just, ~0);
     if (rec->ulr_type == TT_SPACE)
         dbUndoChanged = true;
 }
@@ -284,7 +284,7 @@ static void dbUndoGiveId(UndoUseRec *rec, CellUse *use)
     CellDef *parent = use->cu_parent;
     DBUseSetId(use, rec->uur_id);
     Rect r = rec->uur_bbox;
-    DBWAreaChanged(parent, &r, ~use->cu_expandMask, &DBAllButSpaceBits);
+    dbAreaChanged(parent, &r, ~use->cu_expandMask, &DBAllButSpaceBits);
 }
 
 static void dbUndoRemoveUse(CellUse *use)
@@ -302,8 +302,8 @@ static void dbUndoUseDone(UndoUseRec *rec)
         return;
     Rect r = rec->uur_bbox;
     DBRecomputeCellBbox(parent);
-    DBWAreaChanged(parent, &r, ~0, nullptr);
-    DRCQueueCheck(parent, TT_CHECKPAINT, &r);
+    dbAreaChanged(parent, &r, ~0, nullptr);
+    dbQueueCheck(parent, TT_CHECKPAINT, &r);
 }
 
 static void dbUndoUseForw(void *data)

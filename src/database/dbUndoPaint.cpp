@@ -1,6 +1,5 @@
 // The paint engine's hook into the database's undo clients: one event of
-// the "paint" client per tile whose type changes.  (Alone in its file, so
-// that the paint engine's tests can put their own recorder in its place.)
+// the "paint" client per tile whose type changes.
 
 #include "database/databaseInt.h"
 #include "undo/undo.h"
@@ -21,3 +20,5 @@ void dbUndoPaintRecord(PaintUndoInfo *undo, const Rect *area, TileType oldType,
     rec->upr_newtype = (unsigned char)newType;
     rec->upr_plane = (unsigned char)undo->pu_pNum;
 }
+
+void (*dbPaintRecorder)(PaintUndoInfo *, const Rect *, TileType, TileType) = dbUndoPaintRecord;

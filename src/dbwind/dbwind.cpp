@@ -7,13 +7,13 @@
 #include "utils/utils.h"
 #include "windows/windows.h"
 
-WindClientRec *DBWclientID = NULL;
+WindClientRec *DBWclientID = nullptr;
 
 // The bits held by open layout windows.
 static int dbwWindowBits = 0;
 
 // The layout commands are not here yet.
-static const char *const dbwCommandTable[] = {NULL};
+static const char *const dbwCommandTable[] = {nullptr};
 
 // The bounding box of the empty unnamed cell every window shows.
 static Rect dbwUnnamedBox = {{0, 0}, {1, 1}};
@@ -47,7 +47,7 @@ static bool dbwDeleteWindow(WindowRec *w)
     LayoutWinData *data = (LayoutWinData *) w->w_clientData;
     dbwWindowBits &= ~data->windowMask;
     freeZamix(data);
-    w->w_clientData = NULL;
+    w->w_clientData = nullptr;
     return true;
 }
 
@@ -64,12 +64,15 @@ static bool dbwExitProc()
     return true;
 }
 
+void dbwRegisterClients();   // dbwClients.cpp
+
 void DBWinit()
 {
-    DBWclientID = WindAddClient("layout", dbwCreateWindow, dbwDeleteWindow, NULL, DBWcommands,
-                                NULL, dbwExitProc, NULL, dbwCommandTable, NULL);
+    dbwRegisterClients();
+    DBWclientID = WindAddClient("layout", dbwCreateWindow, dbwDeleteWindow, nullptr, DBWcommands,
+                                nullptr, dbwExitProc, nullptr, dbwCommandTable, nullptr);
     UndoDisable();
     if (WindMaxWindows > 16) WindMaxWindows = 16;
-    if (WindCreate(DBWclientID, NULL, true, 0, NULL) == NULL) ReportBotch("DBWinit");
+    if (WindCreate(DBWclientID, nullptr, true, 0, nullptr) == nullptr) ReportBotch("DBWinit");
     UndoEnable();
 }

@@ -43,6 +43,10 @@ void DBWLoadAllWindows(const char *name);
 // The one place where the box changes.
 void DBWSetBox(CellDef *rootDef, Rect *rect);
 
+// Draws r (in def's coordinates) in the display style in every layout
+// window whose root use is a use of def and whose view touches r.
+void ShowRect(CellDef *def, Rect *r, int style);
+
 // Announce that an area of a cell (types: the changed layers, none meaning
 // anything) or a label changed, so that the windows showing it redraw it.
 void DBWAreaChanged(CellDef *def, Rect *area, int windowMask, TileTypeBitMask *types);

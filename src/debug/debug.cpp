@@ -3,7 +3,6 @@
 
 #include <cstring>
 
-#include "textio/textio.h"
 #include "utils/utils.h"
 
 DebugClient debugClients[MAXDEBUGCLIENTS];
@@ -202,4 +201,20 @@ void HistWriteAll(const char *fileName)
         fprintf(f, "\n\n\n");
     }
     fclose(f);
+}
+
+void DebugReset()
+{
+    for (int i = 0; i < debugNumClients; i++) {
+        freeZamix(debugClients[i].dc_flags);
+        debugClients[i] = DebugClient{};
+    }
+    debugNumClients = 0;
+    while (histList != nullptr) {
+        Histogram *h = histList;
+        histList = h->hi_next;
+        if (h->hi_ptrKeys) freeZamix(h->hi_title);
+        freeZamix(h->hi_data);
+        freeZamix(h);
+    }
 }

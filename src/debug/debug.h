@@ -61,3 +61,7 @@ struct Histogram {
 void HistCreate(ClientData key, bool ptrKeys, int low, int step, int bins);
 void HistAddValue(ClientData key, bool ptrKeys, int value);
 void HistWriteAll(const char *fileName);
+
+// Back to the state at program start, for the tests: no debugging client
+// and no histogram.
+void DebugReset();

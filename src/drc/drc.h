@@ -107,8 +107,9 @@ extern DRCPendingCell *DRCPendingList;
 // command's "off" and "on" clear and set it).
 extern int DRCBackgroundOn;
 
-// The checker's scratch cell and planes and the default step size; once
-// per run, after the technology.
+// The checker's scratch cell and planes and the default step size, and its
+// queue, background run and drc command registered with the modules below
+// it; once per run, after the technology.
 void DRCInit(void);
 
 // Queues an area of a cell, grown by the halo, and the same area in every

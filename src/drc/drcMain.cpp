@@ -10,12 +10,15 @@ CellDef *drcYankDef = nullptr;
 CellUse *drcYankUse = nullptr;
 CellUse *drcRootUse = nullptr;
 
+void drcRegisterClients();   // drcClients.cpp
+
 void DRCInit(void)
 {
     static bool done = false;
     if (done)
         return;
     done = true;
+    drcRegisterClients();
 
     drcYankDef = DBCellFindDef("__DRCYANK__");
     if (drcYankDef == nullptr) {

@@ -5,7 +5,6 @@
 
 #include "graphics/grInt.h"
 #include "textio/textio.h"
-#include "windows/windows.h"
 
 GrCurrentStyle grCurStyle = {0, 0, 0, GR_FILL_SOLID, 0, false};
 Rect grGridRect;

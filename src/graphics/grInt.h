@@ -59,3 +59,6 @@ static inline bool grInside(const Rect *inner, const Rect *outer)
     return inner->r_xbot >= outer->r_xbot && inner->r_xtop <= outer->r_xtop
         && inner->r_ybot >= outer->r_ybot && inner->r_ytop <= outer->r_ytop;
 }
+
+// The tables of styles, stipples, colours and cursors as at start (GrReset).
+void grResetStyleTables();

@@ -10,8 +10,8 @@
 #include <unistd.h>
 
 #include "graphics/grInt.h"
+#include "signals/signals.h"
 #include "textio/textio.h"
-#include "windows/windows.h"
 
 // ---- the driver table: empty until a display type's initialisation ----
 
@@ -78,8 +78,51 @@ static const int grNumDisplayTypes = sizeof grDisplayTypes / sizeof grDisplayTyp
 
 void grDoNothing() {}
 
+// ---- what the main loop and the suspend handler reach of the driver ----
+
+static void grStartInput(ClientData)
+{
+    if (GrStartInputProc != nullptr) (*GrStartInputProc)();
+}
+
+static void grStopInput(ClientData)
+{
+    if (GrStopInputProc != nullptr) (*GrStopInputProc)();
+}
+
+static void grFlush(ClientData)
+{
+    if (GrFlushProc != nullptr) (*GrFlushProc)();
+}
+
+static int grPrint(FILE *f, const char *fmt, va_list args, ClientData)
+{
+    return GrPrintProc != nullptr ? (*GrPrintProc)(f, fmt, args) : vfprintf(f, fmt, args);
+}
+
+static void grStop(ClientData)
+{
+    if (GrStopProc != nullptr) (*GrStopProc)();
+}
+
+static void grResume(ClientData)
+{
+    if (GrResumeProc != nullptr) (*GrResumeProc)();
+}
+
+// Every display type is reached through the driver table, so one
+// registration serves whichever driver GrSetDisplay chooses.
+static void grRegisterDriver()
+{
+    static const TxDisplayProcs display = {grStartInput, grStopInput, grFlush, grPrint};
+    TxSetDisplayProcs(&display, nullptr);
+    static const SigSuspendProcs suspend = {grStop, grResume};
+    SigSetDisplayProcs(&suspend, nullptr);
+}
+
 bool GrSetDisplay(char *type, char *outputTty, char *mouseTty)
 {
+    grRegisterDriver();
     if (outputTty == nullptr) {
         TxError("No graphics device specified.\n");
         return false;
@@ -276,4 +319,54 @@ char *grReadPortLine(char *buf, int size, FILE *port, const char *name)
     }
     buf[n] = '\0';
     return buf;
+}
+
+// ---- for the tests ----
+
+void GrReset()
+{
+    GrCloseProc = nullptr;
+    GrStartInputProc = nullptr;
+    GrStopInputProc = nullptr;
+    GrFlushProc = nullptr;
+    GrDamagedProc = nullptr;
+    GrLockProc = nullptr;
+    GrUnlockProc = nullptr;
+    GrInitProc = nullptr;
+    GrSetCMapProc = nullptr;
+    GrSetCursorProc = nullptr;
+    GrTextSizeProc = nullptr;
+    GrDrawGlyphProc = nullptr;
+    GrBitBltProc = nullptr;
+    GrReadPixelProc = nullptr;
+    GrCreateWindowProc = nullptr;
+    GrDeleteWindowProc = nullptr;
+    GrConfigureWindowProc = nullptr;
+    GrRaiseWindowProc = nullptr;
+    GrLowerWindowProc = nullptr;
+    GrWindowNameProc = nullptr;
+    GrPutTextProc = nullptr;
+    GrDefineStippleProc = nullptr;
+    GrDefineCursorProc = nullptr;
+    GrDrawGridProc = nullptr;
+    GrDrawLineProc = nullptr;
+    GrSetWMandCProc = nullptr;
+    GrFillRectProc = nullptr;
+    GrSetStippleProc = nullptr;
+    GrSetLineStyleProc = nullptr;
+    GrSetCharSizeProc = nullptr;
+    GrStyleType = "7bit";
+    GrCMapType = "7bit";
+    GrCursorType = "bw";
+    GrNumStipples = 32;
+    GrPrintProc = vfprintf;
+    GrStopProc = grDoNothing;
+    GrResumeProc = grDoNothing;
+    GrScreenRect = {{0, 0}, {0, 0}};
+    grLockedWindow = nullptr;
+    grLockScreen = false;
+    grLockedWholeWindow = false;
+    grCurClip = {{0, 0}, {0, 0}};
+    grCurObscure = nullptr;
+    grResetStyleTables();
 }

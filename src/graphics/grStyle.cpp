@@ -19,6 +19,22 @@ int grNumBitPlanes = 8;
 int grBitPlaneMask = 0377;
 int grStyleOfChar[128];
 
+void grResetStyleTables()
+{
+    memset(GrDisplayStyles, 0, sizeof GrDisplayStyles);
+    memset(GrStipples, 0, sizeof GrStipples);
+    memset(GrStippleDefined, 0, sizeof GrStippleDefined);
+    GrHighestStipple = 0;
+    memset(GrColorMap, 0, sizeof GrColorMap);
+    if (GrCursorGlyphs != nullptr) GrFreeGlyphs(GrCursorGlyphs);
+    GrCursorGlyphs = nullptr;
+    grNumBitPlanes = 8;
+    grBitPlaneMask = 0377;
+    memset(grStyleOfChar, 0, sizeof grStyleOfChar);
+    grCurStyle = GrCurrentStyle{0, 0, 0, GR_FILL_SOLID, 0, false};
+    grNumRects = 0;
+}
+
 // Fill names in the order of the GR_FILL_* numbers.
 static const char *const grFillNames[] = {"solid", "cross", "outline", "stipple", "grid"};
 

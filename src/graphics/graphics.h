@@ -10,10 +10,8 @@
 #include <cstdarg>
 #include <cstdio>
 
+#include "graphics/grWindow.h"
 #include "utils/utils.h"
-
-struct WindowRec;   // windows: a screen window
-struct LinkedRect;  // windows: a rectangle with a link to the next
 
 // ---- records ----
 
@@ -189,3 +187,8 @@ bool GrDisjoint(Rect *area, Rect *box, bool (*func)(Rect *piece, ClientData cd),
 bool GrPutText(const char *text, int style, Point *p, int pos, int size, bool adjust,
                Rect *clip, Rect *actual);
 void GrLabelSize(const char *text, int pos, int size, Rect *r);
+
+// Back to the state before a display type was chosen, for the tests: the
+// driver table empty and its data words at their defaults, no styles,
+// stipples, colours or cursors, nothing locked.
+void GrReset();

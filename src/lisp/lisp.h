@@ -76,3 +76,7 @@ void LispStackDisplay();
 
 // The collection point (root: the root-stack object).
 void LispCollectGarbage(LispObject *root);
+
+// For the tests, after LispInit: a global frame without bindings (not even
+// technology), editor commands to TxLispDispatch again.
+void LispReset();

@@ -340,7 +340,7 @@ LispObject *lispDispatchCommand(const char *name, LispPair *args, LispPair *fram
         trace = traceVar->lo_u.lo_bool != 0;
     }
 
-    if (TxLispDispatch(count, words, trace, lispCommandFile) == 0) {
+    if ((*lispDispatchProc)(count, words, trace, lispCommandFile) == 0) {
         LispStackDisplay();
         return nullptr;
     }

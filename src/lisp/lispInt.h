@@ -42,6 +42,8 @@ extern int lispGCCountdown;         // collection points until the next full col
 // Tests: a full collection before every call of a builtin, procedure or
 // editor command (that is, wherever collect-garbage could run).
 extern bool lispStressCollect;
+// Where editor commands go: TxLispDispatch (the tests put a recorder here).
+extern int (*lispDispatchProc)(int argc, char **argv, bool trace, bool fileMode);
 
 // Interned names of the variables the system itself reads.
 extern const char *lispSymEchoInput;     // scm-echo-parser-input

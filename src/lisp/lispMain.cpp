@@ -85,8 +85,17 @@ LispBuiltinRow LispBuiltin[LISP_NBUILTINS] = {
     {"if", -1, LISP_BI_IF, lispFnIf, nullptr},
 };
 
+// The main loop hands every typed command to the interpreter.
+static void lispEvaluateProc(int argc, char **argv, bool fromCommandFile, ClientData)
+{
+    LispEvaluate(argc, argv, fromCommandFile);
+}
+
+int (*lispDispatchProc)(int argc, char **argv, bool trace, bool fileMode) = TxLispDispatch;
+
 void LispInit()
 {
+    TxSetInterpreter(lispEvaluateProc, nullptr);
     if (lispRootStack != nullptr)
         return;
     lispRootStack = lispNewList(nullptr);
@@ -207,4 +216,11 @@ void LispEvaluate(int argc, char *argv[], bool fromCommandFile)
         LispCollectGarbage(lispRootStack);
     lispEvalDepth--;
     lispCommandFile = savedCommandFile;
+}
+
+void LispReset()
+{
+    if (lispGlobalFrame != nullptr) lispGlobalFrame->lp_car->lo_u.lo_pair = nullptr;
+    lispStressCollect = false;
+    lispDispatchProc = TxLispDispatch;
 }

@@ -3,7 +3,6 @@
 #include <cstring>
 
 #include "macros/macros.h"
-#include "textio/textio.h"
 #include "utils/utils.h"
 
 struct macroEntry {
@@ -130,4 +129,18 @@ void MacroSetKeyNames(MacroKeyNameProc nameOf, MacroKeyCodeProc codeOf)
 {
     macroKeyName = nameOf;
     macroKeyCode = codeOf;
+}
+
+void MacroReset()
+{
+    for (macroEntry &e : macroChars) {
+        if (e.text) freeZamix(e.text);
+        e = macroEntry{nullptr, false};
+    }
+    for (macroEntry &e : macroExtended) {
+        if (e.text) freeZamix(e.text);
+        e = macroEntry{nullptr, false};
+    }
+    macroWarnExtended = true;
+    MacroSetKeyNames(nullptr, nullptr);
 }

@@ -35,3 +35,7 @@ char MacroKey(const char *name, int *code);
 typedef const char *(*MacroKeyNameProc)(int keycode);
 typedef int (*MacroKeyCodeProc)(const char *keysymName);
 void MacroSetKeyNames(MacroKeyNameProc nameOf, MacroKeyCodeProc codeOf);
+
+// Back to the state at program start, for the tests: no macro and no key
+// names of a display.
+void MacroReset();

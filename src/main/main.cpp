@@ -4,28 +4,19 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 
-#include "cmwind/cmwind.h"
-#include "commands/commands.h"
 #include "database/database.h"
-#include "dbwind/dbwind.h"
-#include "drc/drc.h"
-#include "extract/extract.h"
 #include "graphics/graphics.h"
 #include "lisp/lisp.h"
 #include "main/main.h"
 #include "main/mainInt.h"
 #include "misc/misc.h"
-#include "plow/plow.h"
-#include "select/select.h"
 #include "signals/signals.h"
-#include "sim/sim.h"
 #include "tech/tech.h"
 #include "textio/textio.h"
 #include "undo/undo.h"
 #include "utils/utils.h"
-#include "windows/windows.h"
-#include "wiring/wiring.h"
 
 char *MainCellPath = nullptr;
 char *MainCellLibraryPath = nullptr;
@@ -55,6 +46,16 @@ static const char mainUsage[] =
     "Usage:  zamix [-g gPort] [-d devType] [-m monType] [-i tabletPort] [-D] "
     "[-F objFile saveFile] [-T technology] [file]\n";
 
+// ---- the modules above main ----
+
+static MainModuleProcs mainModules = {};
+static ClientData mainModulesCd = nullptr;
+
+void MainSetModules(const MainModuleProcs *procs, ClientData cd)
+{
+    RegisterProcs(&mainModules, &mainModulesCd, procs, cd);
+}
+
 // ---- the end ----
 
 static void mainCloseDisplay()
@@ -79,6 +80,16 @@ void MainExit(int status)
     fflush(stderr);
     fflush(stdout);
     exit(status);
+}
+
+static void mainExitProc(int status, ClientData)
+{
+    MainExit(status);
+}
+
+static void mainEmergencySave(ClientData)
+{
+    DBEmergencySave();
 }
 
 static void mainAtExit()
@@ -129,8 +140,12 @@ void mainFindCad()
 void mainInitBeforeArgs(int argc, char **argv)
 {
     if (MainCellPath == nullptr) StrDup(&MainCellPath, ".");
+    // The settings that the modules below read where they are.
+    DBSetCellPaths(&MainCellPath, &MainCellLibraryPath);
+    TechSetSystemPath(&MainSystemPath);
     mainScanProfileOption(argc, argv);
     TxInit();
+    TxSetExitProc(mainExitProc, nullptr);
     TxSetTerminal();
     DoubleInit();
     LispInit();
@@ -250,39 +265,27 @@ void mainDoArgs(int argc, char **argv)
 
 // ---- the main initialisation ----
 
-static int mainMzrouterSection = 0;
-
 // The styles section stands right after the types section.
 static void mainAddStylesSection(void)
 {
-    TechAddClient("styles", dbwStyleInit, dbwStyleLine, nullptr, DBTechSectionTypes, nullptr,
-                  false);
+    if (mainModules.mm_stylesSection != nullptr) (*mainModules.mm_stylesSection)(mainModulesCd);
 }
 
-// Every section of the technology file with its clients, in this order.
-// The sections of modules not built yet have no procedures: their lines are
-// accepted and ignored.
+// Every section of the technology file with its clients, in this order:
+// tech, version, planes, types, styles, contact, compose, connect, then
+// those of the modules above (cifoutput to plot).
 static void mainAddTechSections()
 {
-    // tech, version, planes, types, styles, contact, compose, connect
     DBTechAddClients(mainAddStylesSection);
-    int planes = DBTechSectionPlanes, types = DBTechSectionTypes;
-    int contact = DBTechSectionContact, connect = DBTechSectionConnect;
+    if (mainModules.mm_techSections != nullptr) (*mainModules.mm_techSections)(mainModulesCd);
+}
 
-    TechAddClient("cifoutput", nullptr, nullptr, nullptr, 0, nullptr, false);
-    TechAddClient("cifinput", nullptr, nullptr, nullptr, 0, nullptr, false);
-    TechAddClient("mzrouter", nullptr, nullptr, nullptr, planes | types, &mainMzrouterSection,
-                  false);
-    // The design rules, plowing's reading of the same rules, and one more
-    // client that makes the router's section come first.
-    TechAddClient("drc", DRCTechInit, DRCTechLine, DRCTechFinal, planes | types, nullptr, false);
-    TechAddClient("drc", nullptr, nullptr, nullptr, 0, nullptr, false);
-    TechAddClient("drc", nullptr, nullptr, nullptr, mainMzrouterSection, nullptr, false);
-    TechAddClient("extract", nullptr, nullptr, nullptr, types | connect, nullptr, false);
-    TechAddClient("wiring", nullptr, nullptr, nullptr, types, nullptr, false);
-    TechAddClient("router", nullptr, nullptr, nullptr, types, nullptr, false);
-    TechAddClient("plowing", nullptr, nullptr, nullptr, types | contact | connect, nullptr, false);
-    TechAddClient("plot", nullptr, nullptr, nullptr, types, nullptr, false);
+// The display styles' name the technology chose.
+static const char *mainStyleType()
+{
+    const char *type = nullptr;
+    if (mainModules.mm_styleType != nullptr) type = (*mainModules.mm_styleType)(mainModulesCd);
+    return type != nullptr ? type : "std";
 }
 
 // Reads a start-up command file when it exists.
@@ -316,6 +319,8 @@ void mainInitAfterArgs()
     if (MainGraphicsPort == nullptr) StrDup(&MainGraphicsPort, "/dev/null");
     if (MainMousePort == nullptr) StrDup(&MainMousePort, MainGraphicsPort);
 
+    SigSetDebugMode(MainDebugMode != 0);
+    SigSetEmergencySave(mainEmergencySave, nullptr);
     SigInit();
     if (!GrSetDisplay(MainDisplayType, MainGraphicsPort, MainMousePort)) MainExit(1);
 
@@ -333,22 +338,13 @@ void mainInitAfterArgs()
         if (DBTechDescription != nullptr) TxPrintf("%s\n", DBTechDescription);
     }
 
-    if (GrLoadStyles(DBWStyleType, ".", MainSystemPath) != 0) MainExit(1);
-    if (!GrReadCMap(DBWStyleType, nullptr, MainMonitorType, ".", MainSystemPath)) MainExit(1);
+    if (GrLoadStyles(mainStyleType(), ".", MainSystemPath) != 0) MainExit(1);
+    if (!GrReadCMap(mainStyleType(), nullptr, MainMonitorType, ".", MainSystemPath)) MainExit(1);
     if (!GrLoadCursors(".", MainSystemPath)) MainExit(1);
     if (GrSetCursorProc != nullptr) (*GrSetCursorProc)(0);
 
     UndoInit();
-    WindInit();
-    CmdInit();
-    DBWinit();
-    CMWinit();
-    ExtModuleInit();
-    PlowInit();
-    SelectInit();
-    WireInit();
-    DRCInit();
-    SimRegisterTool();
+    if (mainModules.mm_initModules != nullptr) (*mainModules.mm_initModules)(mainModulesCd);
 
     // Start-up commands go to the window under this point, or to the
     // layout client when there is none.
@@ -379,11 +375,11 @@ void mainInitAfterArgs()
     // The last named first, so that the first named ends up shown.
     while (mainCellList != nullptr) {
         char *name = (char *) ListPop(&mainCellList);
-        DBWLoadAllWindows(name);
+        if (mainModules.mm_loadCell != nullptr) (*mainModules.mm_loadCell)(name, mainModulesCd);
         freeZamix(name);
     }
 
-    if (EditCellUse != nullptr) DBWSetBox(EditCellUse->cu_def, &EditCellUse->cu_def->cd_bbox);
+    if (mainModules.mm_boxToEditCell != nullptr) (*mainModules.mm_boxToEditCell)(mainModulesCd);
     UndoFlush();
     TxClearPoint();
 }
@@ -399,4 +395,18 @@ int MainRun(int argc, char **argv)
     TxDispatch(nullptr);
     mainFinished();
     return 0;
+}
+
+// ---- for the tests ----
+
+void MainReset()
+{
+    for (char **s : {&MainCellPath, &MainCellLibraryPath, &MainSystemPath, &MainTechnologyName,
+                     &MainGraphicsPort, &MainMousePort, &MainDisplayType, &MainMonitorType,
+                     &mainFirstCellName, &mainObjectFile, &mainSaveFile})
+        StrDup(s, nullptr);
+    MainDebugMode = 0;
+    while (mainCellList != nullptr) freeZamix(ListPop(&mainCellList));
+    mainSaveImage = false;
+    MainSetModules(nullptr, nullptr);
 }

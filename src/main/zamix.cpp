@@ -1,7 +1,84 @@
-// The editor program.
+// The editor program.  Start-up (main) reaches the modules built on it
+// through the table below: the styles section and the sections of the
+// engines, the modules' initialisation in their order, and the loading of
+// the cells named on the command line.
+#include "cmwind/cmwind.h"
+#include "commands/commands.h"
+#include "database/database.h"
+#include "dbwind/dbwind.h"
+#include "drc/drc.h"
+#include "extract/extract.h"
 #include "main/main.h"
+#include "plow/plow.h"
+#include "select/select.h"
+#include "sim/sim.h"
+#include "tech/tech.h"
+#include "windows/windows.h"
+#include "wiring/wiring.h"
+
+static void zamixStylesSection(ClientData)
+{
+    TechAddClient("styles", dbwStyleInit, dbwStyleLine, nullptr, DBTechSectionTypes, nullptr,
+                  false);
+}
+
+// The sections of modules not built yet have no procedures: their lines are
+// accepted and ignored.
+static void zamixTechSections(ClientData)
+{
+    static int mzrouterSection = 0;
+    int planes = DBTechSectionPlanes, types = DBTechSectionTypes;
+    int contact = DBTechSectionContact, connect = DBTechSectionConnect;
+
+    TechAddClient("cifoutput", nullptr, nullptr, nullptr, 0, nullptr, false);
+    TechAddClient("cifinput", nullptr, nullptr, nullptr, 0, nullptr, false);
+    TechAddClient("mzrouter", nullptr, nullptr, nullptr, planes | types, &mzrouterSection, false);
+    // The design rules, plowing's reading of the same rules, and one more
+    // client that makes the router's section come first.
+    TechAddClient("drc", DRCTechInit, DRCTechLine, DRCTechFinal, planes | types, nullptr, false);
+    TechAddClient("drc", nullptr, nullptr, nullptr, 0, nullptr, false);
+    TechAddClient("drc", nullptr, nullptr, nullptr, mzrouterSection, nullptr, false);
+    TechAddClient("extract", nullptr, nullptr, nullptr, types | connect, nullptr, false);
+    TechAddClient("wiring", nullptr, nullptr, nullptr, types, nullptr, false);
+    TechAddClient("router", nullptr, nullptr, nullptr, types, nullptr, false);
+    TechAddClient("plowing", nullptr, nullptr, nullptr, types | contact | connect, nullptr, false);
+    TechAddClient("plot", nullptr, nullptr, nullptr, types, nullptr, false);
+}
+
+static const char *zamixStyleType(ClientData)
+{
+    return DBWStyleType;
+}
+
+static void zamixInitModules(ClientData)
+{
+    WindInit();
+    CmdInit();
+    DBWinit();
+    CMWinit();
+    ExtModuleInit();
+    PlowInit();
+    SelectInit();
+    WireInit();
+    DRCInit();
+    SimRegisterTool();
+}
+
+static void zamixLoadCell(const char *name, ClientData)
+{
+    DBWLoadAllWindows(name);
+}
+
+static void zamixBoxToEditCell(ClientData)
+{
+    if (EditCellUse != nullptr) DBWSetBox(EditCellUse->cu_def, &EditCellUse->cu_def->cd_bbox);
+}
 
 int main(int argc, char **argv)
 {
+    static const MainModuleProcs modules = {zamixStylesSection, zamixTechSections,
+                                            zamixStyleType,     zamixInitModules,
+                                            zamixLoadCell,      zamixBoxToEditCell};
+    MainSetModules(&modules, nullptr);
     return MainRun(argc, argv);
 }

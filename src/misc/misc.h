@@ -1,15 +1,11 @@
 // misc: small routines: the run statistics of the timing wizard commands,
-// the load-image stub, the descriptor copy routines, a rectangle shown in
-// the layout windows of a cell and the layer types under a point.
+// the load-image stub and the descriptor copy routines.  (ShowRect is with
+// the layout windows, TouchingTypes with the cell database.)
 #pragma once
 
 #include <sys/times.h>
 
 #include "utils/utils.h"
-
-struct CellDef;          // database
-struct CellUse;          // database
-struct TileTypeBitMask;  // database
 
 // Parts of the RunStats text.
 #define RS_TCUM 1       // user and system time since the start
@@ -41,15 +37,3 @@ bool FilePadZeros(int fd, long nbytes);
 
 // The buffered-output module's flush entry; output is not buffered here.
 void BufOutputFlush(void);
-
-// Draws r (in def's coordinates) in the display style in every layout
-// window whose root use is a use of def and whose view touches r.
-void ShowRect(CellDef *def, Rect *r, int style);
-
-// The types numbered 6 or more whose tiles touch the point (inside or on an
-// edge or corner) in rootUse's definition and in the uses below it that are
-// expanded in expansionMask; the point is in rootUse's coordinates. Bit
-// L_CELL (191) is set too when the point touches the box of an unexpanded
-// use (of a direct child when expansionMask is 0), so callers that read
-// layer types alone are not disturbed.
-TileTypeBitMask TouchingTypes(CellUse *rootUse, int expansionMask, Point *point);

@@ -2,7 +2,6 @@
 #include <cctype>
 
 #include "parser/parser.h"
-#include "textio/textio.h"
 #include "utils/utils.h"
 
 static inline bool parsIsBlank(char c)

@@ -10,5 +10,5 @@ struct CellDef;
 extern CellDef *SelectDef;
 
 // Makes the selection's cells and registers its undo client; later calls do
-// nothing.
+// nothing.  Tells the cell database where the selection is.
 void SelectInit();

@@ -9,14 +9,11 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <initializer_list>
 #include <fcntl.h>
 #include <unistd.h>
 
 #include "signals/signals.h"
-#include "database/database.h"
-#include "graphics/graphics.h"
-#include "main/main.h"
-#include "textio/textio.h"
 
 volatile sig_atomic_t SigInterruptPending = 0;
 volatile sig_atomic_t SigInputArrived = 0;
@@ -34,6 +31,35 @@ static struct sigaction sigAction;
 // Set while SigCheckTerminate runs, so that a second terminate signal
 // cannot start a second save.
 static bool sigSaving = false;
+
+static SigSuspendProcs sigTerminal = {};
+static ClientData sigTerminalCd = nullptr;
+static SigSuspendProcs sigDisplay = {};
+static ClientData sigDisplayCd = nullptr;
+static void (*sigEmergencySave)(ClientData) = nullptr;
+static ClientData sigEmergencySaveCd = nullptr;
+static bool sigDebugMode = false;
+
+void SigSetTerminalProcs(const SigSuspendProcs *procs, ClientData cd)
+{
+    RegisterProcs(&sigTerminal, &sigTerminalCd, procs, cd);
+}
+
+void SigSetDisplayProcs(const SigSuspendProcs *procs, ClientData cd)
+{
+    RegisterProcs(&sigDisplay, &sigDisplayCd, procs, cd);
+}
+
+void SigSetEmergencySave(void (*proc)(ClientData cd), ClientData cd)
+{
+    sigEmergencySave = proc;
+    sigEmergencySaveCd = cd;
+}
+
+void SigSetDebugMode(bool on)
+{
+    sigDebugMode = on;
+}
 
 static void sigSetAction(int sig, void (*handler)(int))
 {
@@ -82,8 +108,8 @@ void sigOnStop(int)
 {
     int saved = errno;
 
-    TxResetTerminal();
-    if (GrStopProc) (*GrStopProc)();
+    if (sigTerminal.sig_stop) (*sigTerminal.sig_stop)(sigTerminalCd);
+    if (sigDisplay.sig_stop) (*sigDisplay.sig_stop)(sigDisplayCd);
 
     // Stop for real: the default action, with the signal unblocked (it is
     // blocked while this handler runs).
@@ -95,9 +121,8 @@ void sigOnStop(int)
     kill(getpid(), SIGTSTP);
 
     // Continued.
-    if (GrResumeProc) (*GrResumeProc)();
-    TxSetTerminal();
-    TxReprint();
+    if (sigDisplay.sig_resume) (*sigDisplay.sig_resume)(sigDisplayCd);
+    if (sigTerminal.sig_resume) (*sigTerminal.sig_resume)(sigTerminalCd);
     sigSetAction(SIGTSTP, sigOnStop);
     errno = saved;
 }
@@ -111,7 +136,7 @@ void SigInit()
     sigSetAction(SIGINT, sigOnInterrupt);
     sigSetAction(SIGTERM, sigOnTerm);
     sigSetAction(SIGWINCH, sigOnWinch);
-    if (!MainDebugMode) {
+    if (!sigDebugMode) {
         sigSetAction(SIGIO, sigOnIO);
         sigSetAction(SIGALRM, SIG_IGN);
         sigSetAction(SIGPIPE, SIG_IGN);
@@ -159,7 +184,7 @@ void SigWatchFile(int fd, const char *)
         perror("(Zamix) SigWatchFile1");
         return;
     }
-    if (MainDebugMode) {
+    if (sigDebugMode) {
         if (fcntl(fd, F_SETFL, flags & ~O_ASYNC) == -1)
             perror("(Zamix) SigWatchFile4");
         return;
@@ -190,10 +215,29 @@ void SigCheckTerminate()
     // The interrupt that the handler raised only brought control back here;
     // the save itself must run whole.
     SigInterruptPending = 0;
-    DBEmergencySave();
+    if (sigEmergencySave) (*sigEmergencySave)(sigEmergencySaveCd);
     fflush(stderr);
     fflush(stdout);
     // At once, not through MainExit: the terminal settings and the file
     // locks are left as they are.
     _exit(1);
+}
+
+void SigReset()
+{
+    for (int sig : {SIGTSTP, SIGINT, SIGTERM, SIGWINCH, SIGIO, SIGALRM, SIGPIPE})
+        sigSetAction(sig, SIG_DFL);
+    if (NiceAbortWakeProc == SigCheckTerminate) NiceAbortWakeProc = nullptr;
+    SigInterruptPending = 0;
+    SigInputArrived = 0;
+    SigWindowResized = 0;
+    SigInterruptOnInput = 0;
+    SigTerminatePending = 0;
+    sigDisableDepth = 0;
+    sigDeferredInterrupt = 0;
+    sigSaving = false;
+    SigSetTerminalProcs(nullptr, nullptr);
+    SigSetDisplayProcs(nullptr, nullptr);
+    SigSetEmergencySave(nullptr, nullptr);
+    sigDebugMode = false;
 }

@@ -5,6 +5,8 @@
 
 #include <csignal>
 
+#include "utils/utils.h"
+
 // An interrupt asks the running operation to stop early; it keeps the work
 // done so far.  Long operations poll it.
 extern volatile sig_atomic_t SigInterruptPending;
@@ -38,3 +40,35 @@ void SigUnWatchFile(int fd);
 // signal has arrived, writes the modified cells to their emergency copies
 // and exits with status 1.  Does nothing otherwise.
 void SigCheckTerminate();
+
+// ---- what the handlers ask of the modules above ----
+//
+// Each is registered (copied) by its module when it initialises; NULL takes
+// it away again.  The suspend handler calls these from the signal handler:
+// they must be safe there.
+
+// Around a terminal stop: before the process stops, the terminal's stop
+// procedure, then the display's; after it continues, the display's resume
+// procedure, then the terminal's.  The terminal registers in TxInit (its
+// settings back, then single-character mode again and the prompt and line
+// reprinted), the display driver in GrSetDisplay (its stop and resume hooks).
+struct SigSuspendProcs {
+    void (*sig_stop)(ClientData cd);
+    void (*sig_resume)(ClientData cd);
+};
+void SigSetTerminalProcs(const SigSuspendProcs *procs, ClientData cd);
+void SigSetDisplayProcs(const SigSuspendProcs *procs, ClientData cd);
+
+// The emergency save SigCheckTerminate runs before it exits (the cell
+// database's DBEmergencySave, registered by start-up).  None: nothing saved.
+void SigSetEmergencySave(void (*proc)(ClientData cd), ClientData cd);
+
+// The -D switch of start-up (MainDebugMode): no input-ready signal, alarm
+// and broken pipe not ignored, SigWatchFile turns notification off.  Set it
+// before SigInit.
+void SigSetDebugMode(bool on);
+
+// Back to the state before SigInit for the tests: the flags cleared,
+// interrupts enabled, nothing held back, the registrations gone and the
+// signals' default actions in place.
+void SigReset();

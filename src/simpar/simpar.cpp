@@ -78,7 +78,7 @@ char *simparCopyString(const char *s)
 {
     size_t n = strlen(s) + 1;
     char *copy = (char *)malloc(n);
-    if (copy == NULL) {
+    if (copy == nullptr) {
         fprintf(stderr, "simpar: out of memory\n");
         exit(1);
     }
@@ -139,13 +139,13 @@ void simparAddDevice(const char *type, const char *gate, const char *source, con
                      const char *length, const char *width, const char *x, const char *y,
                      const char *gateAttr, const char *sourceAttr, const char *drainAttr)
 {
-    float len = (float)strtod(length, NULL);
-    float wid = (float)strtod(width, NULL);
+    float len = (float)strtod(length, nullptr);
+    float wid = (float)strtod(width, nullptr);
 
     int sArea = 0, sPerim = 0, dArea = 0, dPerim = 0;
-    if (gateAttr != NULL) {
-        if (sourceAttr != NULL) simparParseAttrs(sourceAttr, &sArea, &sPerim);
-        if (drainAttr != NULL) simparParseAttrs(drainAttr, &dArea, &dPerim);
+    if (gateAttr != nullptr) {
+        if (sourceAttr != nullptr) simparParseAttrs(sourceAttr, &sArea, &sPerim);
+        if (drainAttr != nullptr) simparParseAttrs(drainAttr, &dArea, &dPerim);
     }
 
     simparKey key;
@@ -180,14 +180,14 @@ void simparAddDevice(const char *type, const char *gate, const char *source, con
     md->md_drain = simparCopyString(drain);
     md->md_length = len;
     md->md_width = wid;
-    if (x != NULL) {
+    if (x != nullptr) {
         md->md_x = simparAtoi(x);
-        md->md_y = y != NULL ? simparAtoi(y) : 0;
+        md->md_y = y != nullptr ? simparAtoi(y) : 0;
         md->md_sourceArea = sArea;
         md->md_sourcePerim = sPerim;
         md->md_drainArea = dArea;
         md->md_drainPerim = dPerim;
-        md->md_gateAttr = gateAttr != NULL ? simparCopyString(gateAttr) : NULL;
+        md->md_gateAttr = gateAttr != nullptr ? simparCopyString(gateAttr) : nullptr;
     }
     if (indexed) {
         simparMakeKey(md->md_type, len, md->md_gate, md->md_source, md->md_drain, &key);
@@ -224,10 +224,10 @@ static bool simparGetLine(std::string *line)
         const char *start = simparInBuf + simparInPos;
         size_t avail = simparInLen - simparInPos;
         const char *nl = (const char *)memchr(start, '\n', avail);
-        size_t take = nl != NULL ? (size_t)(nl - start) + 1 : avail;
+        size_t take = nl != nullptr ? (size_t)(nl - start) + 1 : avail;
         line->append(start, take);
         simparInPos += take;
-        if (nl != NULL) return true;
+        if (nl != nullptr) return true;
     }
 }
 
@@ -280,7 +280,7 @@ int simparMain()
         printf("%c %s %s %s %g %g %d %d %s s=A_%lld,P_%lld d=A_%lld,P_%lld\n", md->md_type,
                md->md_gate, md->md_source, md->md_drain, (double)md->md_length,
                (double)md->md_width, md->md_x, md->md_y,
-               md->md_gateAttr != NULL ? md->md_gateAttr : "g=", (long long)md->md_sourceArea,
+               md->md_gateAttr != nullptr ? md->md_gateAttr : "g=", (long long)md->md_sourceArea,
                (long long)md->md_sourcePerim, (long long)md->md_drainArea,
                (long long)md->md_drainPerim);
     }

@@ -5,7 +5,6 @@
 #include <cstdarg>
 #include <cstring>
 
-#include "main/main.h"
 #include "textio/textio.h"
 #include "utils/utils.h"
 
@@ -14,6 +13,12 @@ int techSectionNum = 0;
 TechSection *techCurrentSection = nullptr;
 int techLineNumber = 0;
 char *techFileName = nullptr;
+static char *const *techSystemPath = nullptr;
+
+void TechSetSystemPath(char *const *systemPath)
+{
+    techSystemPath = systemPath;
+}
 
 void TechInit(void)
 {
@@ -227,10 +232,11 @@ bool TechLoad(const char *techName)
     techCurrentSection = nullptr;
 
     char *fullName = nullptr;
-    FILE *file = PathOpen(techName, "r", TECH_SUFFIX, ".", MainSystemPath, &fullName);
+    const char *systemPath = techSystemPath != nullptr ? *techSystemPath : nullptr;
+    FILE *file = PathOpen(techName, "r", TECH_SUFFIX, ".", systemPath, &fullName);
     if (file == nullptr) {
         TxError("Could not find file '%s%s' in any of these directories:\n         %s\n",
-                techName, TECH_SUFFIX, MainSystemPath != nullptr ? MainSystemPath : "");
+                techName, TECH_SUFFIX, systemPath != nullptr ? systemPath : "");
         return false;
     }
     StrDup(&techFileName, fullName);

@@ -48,6 +48,10 @@ void TechAddClient(const char *sectionName, TechProc init, TechLineProc proc,
 // line was accepted and every section that is not optional was read.
 bool TechLoad(const char *techName);
 
+// The system search path, which start-up owns (MainSystemPath): the setting
+// itself, read at every load.  None: "." alone.
+void TechSetSystemPath(char *const *systemPath);
+
 // Reports a complaint about the line being read, headed by the file, the
 // line number and the section.
 void TechError(const char *fmt, ...) __attribute__((format(printf, 1, 2)));

@@ -12,9 +12,8 @@
 
 // Formatted output to the terminal, keeping the prompt intact: TxPrintf on
 // standard output, TxError on standard error (flushed).  Both go into the
-// pager while paging.
-void TxPrintf(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
-void TxError(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
+// pager while paging.  Their entry points are the foundation's (utils), for
+// code below this module; TxInit registers this module's form of them.
 void TxFprintf(FILE *f, const char *fmt, ...) __attribute__((format(printf, 2, 3)));
 bool TxPrintOn();       // TxPrintf prints again; returns the previous state
 bool TxPrintOff();      // TxPrintf is silent (TxError never is)
@@ -34,16 +33,15 @@ void TxReprint();
 void TxUseMore();
 void TxStopMore();
 
-// Printable form of a character: ^X below 32, <del> for 127; buf holds 6.
-char *TxCharName(char *buf, char ch);
-
 // Whether standard input and standard output are terminals (set by TxInit).
 extern bool TxStdinIsatty;
 extern bool TxStdoutIsatty;
 
 // ---- terminal input ----
 
-void TxInit();          // once, first in the early start-up
+// Once, first in the early start-up: the terminal's form of TxPrintf and
+// TxError, the terminal's part in suspending the process, the event queues.
+void TxInit();
 void TxSetTerminal();   // single-character mode (when standard input is a terminal)
 void TxResetTerminal(); // the terminal's own settings again
 
@@ -144,3 +142,54 @@ void TxPrintEvent(TxInputEvent *event);
 void TxPrintCommand(TxCommand *cmd);
 // Removes buttons from the mask of buttons the text layer sees held down.
 void TxReleaseButtons(int buttons);
+
+// ---- what the main loop asks of the modules above it ----
+//
+// Each of them registers its part when it initialises (the registration is
+// copied); until then, and with NULL, the main loop does without it as said.
+
+// The command interpreter (LispInit): evaluates the words of a typed
+// command.  None: they go straight to TxLispDispatch.
+typedef void (*TxEvaluateProc)(int argc, char **argv, bool fromCommandFile, ClientData cd);
+void TxSetInterpreter(TxEvaluateProc proc, ClientData cd);
+
+// The window manager (WindInit): sends a command to its window's client
+// (WindSendCommand with no client: 0 when not found) and redraws what is
+// damaged (WindUpdate).  None: no command is found and nothing is redrawn.
+struct TxWindowProcs {
+    int (*txw_sendCommand)(TxCommand *cmd, ClientData cd);
+    void (*txw_update)(ClientData cd);
+};
+void TxSetWindowProcs(const TxWindowProcs *procs, ClientData cd);
+
+// The display driver (GrSetDisplay): its start-input, stop-input and flush
+// entries around each wait for input, and its print hook, which every
+// formatted print of this module goes through.  Any entry may be NULL (for
+// the print hook: vfprintf).
+struct TxDisplayProcs {
+    void (*txd_startInput)(ClientData cd);
+    void (*txd_stopInput)(ClientData cd);
+    void (*txd_flush)(ClientData cd);
+    int (*txd_print)(FILE *f, const char *fmt, va_list args, ClientData cd);
+};
+void TxSetDisplayProcs(const TxDisplayProcs *procs, ClientData cd);
+
+// The background design-rule checker (DRCInit): whether it has pending work
+// and is switched on, and the check itself, which returns when no work is
+// left or an interrupt is pending.  None: there is never work.
+struct TxCheckerProcs {
+    bool (*txc_pending)(ClientData cd);
+    void (*txc_run)(ClientData cd);
+};
+void TxSetCheckerProcs(const TxCheckerProcs *procs, ClientData cd);
+
+// The program's exit at the end of input (MainExit, registered by start-up).
+// None, or when it returns: the terminal gets its settings back, the output
+// is flushed and the process exits with the status.
+typedef void (*TxExitProc)(int status, ClientData cd);
+void TxSetExitProc(TxExitProc proc, ClientData cd);
+
+// Back to the state right after TxInit, for the tests: no event queued or
+// kept for reuse, no input device, buttons up, no forced point, no command
+// log, and none of the registrations above.
+void TxReset();

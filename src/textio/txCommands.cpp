@@ -10,16 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "drc/drc.h"
-#include "graphics/graphics.h"
-#include "lisp/lisp.h"
 #include "macros/macros.h"
-#include "main/main.h"
 #include "parser/parser.h"
 #include "signals/signals.h"
 #include "textio/textio.h"
 #include "textio/txInt.h"
-#include "windows/windows.h"
 
 int TxCommandCount = 0;
 
@@ -440,18 +435,81 @@ void txGetFileCommand(FILE *f, DQueue *queue)
     }
 }
 
+// ---- the modules above the main loop ----
+
+static TxEvaluateProc txEvaluate = nullptr;
+static ClientData txEvaluateCd = nullptr;
+static TxWindowProcs txWindows = {};
+static ClientData txWindowsCd = nullptr;
+static TxCheckerProcs txChecker = {};
+static ClientData txCheckerCd = nullptr;
+static TxExitProc txExit = nullptr;
+static ClientData txExitCd = nullptr;
+
+void TxSetInterpreter(TxEvaluateProc proc, ClientData cd)
+{
+    txEvaluate = proc;
+    txEvaluateCd = cd;
+}
+
+void TxSetWindowProcs(const TxWindowProcs *procs, ClientData cd)
+{
+    RegisterProcs(&txWindows, &txWindowsCd, procs, cd);
+}
+
+void TxSetCheckerProcs(const TxCheckerProcs *procs, ClientData cd)
+{
+    RegisterProcs(&txChecker, &txCheckerCd, procs, cd);
+}
+
+void TxSetExitProc(TxExitProc proc, ClientData cd)
+{
+    txExit = proc;
+    txExitCd = cd;
+}
+
+static int txSendCommand(TxCommand *cmd)
+{
+    return txWindows.txw_sendCommand != nullptr ? (*txWindows.txw_sendCommand)(cmd, txWindowsCd)
+                                                : 0;
+}
+
+static void txUpdateWindows()
+{
+    if (txWindows.txw_update != nullptr) (*txWindows.txw_update)(txWindowsCd);
+}
+
+static bool txCheckerPending()
+{
+    return txChecker.txc_pending != nullptr && (*txChecker.txc_pending)(txCheckerCd);
+}
+
+[[noreturn]] static void txExitProgram(int status)
+{
+    if (txExit != nullptr) (*txExit)(status, txExitCd);
+    TxResetTerminal();
+    fflush(stderr);
+    fflush(stdout);
+    exit(status);
+}
+
 // ---- the main loop ----
+
+static void txFlushDisplay()
+{
+    if (txDisplay.txd_flush != nullptr) (*txDisplay.txd_flush)(txDisplayCd);
+}
 
 static void txStartInput()
 {
-    if (GrStartInputProc) (*GrStartInputProc)();
-    if (GrFlushProc) (*GrFlushProc)();
+    if (txDisplay.txd_startInput != nullptr) (*txDisplay.txd_startInput)(txDisplayCd);
+    txFlushDisplay();
 }
 
 static void txStopInput(bool flush)
 {
-    if (GrStopInputProc) (*GrStopInputProc)();
-    if (flush && GrFlushProc) (*GrFlushProc)();
+    if (txDisplay.txd_stopInput != nullptr) (*txDisplay.txd_stopInput)(txDisplayCd);
+    if (flush) txFlushDisplay();
 }
 
 void TxDispatch(FILE *f)
@@ -477,25 +535,25 @@ void TxDispatch(FILE *f)
             SigInterruptPending = 0;
             txGetInteractiveCommand(false, &queue);
             if (queue.dq_size == 0) {
-                WindUpdate();
+                txUpdateWindows();
                 if (SigInterruptPending) TxPrintf("[Redisplay Interrupted]\n");
                 txGetInteractiveCommand(false, &queue);
             }
             if (!SigWindowResized && queue.dq_size == 0) {
-                if (DRCPendingList != nullptr && DRCBackgroundOn) {
+                if (txCheckerPending()) {
                     TxSetPrompt(']');
                     TxPrompt();
                     txStartInput();
                     SigInputArrived = 0;
                     SigInterruptOnInput = 1;
                     SigInterruptPending = 0;
-                    DRCRunBackground();
+                    (*txChecker.txc_run)(txCheckerCd);
                     TxUnPrompt();
                     SigInputArrived = 0;
                     SigInterruptOnInput = 0;
                     SigInterruptPending = 0;
                     txStopInput(false);
-                    WindUpdate();
+                    txUpdateWindows();
                     if (SigInterruptPending) TxPrintf("[DRC Redisplay Interrupted]\n");
                 }
                 TxSetPrompt('>');
@@ -509,13 +567,13 @@ void TxDispatch(FILE *f)
             }
         }
 
-        if (SigWindowResized) WindUpdate();
+        if (SigWindowResized) txUpdateWindows();
 
         TxCommand *cmd;
         while ((cmd = (TxCommand *) DQueuePopFront(&queue)) != nullptr) {
             if (cmd->tx_button == TX_EOF) {
                 TxError("EOF encountered on input stream -- Zamix exiting.\n");
-                MainExit(1);
+                txExitProgram(1);
             }
             if (txHaveForcedPoint) {
                 cmd->tx_p = txForcedPoint;
@@ -525,11 +583,14 @@ void TxDispatch(FILE *f)
             if (!fileMode && txLogFile != nullptr) txLogCommand(cmd);
             if (cmd->tx_button == TX_NO_BUTTON) {
                 txCurrentCommand = cmd;
-                LispEvaluate(cmd->tx_argc, cmd->tx_argv, fileMode);
+                if (txEvaluate != nullptr)
+                    (*txEvaluate)(cmd->tx_argc, cmd->tx_argv, fileMode, txEvaluateCd);
+                else
+                    TxLispDispatch(cmd->tx_argc, cmd->tx_argv, false, fileMode);
                 TxFreeCommand(cmd);
                 txCurrentCommand = nullptr;
             } else {
-                WindSendCommand(nullptr, cmd);
+                txSendCommand(cmd);
                 TxFreeCommand(cmd);
                 TxCommandCount++;
             }
@@ -588,7 +649,7 @@ int TxLispDispatch(int argc, char **argv, bool trace, bool fileMode)
         if (!fileMode) txHaveForcedPoint = false;
     }
     if (trace) TxPrintCommand(cmd);
-    int result = WindSendCommand(nullptr, cmd);
+    int result = txSendCommand(cmd);
     cmd->tx_p = savedPoint;
     cmd->tx_wid = savedWid;
     TxCommandCount++;
@@ -760,4 +821,32 @@ void TxPrintCommand(TxCommand *cmd)
         txPrintButton(cmd->tx_button, cmd->tx_buttonAction);
     }
     txPrintPlace(cmd->tx_p, cmd->tx_wid);
+}
+
+// ---- for the tests ----
+
+TxInputProc txDeviceProc(int fd)
+{
+    for (int i = 0; i <= txLastInputEntry; i++)
+        if (FD_ISSET(fd, &txInputDevices[i].tx_fdmask)) return txInputDevices[i].tx_inputProc;
+    return nullptr;
+}
+
+void TxReset()
+{
+    while (TxInputEvent *e = (TxInputEvent *) DQueuePopFront(&txInputEvents)) freeZamix(e);
+    while (TxInputEvent *e = (TxInputEvent *) DQueuePopFront(&txFreeEvents)) freeZamix(e);
+    while (TxCommand *c = (TxCommand *) DQueuePopFront(&txFreeCommands)) freeZamix(c);
+    txLastInputEntry = -1;
+    FD_ZERO(&txInputDescriptors);
+    txMaxFd = -1;
+    txButtonMask = 0;
+    txHaveForcedPoint = false;
+    TxLogCommands(nullptr, false);
+    txCurrentCommand = nullptr;
+    TxSetInterpreter(nullptr, nullptr);
+    TxSetWindowProcs(nullptr, nullptr);
+    TxSetCheckerProcs(nullptr, nullptr);
+    TxSetExitProc(nullptr, nullptr);
+    TxSetDisplayProcs(nullptr, nullptr);
 }

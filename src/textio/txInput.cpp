@@ -12,6 +12,7 @@
 #include <readline/history.h>
 #include <readline/readline.h>
 
+#include "signals/signals.h"
 #include "textio/textio.h"
 #include "textio/txInt.h"
 
@@ -22,6 +23,18 @@ static int txEraseChar = -1, txKillChar = -1, txEofChar = -1;
 
 static char txStderrBuf[BUFSIZ];
 
+// The terminal's part in a terminal stop (called from the suspend handler).
+static void txSuspendStop(ClientData)
+{
+    TxResetTerminal();
+}
+
+static void txSuspendResume(ClientData)
+{
+    TxSetTerminal();
+    TxReprint();
+}
+
 void TxInit()
 {
     // Messages are written in one piece when TxError flushes.
@@ -29,6 +42,9 @@ void TxInit()
     setvbuf(stdin, nullptr, _IONBF, 0);
     TxStdinIsatty = isatty(STDIN_FILENO);
     TxStdoutIsatty = isatty(STDOUT_FILENO);
+    txOutputInit();
+    static const SigSuspendProcs suspend = {txSuspendStop, txSuspendResume};
+    SigSetTerminalProcs(&suspend, nullptr);
     TxCommandsInit();
 }
 

@@ -16,6 +16,11 @@ extern FILE *txMoreFile;        // the pager's pipe while paging, else NULL
 // While readline reads a line: writes its prompt and line again (for
 // TxReprint; async-signal-safe), else NULL.
 extern void (*txReprintReadline)();
+// The display driver's part (TxSetDisplayProcs).
+extern TxDisplayProcs txDisplay;
+extern ClientData txDisplayCd;
+// Registers the terminal's form of TxPrintf and TxError.
+void txOutputInit();
 
 // ---- terminal (txInput.cpp) ----
 
@@ -29,6 +34,8 @@ extern TxInputEvent txLastEvent;    // the event taken from the queue last
 extern int txMaxFd;                 // highest device descriptor, -1 for none
 
 void txGetInteractiveCommand(bool block, DQueue *queue);
+// The handler of the device that reads fd, or NULL (for the tests).
+TxInputProc txDeviceProc(int fd);
 void txGetFileCommand(FILE *f, DQueue *queue);
 void txLogCommand(TxCommand *cmd);
 bool txFdIsZero(const fd_set *set);

@@ -1,8 +1,6 @@
-// Terminal output: TxPrintf and TxError keeping the prompt intact, the
-// prompt itself, and paging through an external program.
-//
-// This file needs only utils and the C library: programs and tests that
-// want nothing of the editor but its messages link it alone.
+// Terminal output: the terminal's form of TxPrintf and TxError (their entry
+// points are the foundation's), keeping the prompt intact, the prompt
+// itself, and paging through an external program.
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
@@ -11,13 +9,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "graphics/graphics.h"
 #include "textio/textio.h"
 #include "textio/txInt.h"
-
-// The display driver's print hook.  Referenced weakly so that programs
-// without the display layer still print (through vfprintf).
-extern int (*GrPrintProc)(FILE *f, const char *fmt, va_list args) __attribute__((weak));
 
 bool TxStdinIsatty = false;
 bool TxStdoutIsatty = false;
@@ -28,6 +21,8 @@ char txPromptString[2] = "";
 char *txEditLine = nullptr;
 FILE *txMoreFile = nullptr;
 void (*txReprintReadline)() = nullptr;
+TxDisplayProcs txDisplay = {};
+ClientData txDisplayCd = nullptr;
 
 static char txPromptShownChar = '\0';
 static bool txPrintingOn = true;
@@ -40,8 +35,8 @@ static const char txMoreProgram[] = "/usr/vorn/more";
 
 static void txVPrint(FILE *f, const char *fmt, va_list args)
 {
-    if (&GrPrintProc != nullptr && GrPrintProc != nullptr)
-        (*GrPrintProc)(f, fmt, args);
+    if (txDisplay.txd_print != nullptr)
+        (*txDisplay.txd_print)(f, fmt, args, txDisplayCd);
     else
         vfprintf(f, fmt, args);
 }
@@ -78,25 +73,30 @@ static void txPrintBesidePrompt(FILE *f, bool flush, const char *fmt, va_list ap
     }
 }
 
-void TxPrintf(const char *fmt, ...)
+static void txPrint(const char *fmt, va_list ap, ClientData)
 {
     if (!txPrintingOn) return;
     FILE *f = txMoreFile ? txMoreFile : stdout;
-    va_list ap;
-    va_start(ap, fmt);
     txPrintBesidePrompt(f, false, fmt, ap);
-    va_end(ap);
 }
 
-void TxError(const char *fmt, ...)
+static void txError(const char *fmt, va_list ap, ClientData)
 {
     fflush(stdout);
     FILE *f = txMoreFile ? txMoreFile : stderr;
-    va_list ap;
-    va_start(ap, fmt);
     txPrintBesidePrompt(f, true, fmt, ap);
-    va_end(ap);
     fflush(stderr);
+}
+
+void txOutputInit()
+{
+    static const TxOutputProcs procs = {txPrint, txError};
+    TxSetOutputProcs(&procs, nullptr);
+}
+
+void TxSetDisplayProcs(const TxDisplayProcs *procs, ClientData cd)
+{
+    RegisterProcs(&txDisplay, &txDisplayCd, procs, cd);
 }
 
 void TxFprintf(FILE *f, const char *fmt, ...)
@@ -170,22 +170,6 @@ void TxReprint()
     else if (txEditLine != nullptr && txEditLine[0] != '\0'
             && write(STDOUT_FILENO, txEditLine, strlen(txEditLine)) < 0)
         return;
-}
-
-char *TxCharName(char *buf, char ch)
-{
-    unsigned char c = (unsigned char) ch;
-    if (c < 32) {
-        buf[0] = '^';
-        buf[1] = (char) (c + 64);
-        buf[2] = '\0';
-    } else if (c == 127) {
-        strcpy(buf, "<del>");
-    } else {
-        buf[0] = ch;
-        buf[1] = '\0';
-    }
-    return buf;
 }
 
 static void txMoreFailed()

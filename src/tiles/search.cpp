@@ -1,7 +1,6 @@
 // Area searches of one plane: the recursive enumeration that lets its
 // procedure release tiles, and the stitch walks filtered by type or client.
 
-#include "database/database.h"
 #include "signals/signals.h"
 #include "tiles/tiles.h"
 

@@ -4,13 +4,8 @@
 
 #include <cstdint>
 
+#include "tiles/tileMask.h"
 #include "utils/utils.h"
-
-// A layer type of the technology; the body of a tile in a paint plane.
-typedef int TileType;
-
-// Defined with the layer types (database.h); only passed by pointer here.
-struct TileTypeBitMask;
 
 // One rectangle of a plane.  The four corner stitches, in this order:
 //   lb  the leftmost tile below,     bl  the bottom-most tile to the left,

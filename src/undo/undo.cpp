@@ -264,3 +264,13 @@ void UndoFlush(void)
     undoNumRecentEvents = 0;
     undoNumCommands = 0;
 }
+
+void UndoReset(void)
+{
+    UndoInit();
+    for (int i = 0; i < undoNumClients; i++) {
+        freeZamix(undoClientTable[i].uc_name);
+        undoClientTable[i] = UndoClient{};
+    }
+    undoNumClients = 0;
+}

@@ -67,3 +67,7 @@ void UndoEnable(void);
 
 // Forgets the whole history.
 void UndoFlush(void);
+
+// Back to the state at program start, for the tests: no history, no
+// clients, recording on.
+void UndoReset(void);

@@ -17,12 +17,12 @@ struct ChildRec {
 };
 
 // Newest first.
-static ChildRec *childTable = NULL;
+static ChildRec *childTable = nullptr;
 
 static ChildRec **childFind(int pid)
 {
     ChildRec **pp = &childTable;
-    while (*pp != NULL && (*pp)->cr_pid != pid) pp = &(*pp)->cr_next;
+    while (*pp != nullptr && (*pp)->cr_pid != pid) pp = &(*pp)->cr_next;
     return pp;
 }
 
@@ -48,7 +48,7 @@ void ChildRegister(int pid)
 int ChildWait(int pid, int *status)
 {
     ChildRec *cr = *childFind(pid);
-    if (cr == NULL) return -1;
+    if (cr == nullptr) return -1;
 
     int result = cr->cr_status;
     while (cr->cr_pending) {
@@ -56,7 +56,7 @@ int ChildWait(int pid, int *status)
         int reaped = childWaitSystem(&st);
         if (reaped < 0) return -1;
         ChildRec *other = *childFind(reaped);
-        if (other != NULL) {
+        if (other != nullptr) {
             other->cr_status = st;
             other->cr_pending = 0;
         }
@@ -66,32 +66,32 @@ int ChildWait(int pid, int *status)
     ChildRec **pp = childFind(pid);
     *pp = cr->cr_next;
     freeZamix(cr);
-    if (status != NULL) *status = result;
+    if (status != nullptr) *status = result;
     return 1;
 }
 
 int ChildWaitAny(int *status)
 {
-    for (ChildRec **pp = &childTable; *pp != NULL; pp = &(*pp)->cr_next) {
+    for (ChildRec **pp = &childTable; *pp != nullptr; pp = &(*pp)->cr_next) {
         ChildRec *cr = *pp;
         if (cr->cr_pending) continue;
         int pid = cr->cr_pid, st = cr->cr_status;
         *pp = cr->cr_next;
         freeZamix(cr);
-        if (status != NULL) *status = st;
+        if (status != nullptr) *status = st;
         return pid;
     }
-    if (childTable == NULL) return -1;
+    if (childTable == nullptr) return -1;
 
     int st;
     int pid = childWaitSystem(&st);
     if (pid < 0) return -1;
     ChildRec **pp = childFind(pid);
-    if (*pp != NULL) {
+    if (*pp != nullptr) {
         ChildRec *cr = *pp;
         *pp = cr->cr_next;
         freeZamix(cr);
     }
-    if (status != NULL) *status = st;
+    if (status != nullptr) *status = st;
     return pid;
 }

@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "utils/utils.h"
-#include "textio/textio.h"
 
 // The two 16-bit halves of a word, taken by position: element 0 must be the
 // low half. DoubleInit checks that this holds on the machine.

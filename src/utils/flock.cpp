@@ -15,8 +15,6 @@
 #include <ctime>
 #include <string>
 
-#include "textio/textio.h"
-#include "utils/flockInt.h"
 #include "utils/utils.h"
 
 int flock_flag = 0;
@@ -35,14 +33,14 @@ static struct {
 } flockHeld;
 
 // The run record, once written.
-static char *flockRunRecord = NULL;
+static char *flockRunRecord = nullptr;
 
 #define FLOCK_DIR "flock_list"
 #define FLOCK_EXT ".zmx"
 
 static bool flockIsLocal(const char *name)
 {
-    return strchr(name, '/') == NULL && strchr(name, '\\') == NULL;
+    return strchr(name, '/') == nullptr && strchr(name, '\\') == nullptr;
 }
 
 static void flockMakeDir()
@@ -63,15 +61,15 @@ static std::string flockRecordName(const char *name)
 static const char *flockUser()
 {
     const char *user = getenv("USER");
-    if (user != NULL) return user;
+    if (user != nullptr) return user;
     struct passwd *pw = getpwuid(getuid());
-    return pw != NULL ? pw->pw_name : "unknown";
+    return pw != nullptr ? pw->pw_name : "unknown";
 }
 
 static std::string flockCurrentDir()
 {
     char buf[4096];
-    return getcwd(buf, sizeof buf) != NULL ? std::string(buf) : std::string(".");
+    return getcwd(buf, sizeof buf) != nullptr ? std::string(buf) : std::string(".");
 }
 
 static const char *flockHost()
@@ -114,11 +112,11 @@ static int flockReadRecord(const char *record, flockRecordInfo *info)
         && (errno == ENOENT || errno == ENAMETOOLONG || errno == ENOTDIR))
         return FLOCK_NONE;
     FILE *f = fopen(record, "r");
-    if (f == NULL) return FLOCK_UNREADABLE;
+    if (f == nullptr) return FLOCK_UNREADABLE;
 
     char line[4][120];
     int nLines = 0;
-    while (nLines < 4 && fgets(line[nLines], sizeof line[nLines], f) != NULL) nLines++;
+    while (nLines < 4 && fgets(line[nLines], sizeof line[nLines], f) != nullptr) nLines++;
     fclose(f);
 
     char word[120];
@@ -148,14 +146,14 @@ static bool flockWriteRecord(const char *record)
     int fd = open(record, O_WRONLY | O_CREAT | O_EXCL, 0666);
     if (fd < 0) return false;
     FILE *f = fdopen(fd, "w");
-    if (f == NULL) {
+    if (f == nullptr) {
         close(fd);
         return false;
     }
     const char *id = getenv("ZAMIXID");
-    time_t now = time(NULL);
+    time_t now = time(nullptr);
     fprintf(f, "host: %s pid: %d \nUSER: %s ZAMIXID: %s\nPWD: %s\nTDstamp: %s\n", flockHost(),
-            (int)getpid(), flockUser(), id != NULL ? id : "unknown", flockCurrentDir().c_str(),
+            (int)getpid(), flockUser(), id != nullptr ? id : "unknown", flockCurrentDir().c_str(),
             asctime(localtime(&now)));
     fclose(f);
     return true;
@@ -163,7 +161,7 @@ static bool flockWriteRecord(const char *record)
 
 static void flockHold(const std::string &record)
 {
-    if (flock_find(record.c_str()) == NULL) flock_add(StrDup(NULL, record.c_str()));
+    if (flock_find(record.c_str()) == nullptr) flock_add(StrDup(nullptr, record.c_str()));
 }
 
 FILE *flock_lock_file(const char *name, FILE *f)
@@ -176,7 +174,7 @@ FILE *flock_lock_file(const char *name, FILE *f)
     if (!flockIsLocal(name)) {
         flock_flag = 2;
         TxPrintf("Non-local filename <%s> found flock_flag = 2\n", name);
-        if (f != NULL) fclose(f);
+        if (f != nullptr) fclose(f);
         return fopen(name, "r");
     }
     std::string record = flockRecordName(name);
@@ -220,14 +218,14 @@ FILE *flock_lock_file(const char *name, FILE *f)
     }
     // An unreadable record locks the file too, so the cell becomes read-only.
     flock_flag = 1;
-    if (f != NULL) fclose(f);
+    if (f != nullptr) fclose(f);
     return fopen(name, "r");
 }
 
 FILE *flock_open(const char *name, const char *ext, const char *mode)
 {
     flock_flag = 0;
-    if (ext == NULL || !flockLockingOn || !flockHeld.fh_set || strcmp(ext, FLOCK_EXT) != 0)
+    if (ext == nullptr || !flockLockingOn || !flockHeld.fh_set || strcmp(ext, FLOCK_EXT) != 0)
         return fopen(name, mode);
 
     // A file this process may not write is never opened for writing first:
@@ -239,20 +237,20 @@ FILE *flock_open(const char *name, const char *ext, const char *mode)
         flockRecordInfo info;
         if (!local)
             openMode = "r";
-        else if (flock_find(record.c_str()) == NULL) {
+        else if (flock_find(record.c_str()) == nullptr) {
             int state = flockReadRecord(record.c_str(), &info);
             if (state == FLOCK_FOREIGN || state == FLOCK_UNREADABLE) openMode = "r";
         }
     }
 
     FILE *f = fopen(name, openMode);
-    if (f == NULL) return NULL;
+    if (f == nullptr) return nullptr;
     if (flockAnnounce) {
         TxPrintf("File locking is active.\n");
         flockAnnounce = false;
     }
     if (local) {
-        if (flock_find(record.c_str()) != NULL) return f;
+        if (flock_find(record.c_str()) != nullptr) return f;
         return flock_lock_file(name, f);
     }
     if (strcmp(openMode, "r") != 0) {
@@ -265,19 +263,19 @@ FILE *flock_open(const char *name, const char *ext, const char *mode)
 
 FlockEntry *flock_find(const char *name)
 {
-    for (FlockEntry *fe = flockHeld.fh_first; fe != NULL; fe = fe->fe_next)
+    for (FlockEntry *fe = flockHeld.fh_first; fe != nullptr; fe = fe->fe_next)
         if (strcmp(fe->fe_name, name) == 0) return fe;
-    return NULL;
+    return nullptr;
 }
 
 void flock_add(char *name)
 {
     FlockEntry **last = &flockHeld.fh_first;
-    for (; *last != NULL; last = &(*last)->fe_next)
+    for (; *last != nullptr; last = &(*last)->fe_next)
         if (strcmp((*last)->fe_name, name) == 0) return;
     FlockEntry *fe = (FlockEntry *)mallocZamix(sizeof(FlockEntry));
     fe->fe_name = name;
-    fe->fe_next = NULL;
+    fe->fe_next = nullptr;
     *last = fe;
 }
 
@@ -288,18 +286,18 @@ void flock_init()
     flockMakeDir();
 
     struct timeval tv;
-    gettimeofday(&tv, NULL);
+    gettimeofday(&tv, nullptr);
     char runId[40];
     snprintf(runId, sizeof runId, "lock_%u%u", (unsigned)tv.tv_sec, (unsigned)tv.tv_usec);
     const char *cad = getenv("CAD_HOME");
-    std::string runRecord = std::string(cad != NULL ? cad : "") + "/flock/" + runId;
+    std::string runRecord = std::string(cad != nullptr ? cad : "") + "/flock/" + runId;
 
     // Children inherit the identifier of the run that started them.
-    if (getenv("ZAMIXID") == NULL) setenv("ZAMIXID", runId, 1);
+    if (getenv("ZAMIXID") == nullptr) setenv("ZAMIXID", runId, 1);
 
     const char *link = FLOCK_DIR "/link";
     FILE *f = fopen(link, "w");
-    if (f == NULL) {
+    if (f == nullptr) {
         TxError("Error opening %s.\n", link);
         flockLockingOn = false;
     } else {
@@ -308,8 +306,8 @@ void flock_init()
     }
 
     // Without CAD_HOME the name would point below the root directory.
-    f = cad != NULL ? fopen(runRecord.c_str(), "w") : NULL;
-    if (f == NULL) {
+    f = cad != nullptr ? fopen(runRecord.c_str(), "w") : nullptr;
+    if (f == nullptr) {
         TxPrintf("Directory $CAD_HOME/flock/ not found: file locking disabled\n");
         flockLockingOn = false;
     } else {
@@ -328,8 +326,8 @@ void flock_init()
 void flock_remove_all()
 {
     FlockEntry *fe = flockHeld.fh_first;
-    flockHeld.fh_first = NULL;
-    while (fe != NULL) {
+    flockHeld.fh_first = nullptr;
+    while (fe != nullptr) {
         if (unlink(fe->fe_name) != 0)
             TxError("Could not remove lock record %s. Please remove manually.\n", fe->fe_name);
         FlockEntry *next = fe->fe_next;
@@ -337,9 +335,9 @@ void flock_remove_all()
         freeZamix(fe);
         fe = next;
     }
-    if (flockRunRecord != NULL) {
+    if (flockRunRecord != nullptr) {
         unlink(flockRunRecord);
-        StrDup(&flockRunRecord, NULL);
+        StrDup(&flockRunRecord, nullptr);
     }
 }
 
@@ -348,12 +346,12 @@ void flock_print_list()
     TxPrintf("\nList of locked files: hostname: %s, pid: %d", flockHost(),
              flockHeld.fh_set ? flockHeld.fh_pid : (int)getpid());
     int n = 1;
-    for (FlockEntry *fe = flockHeld.fh_first; fe != NULL; fe = fe->fe_next, n++) {
+    for (FlockEntry *fe = flockHeld.fh_first; fe != nullptr; fe = fe->fe_next, n++) {
         TxPrintf("\n %d: %s\n", n, fe->fe_name);
         FILE *f = fopen(fe->fe_name, "r");
-        if (f == NULL) continue;
+        if (f == nullptr) continue;
         char line[100];
-        while (fgets(line, sizeof line, f) != NULL) TxPrintf("      %s", line);
+        while (fgets(line, sizeof line, f) != nullptr) TxPrintf("      %s", line);
         fclose(f);
     }
 }
@@ -367,20 +365,20 @@ void flock_close_wlist()
     TxPrintf("flock_close_wlist called.\n");
 }
 
-void flockForget()
+void flock_reset()
 {
     FlockEntry *fe = flockHeld.fh_first;
-    while (fe != NULL) {
+    while (fe != nullptr) {
         FlockEntry *next = fe->fe_next;
         freeZamix(fe->fe_name);
         freeZamix(fe);
         fe = next;
     }
-    flockHeld.fh_first = NULL;
+    flockHeld.fh_first = nullptr;
     flockHeld.fh_set = false;
     flockHeld.fh_host[0] = '\0';
     flockHeld.fh_pid = 0;
-    StrDup(&flockRunRecord, NULL);
+    StrDup(&flockRunRecord, nullptr);
     flockLockingOn = true;
     flockAnnounce = true;
     flock_flag = 0;

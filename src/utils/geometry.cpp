@@ -4,7 +4,6 @@
 #include <cstdlib>
 
 #include "utils/utils.h"
-#include "textio/textio.h"
 
 const Transform GeoIdentityTransform = {1, 0, 0, 0, 1, 0};
 const Rect GeoNullRect = {{0, 0}, {0, 0}};

@@ -4,7 +4,6 @@
 
 #include "utils/utils.h"
 #include "utils/hashInt.h"
-#include "textio/textio.h"
 
 // Entries per bucket, on average, at which a table grows.
 static int hashGrowThreshold = 3;

@@ -3,7 +3,6 @@
 #include <cstring>
 
 #include "utils/utils.h"
-#include "textio/textio.h"
 
 // Negative, zero or positive as key a is smaller than, equal to or bigger
 // than key b in the heap's key order.

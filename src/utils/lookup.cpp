@@ -36,7 +36,7 @@ static inline int lookupCompare(const char *str, const char *name)
 int Lookup(const char *str, const char *const *table)
 {
     int result = -2;
-    for (int i = 0; table[i] != NULL; i++) {
+    for (int i = 0; table[i] != nullptr; i++) {
         switch (lookupCompare(str, table[i])) {
             case 2: return i;   // an exact match wins even after an ambiguity
             case 1: result = (result == -2) ? i : -1; break;
@@ -53,7 +53,7 @@ int LookupStruct(const char *str, const void *table, int stride)
     for (int i = 0;; i++, rec += stride) {
         const char *name;
         memcpy(&name, rec, sizeof name);
-        if (name == NULL) break;
+        if (name == nullptr) break;
         switch (lookupCompare(str, name)) {
             case 2: return i;
             case 1: result = (result == -2) ? i : -1; break;
@@ -65,14 +65,14 @@ int LookupStruct(const char *str, const void *table, int stride)
 
 int LookupAny(char c, const char *const *table)
 {
-    for (int i = 0; table[i] != NULL; i++)
-        if (strchr(table[i], c) != NULL) return i;
+    for (int i = 0; table[i] != nullptr; i++)
+        if (strchr(table[i], c) != nullptr) return i;
     return -1;
 }
 
 int LookupFull(const char *name, const char *const *table)
 {
-    for (int i = 0; table[i] != NULL; i++)
+    for (int i = 0; table[i] != nullptr; i++)
         if (strcmp(name, table[i]) == 0) return i;
     return -1;
 }
@@ -132,7 +132,7 @@ static bool matchOne(const char **pp, unsigned char c)
 bool Match(const char *pattern, const char *string)
 {
     const char *p = pattern, *s = string;
-    const char *starP = NULL, *starS = NULL;
+    const char *starP = nullptr, *starS = nullptr;
     for (;;) {
         if (*p == '*') {
             while (*p == '*') p++;
@@ -150,7 +150,7 @@ bool Match(const char *pattern, const char *string)
             continue;
         }
         // Mismatch: the last star takes one more character, if there is one.
-        if (starP == NULL || *starS == '\0') return false;
+        if (starP == nullptr || *starS == '\0') return false;
         p = starP;
         s = ++starS;
     }
@@ -158,14 +158,14 @@ bool Match(const char *pattern, const char *string)
 
 char *StrDup(char **oldstr, const char *str)
 {
-    char *copy = NULL;
-    if (str != NULL) {
+    char *copy = nullptr;
+    if (str != nullptr) {
         size_t n = strlen(str) + 1;
         copy = (char *)mallocZamix(n);
         memcpy(copy, str, n);
     }
-    if (oldstr != NULL) {
-        if (*oldstr != NULL) freeZamix(*oldstr);
+    if (oldstr != nullptr) {
+        if (*oldstr != nullptr) freeZamix(*oldstr);
         *oldstr = copy;
     }
     return copy;

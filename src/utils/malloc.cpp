@@ -1,5 +1,5 @@
 // The allocator with its delayed release, and the internal-error reports.
-// NiceAbort itself is in niceabort.cpp, so that a program can bring its own.
+// NiceAbort itself is in niceabort.cpp.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -7,7 +7,6 @@
 
 #include "utils/utils.h"
 #include "utils/mallocInt.h"
-#include "textio/textio.h"
 
 // The block most recently passed to freeZamix: it stays allocated until the
 // next allocator call, so callers may still read it.

@@ -1,19 +1,29 @@
-// The common internal-error reporter. It lives alone in this file so that a
-// program with its own way of ending (the cell-usage tool) can define
-// NiceAbort instead.
+// The common internal-error reporter.
 #include <cstdio>
 #include <unistd.h>
 
 #include "utils/utils.h"
 #include "utils/mallocInt.h"
-#include "textio/textio.h"
 
 int niceAbortCount = 0;
 unsigned niceAbortSleepSeconds = 36000;
 void (*NiceAbortWakeProc)() = nullptr;
 
+static void (*niceAbortProc)(ClientData) = nullptr;
+static ClientData niceAbortCd = nullptr;
+
+void NiceAbortSetProc(void (*proc)(ClientData cd), ClientData cd)
+{
+    niceAbortProc = proc;
+    niceAbortCd = cd;
+}
+
 void NiceAbort()
 {
+    if (niceAbortProc != nullptr) {
+        (*niceAbortProc)(niceAbortCd);
+        return;
+    }
     niceAbortCount++;
     TxPrintf("-------------------- Error #%d\n", niceAbortCount);
     if (niceAbortCount > 10) {

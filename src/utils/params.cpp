@@ -7,7 +7,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "textio/textio.h"
 #include "utils/utils.h"
 
 // Integer conversion of a word StrIsInt accepted; FALSE when the value does
@@ -39,8 +38,8 @@ static bool paramReadInt(const char *valueS, int *value)
 void SetIntParam(int *parm, const char *valueS, FILE *file)
 {
     int v;
-    if (valueS != NULL && paramReadInt(valueS, &v)) *parm = v;
-    if (file != NULL)
+    if (valueS != nullptr && paramReadInt(valueS, &v)) *parm = v;
+    if (file != nullptr)
         fprintf(file, "%8d ", *parm);
     else
         TxPrintf("%8d ", *parm);
@@ -54,12 +53,12 @@ struct paramBoolWord {
 static const paramBoolWord paramBoolWords[] = {
     {"yes", 1}, {"no", 0}, {"true", 1}, {"false", 0},
     {"1", 1},   {"0", 0},  {"on", 1},   {"off", 0},
-    {NULL, 0},
+    {nullptr, 0},
 };
 
 void SetBoolParam(int *parm, const char *valueS, FILE *file)
 {
-    if (valueS != NULL) {
+    if (valueS != nullptr) {
         int which = LookupStruct(valueS, paramBoolWords, (int)sizeof paramBoolWords[0]);
         if (which >= 0) {
             *parm = paramBoolWords[which].bw_value;
@@ -68,13 +67,13 @@ void SetBoolParam(int *parm, const char *valueS, FILE *file)
         } else {
             TxError("Unrecognized boolean value: \"%s\"\n", valueS);
             TxError("Valid values are:  ");
-            for (const paramBoolWord *bw = paramBoolWords; bw->bw_name != NULL; bw++)
+            for (const paramBoolWord *bw = paramBoolWords; bw->bw_name != nullptr; bw++)
                 TxError(" %s", bw->bw_name);
             TxError("\n");
         }
     }
     const char *text = *parm ? "YES" : "NO";
-    if (file != NULL)
+    if (file != nullptr)
         fprintf(file, "%8.8s ", text);
     else
         TxPrintf("%8.8s ", text);
@@ -83,12 +82,12 @@ void SetBoolParam(int *parm, const char *valueS, FILE *file)
 void SetDoubleIntParam(DoubleInt *parm, const char *valueS, FILE *file)
 {
     int v;
-    if (valueS != NULL && paramReadInt(valueS, &v)) {
+    if (valueS != nullptr && paramReadInt(valueS, &v)) {
         // A negative number keeps its unsigned 32-bit value, 2^32 + v.
         parm->dl_low = (uint32_t)v & 0x7fffffffu;
         parm->dl_high = v < 0 ? 1 : 0;
     }
-    if (file != NULL)
+    if (file != nullptr)
         fprintf(file, "%.0f ", DoubleToReal(*parm));
     else
         TxPrintf("%.0f ", DoubleToReal(*parm));
@@ -174,7 +173,7 @@ bad:
 
 double PortAtof(const char *s)
 {
-    return strtod(s, NULL);
+    return strtod(s, nullptr);
 }
 
 char *ArgGetValue(int *pargc, char ***pargv, const char *argType)
@@ -185,7 +184,7 @@ char *ArgGetValue(int *pargc, char ***pargv, const char *argType)
     if (*pargc <= 0) {
         TxError("-%c requires a following %s\n", letter, argType);
         (*pargc)--;
-        return NULL;
+        return nullptr;
     }
     (*pargc)--;
     (*pargv)++;

@@ -8,7 +8,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "textio/textio.h"
 #include "utils/pathInt.h"
 #include "utils/utils.h"
 
@@ -48,21 +47,21 @@ static const char *pathTildeValue(const char *user)
         pathTildeCacheMade = true;
     }
     HashEntry *he = HashFind(&pathTildeCache, user);
-    if (he->h_value != NULL) return (const char *)he->h_value;
+    if (he->h_value != nullptr) return (const char *)he->h_value;
 
-    const char *value = NULL;
+    const char *value = nullptr;
     if (user[0] == '\0') {
         value = getenv("HOME");
     } else if (strcmp(user, "cad") == 0) {
         value = getenv("CAD_HOME");
-        if (value != NULL) TxPrintf("CAD_HOME sets \"~cad\" to \"%s\".\n", value);
+        if (value != nullptr) TxPrintf("CAD_HOME sets \"~cad\" to \"%s\".\n", value);
     }
-    if (value == NULL && user[0] != '\0') {
+    if (value == nullptr && user[0] != '\0') {
         struct passwd *pw = getpwnam(user);
-        if (pw != NULL) value = pw->pw_dir;
+        if (pw != nullptr) value = pw->pw_dir;
     }
-    if (value == NULL) return NULL;
-    he->h_value = StrDup(NULL, value);
+    if (value == nullptr) return nullptr;
+    he->h_value = StrDup(nullptr, value);
     return (const char *)he->h_value;
 }
 
@@ -87,7 +86,7 @@ int PathExpand(const char **psource, char **pdest, int size)
             if (n < (int)sizeof user - 1) user[n++] = *src;
         user[n] = '\0';
         const char *value = pathTildeValue(user);
-        if (value == NULL) goto fail;
+        if (value == nullptr) goto fail;
         size_t length = strlen(value);
         if (room < 0 || length > (size_t)room) goto tooLong;
         memcpy(dst, value, length);
@@ -175,22 +174,22 @@ static bool pathIsDirect(const char *name)
 FILE *PathOpen(const char *name, const char *mode, const char *ext, const char *path,
                const char *library, char **pRealName)
 {
-    if (pRealName != NULL) *pRealName = pathFullName;
-    if (name == NULL || name[0] == '\0') {
+    if (pRealName != nullptr) *pRealName = pathFullName;
+    if (name == nullptr || name[0] == '\0') {
         pathFullName[0] = '\0';
-        return NULL;
+        return nullptr;
     }
 
     char realName[PATH_NAME_MAX + 1];
     size_t length = strlen(name);
-    size_t extLength = ext != NULL ? strlen(ext) : 0;
-    bool hasExt = ext == NULL
+    size_t extLength = ext != nullptr ? strlen(ext) : 0;
+    bool hasExt = ext == nullptr
         || (length >= extLength && strcmp(name + length - extLength, ext) == 0);
     size_t total = length + (hasExt ? 0 : extLength);
     if (total > PATH_NAME_MAX) {
         pathTooLong(name, length, PATH_NAME_MAX);
         pathFullName[0] = '\0';
-        return NULL;
+        return nullptr;
     }
     memcpy(realName, name, length);
     if (!hasExt) memcpy(realName + length, ext, extLength);
@@ -200,14 +199,14 @@ FILE *PathOpen(const char *name, const char *mode, const char *ext, const char *
         const char *src = realName;
         char *dst = pathFullName;
         int room = PathExpand(&src, &dst, (int)sizeof pathFullName);
-        if (room < 0) return NULL;
+        if (room < 0) return nullptr;
         // Only the first element is a directory to expand; the rest of the
         // name (blanks or colons included) stays as written.
         size_t rest = strlen(src);
         if (rest > (size_t)room) {
             pathTooLong(realName, total, PATH_NAME_MAX);
             pathFullName[0] = '\0';
-            return NULL;
+            return nullptr;
         }
         memcpy(dst, src, rest + 1);
         return flock_open(pathFullName, ext, mode);
@@ -219,27 +218,27 @@ FILE *PathOpen(const char *name, const char *mode, const char *ext, const char *
     }
 
     // Without a search path a relative name is looked for here.
-    const char *paths[2] = {path != NULL ? path : ".", library};
+    const char *paths[2] = {path != nullptr ? path : ".", library};
     char candidate[PATH_NAME_MAX + 1];
     bool reported = false;
     for (const char *p : paths) {
-        if (p == NULL) continue;
+        if (p == nullptr) continue;
         int kind;
         while ((kind = pathNextName(&p, realName, candidate, (int)sizeof candidate, &reported))
                != PATH_END) {
             if (kind == PATH_EMPTY) continue;
             strcpy(pathFullName, candidate);
             FILE *f = flock_open(pathFullName, ext, mode);
-            if (f != NULL) return f;
+            if (f != nullptr) return f;
         }
     }
-    return NULL;
+    return nullptr;
 }
 
 bool PathEnum(const char *path, const char *file, int (*proc)(const char *name, ClientData cdata),
               ClientData cdata)
 {
-    if (path == NULL) return false;
+    if (path == nullptr) return false;
     char name[PATH_ENUM_SIZE];
     bool reported = false;
     int kind;
@@ -254,7 +253,7 @@ void PathAppend(char **pathptr, const char *word)
 {
     size_t wordLength = strlen(word);
     char *result;
-    if (*pathptr == NULL) {
+    if (*pathptr == nullptr) {
         result = (char *)mallocZamix(wordLength + 1);
         memcpy(result, word, wordLength + 1);
     } else {
@@ -283,7 +282,7 @@ char *PathPrefix(const char *path, const char *prefix)
         size_t need = (used > 0 ? 1 : 0) + (prefixed ? prefixLength : 0) + length;
         if (used + need > sizeof result - 1) {
             pathTooLong(path, strlen(path), (int)sizeof result - 1);
-            return NULL;
+            return nullptr;
         }
         if (used > 0) result[used++] = ' ';
         if (prefixed) {
@@ -302,8 +301,8 @@ char *PathPrefix(const char *path, const char *prefix)
 PathVisit *PathVisitInit()
 {
     PathVisit *pv = (PathVisit *)mallocZamix(sizeof(PathVisit));
-    pv->pv_first = NULL;
-    pv->pv_last = NULL;
+    pv->pv_first = nullptr;
+    pv->pv_last = nullptr;
     return pv;
 }
 
@@ -311,11 +310,11 @@ void PathVisitAddClient(PathVisit *pv, const char *keyword,
                         int (*proc)(char *line, ClientData cdata), ClientData cdata)
 {
     PathVisitClient *pvc = (PathVisitClient *)mallocZamix(sizeof(PathVisitClient));
-    pvc->pvc_next = NULL;
-    pvc->pvc_keyword = StrDup(NULL, keyword);
+    pvc->pvc_next = nullptr;
+    pvc->pvc_keyword = StrDup(nullptr, keyword);
     pvc->pvc_proc = proc;
     pvc->pvc_cdata = cdata;
-    if (pv->pv_last == NULL)
+    if (pv->pv_last == nullptr)
         pv->pv_first = pvc;
     else
         pv->pv_last->pvc_next = pvc;
@@ -329,7 +328,7 @@ static int pathVisitLine(char *line, PathVisit *pv)
     size_t wordLength = 0;
     while (line[wordLength] != '\0' && !isspace((unsigned char)line[wordLength])) wordLength++;
     if (wordLength == 0) return 0;
-    for (PathVisitClient *pvc = pv->pv_first; pvc != NULL; pvc = pvc->pvc_next) {
+    for (PathVisitClient *pvc = pv->pv_first; pvc != nullptr; pvc = pvc->pvc_next) {
         if (strncmp(pvc->pvc_keyword, line, wordLength) != 0) continue;
         int result = (*pvc->pvc_proc)(line, pvc->pvc_cdata);
         if (result != 0) return result;
@@ -343,7 +342,7 @@ static int pathVisitFile(const char *name, ClientData cdata)
 {
     PathVisit *pv = (PathVisit *)cdata;
     FILE *f = fopen(name, "r");
-    if (f == NULL) return 0;
+    if (f == nullptr) return 0;
 
     char line[1024];
     int length = 0, result = 0, c;
@@ -376,14 +375,14 @@ static int pathVisitFile(const char *name, ClientData cdata)
 
 bool PathVisitFiles(const char *path, const char *file, PathVisit *pv)
 {
-    if (pv->pv_first == NULL) return false;
+    if (pv->pv_first == nullptr) return false;
     return PathEnum(path, file, pathVisitFile, (ClientData)pv);
 }
 
 void PathVisitFree(PathVisit *pv)
 {
     // Each record is read for its link right after it is released.
-    for (PathVisitClient *pvc = pv->pv_first; pvc != NULL; pvc = pvc->pvc_next) {
+    for (PathVisitClient *pvc = pv->pv_first; pvc != nullptr; pvc = pvc->pvc_next) {
         freeZamix(pvc->pvc_keyword);
         freeZamix(pvc);
     }
@@ -398,17 +397,17 @@ void FindDisplay(const char *tty, const char *file, const char *path, char **gra
     static char words[5][100];
     char terminal[256];
 
-    if (tty == NULL) {
+    if (tty == nullptr) {
         tty = ttyname(STDIN_FILENO);
-        if (tty == NULL) return;
+        if (tty == nullptr) return;
     }
     snprintf(terminal, sizeof terminal, "%s", tty);
 
-    FILE *f = PathOpen(file, "r", NULL, path, NULL, NULL);
-    if (f == NULL) return;
+    FILE *f = PathOpen(file, "r", nullptr, path, nullptr, nullptr);
+    if (f == nullptr) return;
 
     char line[100];
-    while (fgets(line, 99, f) != NULL) {
+    while (fgets(line, 99, f) != nullptr) {
         char w[5][100];
         int n = sscanf(line, "%99s %99s %99s %99s %99s", w[0], w[1], w[2], w[3], w[4]);
         if (n < 4) break;

@@ -16,18 +16,18 @@
 #include "windows/windInt.h"
 #include "windows/windows.h"
 
-WindClientRec *windClientList = NULL;
-WindClientRec *windWindowClient = NULL;
-WindClientRec *windGrabber = NULL;
-Stack *windGrabStack = NULL;
+WindClientRec *windClientList = nullptr;
+WindClientRec *windWindowClient = nullptr;
+WindClientRec *windGrabber = nullptr;
+Stack *windGrabStack = nullptr;
 bool windPrintCommands = false;
 
 int WindButtonsDown = 0;
 int WindButtonsBefore = 0;
-TxCommand *WindCurrentCommand = NULL;
-WindowRec *WindCurrentWindow = NULL;
+TxCommand *WindCurrentCommand = nullptr;
+WindowRec *WindCurrentWindow = nullptr;
 
-WindowRec *windFrameWindow = NULL;
+WindowRec *windFrameWindow = nullptr;
 Rect windFrameRect;
 int windFrameButton = 0;
 int windFrameCorner = 0;
@@ -37,10 +37,24 @@ static bool windClientsKnown = false;
 
 // ---- start-up ----
 
+// What the main loop asks of the window manager.
+static int windSendCommandProc(TxCommand *cmd, ClientData)
+{
+    return WindSendCommand(nullptr, cmd);
+}
+
+static void windUpdateProc(ClientData)
+{
+    WindUpdate();
+}
+
 void WindInit()
 {
     char glyphName[32];
     Rect ts;
+
+    static const TxWindowProcs mainLoop = {windSendCommandProc, windUpdateProc};
+    TxSetWindowProcs(&mainLoop, nullptr);
 
     windClientInit();
     windGrabStack = StackNew(2);
@@ -50,10 +64,10 @@ void WindInit()
     if (!GrReadGlyphs(glyphName, ".", MainSystemPath, &windGlyphs)) MainExit(1);
 
     ts.r_xbot = ts.r_ybot = ts.r_xtop = ts.r_ytop = 0;
-    if (GrTextSizeProc != NULL) (*GrTextSizeProc)("XWyqP", GR_TEXT_DEFAULT, &ts);
+    if (GrTextSizeProc != nullptr) (*GrTextSizeProc)("XWyqP", GR_TEXT_DEFAULT, &ts);
     windCaptionHeight = ts.r_ytop - ts.r_ybot + 3;
 
-    WindAreaChanged(NULL, NULL);
+    WindAreaChanged(nullptr, nullptr);
 }
 
 // ---- clients ----
@@ -64,12 +78,12 @@ WindClientRec *WindAddClient(const char *name, WindCreateProc create, WindDelete
                              WindRepositionProc reposition,
                              const char *const *commandTable, GrGlyph *icon)
 {
-    if (name == NULL || command == NULL || commandTable == NULL) {
+    if (name == nullptr || command == nullptr || commandTable == nullptr) {
         ReportBotch("WindAddClient");
-        return NULL;
+        return nullptr;
     }
     WindClientRec *rc = (WindClientRec *) mallocZamix(sizeof(WindClientRec));
-    rc->w_clientName = StrDup(NULL, name);
+    rc->w_clientName = StrDup(nullptr, name);
     rc->w_create = create;
     rc->w_delete = del;
     rc->w_redisplay = redisplay;
@@ -86,11 +100,11 @@ WindClientRec *WindAddClient(const char *name, WindCreateProc create, WindDelete
 
 WindClientRec *WindGetClient(const char *name)
 {
-    WindClientRec *found = NULL;
+    WindClientRec *found = nullptr;
     size_t len = strlen(name);
-    for (WindClientRec *rc = windClientList; rc != NULL; rc = rc->w_nextClient) {
+    for (WindClientRec *rc = windClientList; rc != nullptr; rc = rc->w_nextClient) {
         if (strncmp(rc->w_clientName, name, len) == 0) {
-            if (found != NULL) return NULL;
+            if (found != nullptr) return nullptr;
             found = rc;
         }
     }
@@ -99,7 +113,7 @@ WindClientRec *WindGetClient(const char *name)
 
 void WindPrintClientList(bool all)
 {
-    for (WindClientRec *rc = windClientList; rc != NULL; rc = rc->w_nextClient)
+    for (WindClientRec *rc = windClientList; rc != nullptr; rc = rc->w_nextClient)
         if (all || rc->w_clientName[0] != '*') TxError("\t%s\n", rc->w_clientName);
 }
 
@@ -107,7 +121,7 @@ void WindPrintClientList(bool all)
 
 void WindGrabInput(WindClientRec *client)
 {
-    if (client == NULL) {
+    if (client == nullptr) {
         ReportBotch("WindGrabInput");
         return;
     }
@@ -129,32 +143,32 @@ WindClientRec *WindReleaseInput(WindClientRec *client)
 
 WindowRec *WindSearchPoint(Point *p, bool *inside)
 {
-    for (WindowRec *w = windTopWindow; w != NULL; w = w->w_next) {
+    for (WindowRec *w = windTopWindow; w != nullptr; w = w->w_next) {
         if (windPointIn(p, &w->w_allArea)) {
-            if (inside != NULL) *inside = windPointIn(p, &w->w_screenArea);
+            if (inside != nullptr) *inside = windPointIn(p, &w->w_screenArea);
             return w;
         }
     }
-    return NULL;
+    return nullptr;
 }
 
 WindowRec *WindSearchWid(int wid)
 {
-    for (WindowRec *w = windTopWindow; w != NULL; w = w->w_next)
+    for (WindowRec *w = windTopWindow; w != nullptr; w = w->w_next)
         if (w->w_id == wid) return w;
-    return NULL;
+    return nullptr;
 }
 
 int WindSearch(WindClientRec *client, ClientData surface, Rect *surfaceArea,
                WindSearchProc proc, ClientData cd)
 {
     WindowRec *next;
-    for (WindowRec *w = windTopWindow; w != NULL; w = next) {
+    for (WindowRec *w = windTopWindow; w != nullptr; w = next) {
         // The procedure may delete the window.
         next = w->w_next;
-        if (client != NULL && w->w_client != client) continue;
-        if (surface != NULL && w->w_surface != surface) continue;
-        if (surfaceArea != NULL && !windTouching(surfaceArea, &w->w_surfaceArea)) continue;
+        if (client != nullptr && w->w_client != client) continue;
+        if (surface != nullptr && w->w_surface != surface) continue;
+        if (surfaceArea != nullptr && !windTouching(surfaceArea, &w->w_surfaceArea)) continue;
         int res = (*proc)(w, cd);
         if (res != 0) return res;
     }
@@ -165,13 +179,13 @@ int WindSearch(WindClientRec *client, ClientData surface, Rect *surfaceArea,
 
 int WindSendCommand(WindClientRec *client, TxCommand *cmd)
 {
-    WindowRec *w = NULL;
+    WindowRec *w = nullptr;
     bool inside = false;
     int globalIndex = -2;
 
     if (!windClientsKnown) {
         windClientsKnown = true;
-        if (windWindowClient == NULL) windWindowClient = WindGetClient("*window");
+        if (windWindowClient == nullptr) windWindowClient = WindGetClient("*window");
     }
 
     if (cmd->tx_button == TX_NO_BUTTON && cmd->tx_argc == 0) return 1;
@@ -190,15 +204,15 @@ int WindSendCommand(WindClientRec *client, TxCommand *cmd)
         globalIndex = Lookup(cmd->tx_argv[0], windCommandTable);
     }
 
-    if (client == NULL) {
+    if (client == nullptr) {
         if (cmd->tx_wid == WIND_UNKNOWN_WINDOW) {
             w = WindSearchPoint(&cmd->tx_p, &inside);
-            if (w != NULL) cmd->tx_wid = w->w_id;
+            if (w != nullptr) cmd->tx_wid = w->w_id;
         } else if (cmd->tx_wid >= 0) {
             w = WindSearchWid(cmd->tx_wid);
-            if (w != NULL) inside = windPointIn(&cmd->tx_p, &w->w_screenArea);
+            if (w != nullptr) inside = windPointIn(&cmd->tx_p, &w->w_screenArea);
         }
-        if (w == NULL) {
+        if (w == nullptr) {
             client = WindGetClient("layout");
         } else if (inside && !(w->w_flags & WIND_ICONIC)) {
             client = w->w_client;
@@ -207,8 +221,8 @@ int WindSendCommand(WindClientRec *client, TxCommand *cmd)
         }
     }
 
-    if (windGrabber != NULL) client = windGrabber;
-    if (client == NULL) {
+    if (windGrabber != nullptr) client = windGrabber;
+    if (client == nullptr) {
         ReportBotch("WindSendCommand");
         return 0;
     }
@@ -240,7 +254,7 @@ int WindSendCommand(WindClientRec *client, TxCommand *cmd)
                 snprintf(reason, sizeof reason,
                          "'%s' window is waiting for a button to be released.",
                          client->w_clientName);
-            else if (windGrabber != NULL)
+            else if (windGrabber != nullptr)
                 snprintf(reason, sizeof reason, "'%s' window is grabbing all input.",
                          client->w_clientName);
             else
@@ -266,7 +280,7 @@ int WindSendCommand(WindClientRec *client, TxCommand *cmd)
             const char *both[3];
             both[0] = windCommandTable[globalIndex];
             both[1] = client->w_commandTable[clientIndex];
-            both[2] = NULL;
+            both[2] = nullptr;
             int which = Lookup(cmd->tx_argv[0], both);
             if (which == -1) {
                 TxError("That command abbreviation is ambiguous\n");
@@ -279,7 +293,7 @@ int WindSendCommand(WindClientRec *client, TxCommand *cmd)
         }
     }
 
-    if (WindButtonsDown == 0 && windGrabber != NULL) WindReleaseInput(windGrabber);
+    if (WindButtonsDown == 0 && windGrabber != nullptr) WindReleaseInput(windGrabber);
     return 1;
 }
 
@@ -287,8 +301,8 @@ int WindSendCommand(WindClientRec *client, TxCommand *cmd)
 
 void windClientInit()
 {
-    windWindowClient = WindAddClient("*window", NULL, NULL, NULL, windCmdInterp, NULL, NULL,
-                                     NULL, windCommandTable, NULL);
+    windWindowClient = WindAddClient("*window", nullptr, nullptr, nullptr, windCmdInterp,
+                                     nullptr, nullptr, nullptr, windCommandTable, nullptr);
 }
 
 void windCmdInterp(WindowRec *w, TxCommand *cmd)
@@ -317,9 +331,9 @@ void windCmdInterp(WindowRec *w, TxCommand *cmd)
 
 void windClientButtons(WindowRec *w, TxCommand *cmd)
 {
-    if (WindButtonsBefore == 0 && (w == NULL || !(w->w_flags & WIND_ICONIC))) {
-        windFrameWindow = NULL;
-        if (w == NULL) return;
+    if (WindButtonsBefore == 0 && (w == nullptr || !(w->w_flags & WIND_ICONIC))) {
+        windFrameWindow = nullptr;
+        if (w == nullptr) return;
 
         Rect *a = &w->w_allArea;
         Point *p = &cmd->tx_p;
@@ -339,31 +353,31 @@ void windClientButtons(WindowRec *w, TxCommand *cmd)
                 Point offset;
                 if (windPointIn(p, &leftBar)) {
                     int barHeight = leftBar.r_ytop - leftBar.r_ybot;
-                    if (b != NULL && barHeight != 0) {
+                    if (b != nullptr && barHeight != 0) {
                         long long y = (long long) (b->r_ytop - b->r_ybot) *
                                       (p->p_y - leftBar.r_ybot) / barHeight;
                         offset.p_x = 0;
                         offset.p_y =
                             (int) (y + b->r_ybot - ((long long) s->r_ybot + s->r_ytop) / 2);
-                        WindScroll(w, &offset, NULL);
+                        WindScroll(w, &offset, nullptr);
                     }
                     return;
                 }
                 if (windPointIn(p, &botBar)) {
                     int barWidth = botBar.r_xtop - botBar.r_xbot;
-                    if (b != NULL && barWidth != 0) {
+                    if (b != nullptr && barWidth != 0) {
                         long long x = (long long) (b->r_xtop - b->r_xbot) *
                                       (p->p_x - botBar.r_xbot) / barWidth;
                         offset.p_x =
                             (int) (x + b->r_xbot - ((long long) s->r_xbot + s->r_xtop) / 2);
                         offset.p_y = 0;
-                        WindScroll(w, &offset, NULL);
+                        WindScroll(w, &offset, nullptr);
                     }
                     return;
                 }
                 int sw = w->w_screenArea.r_xtop - w->w_screenArea.r_xbot;
                 int sh = w->w_screenArea.r_ytop - w->w_screenArea.r_ybot;
-                Point *so = NULL;
+                Point *so = nullptr;
                 if (windPointIn(p, &up)) {
                     offset.p_x = 0;
                     offset.p_y = -sh;
@@ -381,8 +395,8 @@ void windClientButtons(WindowRec *w, TxCommand *cmd)
                     offset.p_y = 0;
                     so = &offset;
                 }
-                if (so != NULL) {
-                    WindScroll(w, NULL, so);
+                if (so != nullptr) {
+                    WindScroll(w, nullptr, so);
                     return;
                 }
             }
@@ -401,7 +415,7 @@ void windClientButtons(WindowRec *w, TxCommand *cmd)
     if (WindPackageType == WIND_UNTOUCHED_WINDOWS || WindPackageType == WIND_SEPARATE_WINDOWS)
         return;
     if (cmd->tx_button == TX_MIDDLE_BUTTON) return;
-    if (cmd->tx_buttonAction == TX_BUTTON_UP && windFrameWindow == NULL) return;
+    if (cmd->tx_buttonAction == TX_BUTTON_UP && windFrameWindow == nullptr) return;
     switch (cmd->tx_buttonAction) {
         case TX_BUTTON_DOWN: windFrameDown(w, cmd); break;
         case TX_BUTTON_UP: windFrameUp(w, cmd); break;
@@ -412,13 +426,13 @@ void windClientButtons(WindowRec *w, TxCommand *cmd)
 void windFrameDown(WindowRec *w, TxCommand *cmd)
 {
     if (WindButtonsBefore == 0) {
-        if (w == NULL) return;
+        if (w == nullptr) return;
         windFrameRect = w->w_frameArea;
         windFrameWindow = w;
         windFrameButton = cmd->tx_button;
     }
     // A second button pressed outside any frame operation has nothing to act on.
-    if (windFrameWindow == NULL) return;
+    if (windFrameWindow == nullptr) return;
 
     if ((WindButtonsDown & TX_LEFT_BUTTON) && (WindButtonsDown & TX_RIGHT_BUTTON)) {
         windFrameCorner = windCornerNearest(&cmd->tx_p, &windFrameRect);
@@ -438,13 +452,13 @@ void windFrameUp(WindowRec *, TxCommand *cmd)
         windCornerCursor(windFrameButton, windFrameCorner);
         return;
     }
-    if (GrSetCursorProc != NULL) (*GrSetCursorProc)(0);
+    if (GrSetCursorProc != nullptr) (*GrSetCursorProc)(0);
     if (cmd->tx_button == TX_LEFT_BUTTON || cmd->tx_button == TX_RIGHT_BUTTON) {
         bool move = (windFrameButton == TX_LEFT_BUTTON);
         windMoveRect(move, windFrameCorner, &cmd->tx_p, &windFrameRect);
         WindReframe(windFrameWindow, &windFrameRect, false, move);
     }
-    windFrameWindow = NULL;
+    windFrameWindow = nullptr;
 }
 
 int windCornerNearest(Point *p, Rect *frame)
@@ -461,7 +475,7 @@ void windCornerCursor(int firstButton, int corner)
 {
     static const int k[4] = {0, 1, 3, 2};
     int cursor = ((firstButton == TX_LEFT_BUTTON) ? 10 : 14) + k[corner & 3];
-    if (GrSetCursorProc != NULL) (*GrSetCursorProc)(cursor);
+    if (GrSetCursorProc != nullptr) (*GrSetCursorProc)(cursor);
 }
 
 void windMoveRect(bool move, int corner, Point *p, Rect *r)
@@ -531,7 +545,7 @@ void windHelp(TxCommand *cmd, const char *clientName, const char *const *table)
         TxPrintf("---------------\n");
     }
 
-    for (const char *const *entry = table; *entry != NULL; entry++) {
+    for (const char *const *entry = table; *entry != nullptr; entry++) {
         if (SigInterruptPending) return;
         if (((*entry)[0] == '*') != wizard) continue;
         if (Match(pattern, *entry)) TxPrintf("%s\n", *entry);
@@ -551,9 +565,9 @@ void windPrintWindow(WindowRec *w)
              w->w_screenArea.r_ybot, w->w_screenArea.r_xtop, w->w_screenArea.r_ytop);
     TxPrintf("  Frame area (%d, %d) (%d, %d)\n", w->w_frameArea.r_xbot, w->w_frameArea.r_ybot,
              w->w_frameArea.r_xtop, w->w_frameArea.r_ytop);
-    if (w->w_obscuredBy != NULL) {
+    if (w->w_obscuredBy != nullptr) {
         TxPrintf("  These areas obscure the window:\n");
-        for (LinkedRect *lr = w->w_obscuredBy; lr != NULL; lr = lr->r_next)
+        for (LinkedRect *lr = w->w_obscuredBy; lr != nullptr; lr = lr->r_next)
             TxPrintf("    (%d, %d) (%d, %d) \n", lr->r_r.r_xbot, lr->r_r.r_ybot,
                      lr->r_r.r_xtop, lr->r_r.r_ytop);
     } else {
@@ -568,12 +582,12 @@ void windPrintWindow(WindowRec *w)
 void windDump()
 {
     TxPrintf("\n\n------------ Clients ----------\n");
-    for (WindClientRec *rc = windClientList; rc != NULL; rc = rc->w_nextClient)
+    for (WindClientRec *rc = windClientList; rc != nullptr; rc = rc->w_nextClient)
         TxPrintf("'%10s'  %lx %lx %lx %lx\n", rc->w_clientName, (unsigned long) rc->w_create,
                  (unsigned long) rc->w_delete, (unsigned long) rc->w_redisplay,
                  (unsigned long) rc->w_command);
     TxPrintf("\n");
-    for (WindowRec *w = windTopWindow; w != NULL; w = w->w_next) windPrintWindow(w);
+    for (WindowRec *w = windTopWindow; w != nullptr; w = w->w_next) windPrintWindow(w);
 }
 
 void windPrintCommand(TxCommand *cmd)
@@ -591,4 +605,25 @@ void windPrintCommand(TxCommand *cmd)
         for (int i = 0; i < cmd->tx_argc; i++) TxPrintf(" '%s'", cmd->tx_argv[i]);
     }
     TxPrintf(" at (%d, %d)\n", cmd->tx_p.p_x, cmd->tx_p.p_y);
+}
+
+// ---- for the tests ----
+
+void WindReset()
+{
+    // Deletion asks the client; a client that refuses keeps its window.
+    for (WindowRec *w = windTopWindow; w != nullptr;) {
+        WindowRec *next = w->w_next;
+        WindDelete(w);
+        w = next;
+    }
+    while (windGrabber != nullptr) WindReleaseInput(windGrabber);
+    WindButtonsDown = 0;
+    WindButtonsBefore = 0;
+    windFrameWindow = nullptr;
+    WindPackageType = WIND_SHARED_SCREEN;
+    WindMaxWindows = 32;
+    WindNewWindowsHaveScrollBars = true;
+    WindSetLayoutProcs(nullptr, nullptr);
+    WindUpdate();
 }

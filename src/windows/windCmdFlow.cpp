@@ -64,7 +64,7 @@ void windDoMacro(TxCommand *cmd, bool interactive)
         int spare = -1;
         for (int c = 0; c < 128; c++) {
             text = MacroRetrieve((char) c, 0, &inter);
-            if (text == NULL) {
+            if (text == nullptr) {
                 if (spare < 0) spare = c;
                 continue;
             }
@@ -74,7 +74,7 @@ void windDoMacro(TxCommand *cmd, bool interactive)
         }
         for (int code = 1; code < 2048 && spare >= 0; code++) {
             text = MacroRetrieve((char) spare, code, &inter);
-            if (text == NULL) continue;
+            if (text == nullptr) continue;
             windShowMacro((char) spare, code, text, inter);
             freeZamix(text);
             found = true;
@@ -95,7 +95,7 @@ void windDoMacro(TxCommand *cmd, bool interactive)
     }
     if (cmd->tx_argc == 2) {
         text = MacroRetrieve(c, code, &inter);
-        if (text != NULL) {
+        if (text != nullptr) {
             windShowMacro(c, code, text, inter);
             freeZamix(text);
         }
@@ -123,9 +123,9 @@ void windIMacroCmd(WindowRec *, TxCommand *cmd)
 
 void windLogCommandsCmd(WindowRec *, TxCommand *cmd)
 {
-    static const char *const updateWord[] = {"update", NULL};
+    static const char *const updateWord[] = {"update", nullptr};
     switch (cmd->tx_argc) {
-        case 1: TxLogCommands(NULL, false); return;
+        case 1: TxLogCommands(nullptr, false); return;
         case 2: TxLogCommands(cmd->tx_argv[1], false); return;
         case 3:
             if (Lookup(cmd->tx_argv[2], updateWord) >= 0) {
@@ -139,8 +139,8 @@ void windLogCommandsCmd(WindowRec *, TxCommand *cmd)
 
 void windPushbuttonCmd(WindowRec *, TxCommand *cmd)
 {
-    static const char *const buttons[] = {"left", "middle", "right", NULL};
-    static const char *const actions[] = {"down", "up", NULL};
+    static const char *const buttons[] = {"left", "middle", "right", nullptr};
+    static const char *const actions[] = {"down", "up", nullptr};
     static const int buttonCode[] = {TX_LEFT_BUTTON, TX_MIDDLE_BUTTON, TX_RIGHT_BUTTON};
     static TxCommand pushed;
 
@@ -156,10 +156,10 @@ void windPushbuttonCmd(WindowRec *, TxCommand *cmd)
     pushed.tx_button = buttonCode[b];
     pushed.tx_buttonAction = (a == 0) ? TX_BUTTON_DOWN : TX_BUTTON_UP;
     pushed.tx_argc = 0;
-    pushed.tx_argv[0] = NULL;
+    pushed.tx_argv[0] = nullptr;
     pushed.tx_p = cmd->tx_p;
     pushed.tx_wid = cmd->tx_wid;
-    WindSendCommand(NULL, &pushed);
+    WindSendCommand(nullptr, &pushed);
 }
 
 void windSetpointCmd(WindowRec *w, TxCommand *cmd)
@@ -173,7 +173,7 @@ void windSetpointCmd(WindowRec *w, TxCommand *cmd)
         return;
     }
     if (argc == 1) {
-        if (w != NULL)
+        if (w != nullptr)
             TxPrintf("Point is at screen coordinates (%d, %d) in window %d.\n", cmd->tx_p.p_x,
                      cmd->tx_p.p_y, w->w_id);
         else
@@ -193,14 +193,14 @@ void windSourceCmd(WindowRec *, TxCommand *cmd)
         TxError("Usage: %s filename\n", cmd->tx_argv[0]);
         return;
     }
-    FILE *f = PathOpen(cmd->tx_argv[1], "r", NULL, ".", MainSystemPath, NULL);
+    FILE *f = PathOpen(cmd->tx_argv[1], "r", nullptr, ".", MainSystemPath, nullptr);
     // A directory opens, but has no commands to read.
     struct stat st;
-    if (f != NULL && fstat(fileno(f), &st) == 0 && S_ISDIR(st.st_mode)) {
+    if (f != nullptr && fstat(fileno(f), &st) == 0 && S_ISDIR(st.st_mode)) {
         fclose(f);
-        f = NULL;
+        f = nullptr;
     }
-    if (f == NULL) {
+    if (f == nullptr) {
         TxError("Couldn't read from %s.\n", cmd->tx_argv[1]);
         return;
     }
@@ -216,9 +216,9 @@ static int windFirstWindowFunc(WindowRec *w, ClientData cd)
 
 void windSendCmd(WindowRec *, TxCommand *cmd)
 {
-    WindClientRec *client = NULL;
+    WindClientRec *client = nullptr;
     if (cmd->tx_argc >= 3 && cmd->tx_argv[1][0] != '*') client = WindGetClient(cmd->tx_argv[1]);
-    if (client == NULL) {
+    if (client == nullptr) {
         TxError("Usage: send type command\n");
         TxPrintf("Valid window types are:\n");
         WindPrintClientList(false);
@@ -239,9 +239,9 @@ void windSendCmd(WindowRec *, TxCommand *cmd)
         copy.tx_argv[copy.tx_argc++] = copy.tx_argstring + used;
         used += len;
     }
-    copy.tx_argv[copy.tx_argc] = NULL;
+    copy.tx_argv[copy.tx_argc] = nullptr;
     copy.tx_wid = WIND_UNKNOWN_WINDOW;
-    WindSearch(client, NULL, NULL, windFirstWindowFunc, (ClientData) &copy.tx_wid);
+    WindSearch(client, nullptr, nullptr, windFirstWindowFunc, (ClientData) &copy.tx_wid);
 
     // The copy lives only here: the outer command is current again after it.
     TxCommand *outerCommand = WindCurrentCommand;
@@ -316,8 +316,8 @@ void windRedoCmd(WindowRec *, TxCommand *cmd)
 
 void windQuitCmd(WindowRec *, TxCommand *)
 {
-    for (WindClientRec *rc = windClientList; rc != NULL; rc = rc->w_nextClient)
-        if (rc->w_exit != NULL && !(*rc->w_exit)()) return;
+    for (WindClientRec *rc = windClientList; rc != nullptr; rc = rc->w_nextClient)
+        if (rc->w_exit != nullptr && !(*rc->w_exit)()) return;
     MainExit(0);
 }
 

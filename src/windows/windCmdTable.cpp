@@ -47,7 +47,7 @@ const char *const windCommandTable[] = {
     "windowpositions [file]\tprint out window positions",
     "xview               \tzoom window out so everything is unexpanded",
     "zoom amount\t\tzoom window by amount",
-    NULL,
+    nullptr,
 };
 
 const windCmdProc windCommandProcs[] = {

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "dbwind/dbwind.h"
+#include "database/database.h"
 #include "graphics/graphics.h"
 #include "main/main.h"
 #include "textio/textio.h"
@@ -18,7 +18,7 @@
 
 int windScreenCoord(const char *word)
 {
-    long v = strtol(word, NULL, 10);
+    long v = strtol(word, nullptr, 10);
     if (v > WIND_MAX_SCREEN_COORD) v = WIND_MAX_SCREEN_COORD;
     if (v < -WIND_MAX_SCREEN_COORD) v = -WIND_MAX_SCREEN_COORD;
     return (int) v;
@@ -26,7 +26,7 @@ int windScreenCoord(const char *word)
 
 void windCenterCmd(WindowRec *w, TxCommand *cmd)
 {
-    if (w == NULL) {
+    if (w == nullptr) {
         TxError("Point to a window first.\n");
         return;
     }
@@ -39,7 +39,7 @@ void windCenterCmd(WindowRec *w, TxCommand *cmd)
         return;
     }
     Point p;
-    WindPointToSurface(w, &cmd->tx_p, &p, NULL);
+    WindPointToSurface(w, &cmd->tx_p, &p, nullptr);
     int width = w->w_surfaceArea.r_xtop - w->w_surfaceArea.r_xbot;
     int height = w->w_surfaceArea.r_ytop - w->w_surfaceArea.r_ybot;
     Rect r;
@@ -52,7 +52,7 @@ void windCenterCmd(WindowRec *w, TxCommand *cmd)
 
 void windCloseCmd(WindowRec *w, TxCommand *)
 {
-    if (w == NULL) {
+    if (w == nullptr) {
         TxError("Point to a window first\n");
         return;
     }
@@ -64,7 +64,7 @@ void windCloseCmd(WindowRec *w, TxCommand *)
 
 void windGrowCmd(WindowRec *w, TxCommand *)
 {
-    if (w == NULL) {
+    if (w == nullptr) {
         TxError("Point to a window first.\n");
         return;
     }
@@ -74,7 +74,7 @@ void windGrowCmd(WindowRec *w, TxCommand *)
 void windOverCmd(WindowRec *w, TxCommand *cmd)
 {
     if (cmd->tx_argc > 1) TxError("Usage: %s\n", cmd->tx_argv[0]);
-    if (w == NULL) {
+    if (w == nullptr) {
         TxError("Point to a window first\n");
         return;
     }
@@ -84,7 +84,7 @@ void windOverCmd(WindowRec *w, TxCommand *cmd)
 void windUnderCmd(WindowRec *w, TxCommand *cmd)
 {
     if (cmd->tx_argc > 1) TxError("Usage: %s\n", cmd->tx_argv[0]);
-    if (w == NULL) {
+    if (w == nullptr) {
         TxError("Point to a window first.\n");
         return;
     }
@@ -94,7 +94,7 @@ void windUnderCmd(WindowRec *w, TxCommand *cmd)
 void windOpenCmd(WindowRec *w, TxCommand *cmd)
 {
     Point centre;
-    if (w != NULL) {
+    if (w != nullptr) {
         windScreenToFrame(w, &cmd->tx_p, &centre);
     } else {
         centre.p_x = (GrScreenRect.r_xtop - GrScreenRect.r_xbot) / 2;
@@ -107,11 +107,11 @@ void windOpenCmd(WindowRec *w, TxCommand *cmd)
     frame.r_ytop = centre.p_y + 150;
 
     WindClientRec *layout = WindGetClient("layout");
-    if (layout == NULL) {
+    if (layout == nullptr) {
         ReportBotch("windOpenCmd");
         return;
     }
-    if (WindCreate(layout, &frame, false, cmd->tx_argc - 1, cmd->tx_argv + 1) == NULL)
+    if (WindCreate(layout, &frame, false, cmd->tx_argc - 1, cmd->tx_argv + 1) == nullptr)
         TxError("Could not create window\n");
 }
 
@@ -160,7 +160,7 @@ void windSpecialOpenCmd(WindowRec *, TxCommand *cmd)
         argv = cmd->tx_argv + 2;
     }
     WindClientRec *client = WindGetClient(name);
-    if (client == NULL || client->w_clientName[0] == '*') {
+    if (client == nullptr || client->w_clientName[0] == '*') {
         windSpecialOpenUsage();
         return;
     }
@@ -184,14 +184,14 @@ void windPositionsCmd(WindowRec *, TxCommand *cmd)
     FILE *f = stdout;
     if (cmd->tx_argc == 2) {
         f = fopen(cmd->tx_argv[1], "w");
-        if (f == NULL) {
+        if (f == nullptr) {
             TxError("Could not open file %s for writing.\n", cmd->tx_argv[1]);
             return;
         }
     } else {
         TxFlush();
     }
-    WindSearch(NULL, NULL, NULL, windPositionsFunc, (ClientData) f);
+    WindSearch(nullptr, nullptr, nullptr, windPositionsFunc, (ClientData) f);
     if (f != stdout)
         fclose(f);
     else
@@ -200,7 +200,7 @@ void windPositionsCmd(WindowRec *, TxCommand *cmd)
 
 void windScrollBarsCmd(WindowRec *, TxCommand *cmd)
 {
-    static const char *const onOff[] = {"on", "off", NULL};
+    static const char *const onOff[] = {"on", "off", nullptr};
     int which = (cmd->tx_argc == 2) ? Lookup(cmd->tx_argv[1], onOff) : -2;
     if (which < 0) {
         TxError("Usage: %s [on|off]\n", cmd->tx_argv[0]);
@@ -238,7 +238,7 @@ void windScrollCmd(WindowRec *w, TxCommand *cmd)
         TxError("Usage: %s [direction [amount]]\n", cmd->tx_argv[0]);
         return;
     }
-    if (w == NULL) {
+    if (w == nullptr) {
         TxError("Point to a window first.\n");
         return;
     }
@@ -267,12 +267,12 @@ void windScrollCmd(WindowRec *w, TxCommand *cmd)
         case GEO_WEST: off = {dx, 0}; break;
         case GEO_NORTHWEST: off = {dx, -dy}; break;
     }
-    WindScroll(w, NULL, &off);
+    WindScroll(w, nullptr, &off);
 }
 
 void windZoomCmd(WindowRec *w, TxCommand *cmd)
 {
-    if (w == NULL) return;
+    if (w == nullptr) return;
     if (!(w->w_flags & WIND_SCROLLABLE)) {
         TxError("Sorry, can't zoom this window.\n");
         return;
@@ -291,7 +291,7 @@ void windZoomCmd(WindowRec *w, TxCommand *cmd)
 
 void windViewCmd(WindowRec *w, TxCommand *)
 {
-    if (w == NULL) return;
+    if (w == nullptr) return;
     if (!(w->w_flags & WIND_SCROLLABLE)) {
         TxError("Sorry, can't zoom out this window.\n");
         return;
@@ -299,26 +299,37 @@ void windViewCmd(WindowRec *w, TxCommand *)
     WindView(w);
 }
 
+// ---- the layout windows' part ----
+
+static WindLayoutProcs windLayout = {};
+static ClientData windLayoutCd = nullptr;
+
+void WindSetLayoutProcs(const WindLayoutProcs *procs, ClientData cd)
+{
+    RegisterProcs(&windLayout, &windLayoutCd, procs, cd);
+}
+
 // A use that xview closed is drawn again, as a box, in its parent.
 static int windXviewFunc(CellUse *use, ClientData cdata)
 {
-    if (use->cu_parent != NULL)
-        DBWAreaChanged(use->cu_parent, &use->cu_bbox, *(int *) cdata, NULL);
+    if (use->cu_parent != nullptr && windLayout.wl_areaChanged != nullptr)
+        (*windLayout.wl_areaChanged)(use->cu_parent, &use->cu_bbox, *(int *) cdata,
+                                     windLayoutCd);
     return 0;
 }
 
 void windXviewCmd(WindowRec *w, TxCommand *)
 {
-    if (w == NULL) return;
+    if (w == nullptr) return;
     if (!(w->w_flags & WIND_SCROLLABLE)) {
         TxError("Sorry, can't zoom out this window.\n");
         return;
     }
     // Only a layout window with a cell loaded has uses to close.
-    CellUse *root = (CellUse *) w->w_surface;
-    if (DBWclientID != NULL && w->w_client == DBWclientID && root != NULL &&
-        w->w_clientData != NULL) {
-        int mask = ((LayoutWinData *) w->w_clientData)->windowMask;
+    int mask =
+        windLayout.wl_windowMask != nullptr ? (*windLayout.wl_windowMask)(w, windLayoutCd) : 0;
+    if (mask != 0) {
+        CellUse *root = (CellUse *) w->w_surface;
         Rect area = root->cu_bbox;
         DBExpandArea(root, &area, mask, false, windXviewFunc, (ClientData) &mask);
     }
@@ -327,7 +338,7 @@ void windXviewCmd(WindowRec *w, TxCommand *)
 
 void windRedrawCmd(WindowRec *, TxCommand *)
 {
-    WindAreaChanged(NULL, NULL);
+    WindAreaChanged(nullptr, nullptr);
 }
 
 void windUpdateCmd(WindowRec *, TxCommand *cmd)
@@ -350,7 +361,7 @@ void windResetCmd(WindowRec *, TxCommand *cmd)
                 "using a serial-line graphics terminal.\n");
         return;
     }
-    if (GrCloseProc != NULL) (*GrCloseProc)();
+    if (GrCloseProc != nullptr) (*GrCloseProc)();
 
     // GrSetDisplay upper-cases its type in place.
     char type[100];
@@ -364,7 +375,9 @@ void windResetCmd(WindowRec *, TxCommand *cmd)
         return;
     }
     GrResetCMap();
-    if (GrLoadStyles(DBWStyleType, ".", MainSystemPath) != 0) return;
+    const char *styleType =
+        windLayout.wl_styleType != nullptr ? (*windLayout.wl_styleType)(windLayoutCd) : "std";
+    if (GrLoadStyles(styleType, ".", MainSystemPath) != 0) return;
     if (!GrLoadCursors(".", MainSystemPath)) return;
-    WindAreaChanged(NULL, NULL);
+    WindAreaChanged(nullptr, nullptr);
 }

@@ -46,7 +46,7 @@ void windFilesCmd(WindowRec *, TxCommand *cmd)
                 continue;
             }
             const char *text = strerror(errno);
-            if (text == NULL || strncmp(text, "Unknown error", 13) == 0)
+            if (text == nullptr || strncmp(text, "Unknown error", 13) == 0)
                 TxError("file descriptor %d: unknown error\n", fd);
             else
                 TxError("file descriptor %d: %s\n", fd, text);
@@ -88,7 +88,7 @@ void windGrstatsCmd(WindowRec *w, TxCommand *cmd)
         TxError("Usage: grstats num [ style ]\n");
         return;
     }
-    if (w == NULL) {
+    if (w == nullptr) {
         TxError("Point to a window first.\n");
         return;
     }
@@ -135,7 +135,7 @@ void windGrstatsCmd(WindowRec *w, TxCommand *cmd)
 void windMallocCmd(WindowRec *, TxCommand *cmd)
 {
     static const char *const subcommands[] = {"all", "off", "on", "only", "watch", "unwatch",
-                                              NULL};
+                                              nullptr};
     static const int codes[] = {5, 1, 0, 4, 2, 3};
 
     if (cmd->tx_argc < 2 || cmd->tx_argc > 3) {
@@ -157,7 +157,7 @@ void windMallocCmd(WindowRec *, TxCommand *cmd)
     if (which < 0) {
         TxError("Unrecognized subcommand: %s\n", cmd->tx_argv[1]);
         TxError("Valid subcommands:");
-        for (int i = 0; subcommands[i] != NULL; i++) TxError(" %s", subcommands[i]);
+        for (int i = 0; subcommands[i] != nullptr; i++) TxError(" %s", subcommands[i]);
         TxError("\n");
         return;
     }
@@ -189,7 +189,7 @@ void windMemstatsCmd(WindowRec *, TxCommand *cmd)
     FILE *f = stdout;
     if (cmd->tx_argc > 1) {
         f = fopen(cmd->tx_argv[1], "a");
-        if (f == NULL) {
+        if (f == nullptr) {
             perror(cmd->tx_argv[1]);
             return;
         }
@@ -223,7 +223,7 @@ void windPauseCmd(WindowRec *, TxCommand *cmd)
 {
     char line[98];
     WindUpdate();
-    if (GrFlushProc != NULL) (*GrFlushProc)();
+    if (GrFlushProc != nullptr) (*GrFlushProc)();
     for (int i = 1; i < cmd->tx_argc; i++) TxError("%s ", cmd->tx_argv[i]);
     if (cmd->tx_argc > 1) TxError(" ");
     TxError("Pausing: type <cr> to continue: ");
@@ -232,7 +232,7 @@ void windPauseCmd(WindowRec *, TxCommand *cmd)
 
 void windProfileCmd(WindowRec *, TxCommand *cmd)
 {
-    static const char *const offOn[] = {"off", "on", NULL};
+    static const char *const offOn[] = {"off", "on", nullptr};
     int which = (cmd->tx_argc == 2) ? Lookup(cmd->tx_argv[1], offOn) : -2;
     if (which < 0) {
         TxError("Usage: *profile on|off\n");

@@ -15,38 +15,38 @@
 #include "windows/windInt.h"
 #include "windows/windows.h"
 
-Plane *windSharedUpdatePlane = NULL;
+Plane *windSharedUpdatePlane = nullptr;
 bool windSeparateRedisplay = false;
 bool windUpdateAgain = false;
 int WindScrollBarWidth = 7;
 int windCaptionHeight = 0;
-GrGlyphs *windGlyphs = NULL;
+GrGlyphs *windGlyphs = nullptr;
 
 // ---- obscured areas ----
 
 void windFreeList(LinkedRect **list)
 {
     LinkedRect *lr = *list;
-    while (lr != NULL) {
+    while (lr != nullptr) {
         LinkedRect *next = lr->r_next;
         freeZamix(lr);
         lr = next;
     }
-    *list = NULL;
+    *list = nullptr;
 }
 
 void windReClip()
 {
-    for (WindowRec *w = windBottomWindow; w != NULL; w = w->w_prev) {
+    for (WindowRec *w = windBottomWindow; w != nullptr; w = w->w_prev) {
         windFreeList(&w->w_obscuredBy);
         if (WindPackageType != WIND_SHARED_SCREEN) continue;
         LinkedRect **tail = &w->w_obscuredBy;
-        for (WindowRec *above = windTopWindow; above != NULL && above != w;
+        for (WindowRec *above = windTopWindow; above != nullptr && above != w;
              above = above->w_next) {
             if (!windTouching(&above->w_frameArea, &w->w_frameArea)) continue;
             LinkedRect *lr = (LinkedRect *) mallocZamix(sizeof(LinkedRect));
             lr->r_r = above->w_frameArea;
-            lr->r_next = NULL;
+            lr->r_next = nullptr;
             *tail = lr;
             tail = &lr->r_next;
         }
@@ -98,7 +98,7 @@ void windFreeUpdatePlane(Plane *plane)
 // Empties a damage plane: back to one space tile.
 static void windClearPlane(Plane *plane)
 {
-    DBPlanePaint(plane, &TiPlaneRect, windClearRow(), NULL);
+    DBPlanePaint(plane, &TiPlaneRect, windClearRow(), nullptr);
 }
 
 struct windUnobscuredArg {
@@ -118,8 +118,8 @@ static bool windUnobscuredFunc(Rect *piece, ClientData cd)
 // Paints region (tile coordinates) less every obscuring frame of the list.
 static void windPaintUnobscured(Rect *region, LinkedRect *obscure, Plane *plane)
 {
-    if (obscure == NULL) {
-        DBPlanePaint(plane, region, windMarkRow(), NULL);
+    if (obscure == nullptr) {
+        DBPlanePaint(plane, region, windMarkRow(), nullptr);
         return;
     }
     // Frames are inclusive pixels; the plane's tiles cover [xbot, xtop).
@@ -135,27 +135,27 @@ void WindAreaChanged(WindowRec *w, Rect *area)
     Plane *plane;
     Rect region;
 
-    if (w == NULL && windSeparateRedisplay) {
+    if (w == nullptr && windSeparateRedisplay) {
         WindowRec *next;
-        for (WindowRec *win = windTopWindow; win != NULL; win = next) {
+        for (WindowRec *win = windTopWindow; win != nullptr; win = next) {
             next = win->w_next;
             WindAreaChanged(win, area);
         }
         return;
     }
-    if (w == NULL)
+    if (w == nullptr)
         plane = windSharedUpdatePlane;
     else
-        plane = (w->w_updatePlane != NULL) ? w->w_updatePlane : windSharedUpdatePlane;
-    if (plane == NULL) return;
+        plane = (w->w_updatePlane != nullptr) ? w->w_updatePlane : windSharedUpdatePlane;
+    if (plane == nullptr) return;
 
-    if (area == NULL) {
-        if (w != NULL) {
+    if (area == nullptr) {
+        if (w != nullptr) {
             region = w->w_allArea;
             w->w_flags |= WIND_ICONCHANGED;
         } else {
             region = GrScreenRect;
-            for (WindowRec *win = windTopWindow; win != NULL; win = win->w_next)
+            for (WindowRec *win = windTopWindow; win != nullptr; win = win->w_next)
                 win->w_flags |= WIND_ICONCHANGED;
         }
     } else {
@@ -169,10 +169,10 @@ void WindAreaChanged(WindowRec *w, Rect *area)
     if (region.r_xbot >= region.r_xtop || region.r_ybot >= region.r_ytop) return;
 
     UndoDisable();
-    if (w != NULL && w->w_obscuredBy != NULL)
+    if (w != nullptr && w->w_obscuredBy != nullptr)
         windPaintUnobscured(&region, w->w_obscuredBy, plane);
     else
-        DBPlanePaint(plane, &region, windMarkRow(), NULL);
+        DBPlanePaint(plane, &region, windMarkRow(), nullptr);
     UndoEnable();
 }
 
@@ -187,12 +187,12 @@ void WindCaption(WindowRec *w, const char *caption)
     Rect bar = w->w_allArea;
     bar.r_ybot = bar.r_ytop - windCaptionHeight + 1;
     WindAreaChanged(w, &bar);
-    if (GrWindowNameProc != NULL) (*GrWindowNameProc)(w, w->w_caption);
+    if (GrWindowNameProc != nullptr) (*GrWindowNameProc)(w, w->w_caption);
 }
 
 void WindIconChanged(WindowRec *w)
 {
-    if (w == NULL) {
+    if (w == nullptr) {
         ReportBotch("WindIconChanged");
         return;
     }
@@ -201,13 +201,13 @@ void WindIconChanged(WindowRec *w)
 
 void WindSeparateRedisplay(WindowRec *w)
 {
-    if (w->w_updatePlane == NULL) w->w_updatePlane = windNewUpdatePlane();
+    if (w->w_updatePlane == nullptr) w->w_updatePlane = windNewUpdatePlane();
     windSeparateRedisplay = true;
 }
 
 void WindCheckOnlyWindow(WindowRec **w)
 {
-    if (*w == NULL && windNumWindows == 1) *w = windTopWindow;
+    if (*w == nullptr && windNumWindows == 1) *w = windTopWindow;
 }
 
 // ---- scroll bars and borders ----
@@ -271,7 +271,7 @@ static void windBox(int xbot, int ybot, int xtop, int ytop, int style, Rect *cli
     r.r_ybot = ybot;
     r.r_xtop = xtop;
     r.r_ytop = ytop;
-    if (clip == NULL || windTouching(&r, clip)) GrDrawStyledBox(&r, style);
+    if (clip == nullptr || windTouching(&r, clip)) GrDrawStyledBox(&r, style);
 }
 
 // Position of an elevator end along a bar of length len starting at base.
@@ -316,12 +316,12 @@ void windDrawBorder(WindowRec *w, Rect *clip)
     bar.r_ytop = a->r_ytop;
     if (windTouching(&bar, clip)) {
         GrDrawStyledBox(&bar, GR_STYLE_BORDER);
-        if (w->w_caption != NULL) {
+        if (w->w_caption != nullptr) {
             Point p;
             p.p_x = (a->r_xbot + a->r_xtop) / 2;
             p.p_y = (a->r_ytop - c + 1 + a->r_ytop + 1) / 2;
             GrPutText(w->w_caption, GR_STYLE_CAPTION, &p, GEO_CENTER, GR_TEXT_DEFAULT, false,
-                      &bar, NULL);
+                      &bar, nullptr);
         }
     }
 
@@ -345,7 +345,7 @@ void windDrawBorder(WindowRec *w, Rect *clip)
     GrDrawStyledBox(&botBar, GR_STYLE_CAPTION);
 
     Rect *box = w->w_bbox;
-    if (box == NULL) {
+    if (box == nullptr) {
         TxError("Warning:  scroll bars but no w->w_bbox!\n");
         TxError("Report this to a zamix implementer.\n");
         (*GrUnlockProc)(w);
@@ -359,9 +359,9 @@ void windDrawBorder(WindowRec *w, Rect *clip)
         int bot, top;
         windElevatorSpan(L->r_ybot, L->r_ytop, surf->r_ybot, surf->r_ytop, box->r_ybot,
                          box->r_ytop, &bot, &top);
-        windBox(L->r_xbot + 2, bot, L->r_xtop - 2, top, GR_STYLE_ELEVATOR, NULL);
-        windBox(L->r_xbot, L->r_ybot - 2, L->r_xtop, L->r_ybot - 1, GR_STYLE_BORDER, NULL);
-        windBox(L->r_xbot, L->r_ytop + 1, L->r_xtop, L->r_ytop + 2, GR_STYLE_BORDER, NULL);
+        windBox(L->r_xbot + 2, bot, L->r_xtop - 2, top, GR_STYLE_ELEVATOR, nullptr);
+        windBox(L->r_xbot, L->r_ybot - 2, L->r_xtop, L->r_ybot - 1, GR_STYLE_BORDER, nullptr);
+        windBox(L->r_xbot, L->r_ytop + 1, L->r_xtop, L->r_ytop + 2, GR_STYLE_BORDER, nullptr);
     }
 
     // Horizontal elevator.
@@ -370,12 +370,12 @@ void windDrawBorder(WindowRec *w, Rect *clip)
         int lo, hi;
         windElevatorSpan(B->r_xbot, B->r_xtop, surf->r_xbot, surf->r_xtop, box->r_xbot,
                          box->r_xtop, &lo, &hi);
-        windBox(lo, B->r_ybot + 2, hi, B->r_ytop - 2, GR_STYLE_ELEVATOR, NULL);
-        windBox(B->r_xbot - 2, B->r_ybot, B->r_xbot - 1, B->r_ytop, GR_STYLE_BORDER, NULL);
-        windBox(B->r_xtop + 1, B->r_ybot, B->r_xtop + 2, B->r_ytop, GR_STYLE_BORDER, NULL);
+        windBox(lo, B->r_ybot + 2, hi, B->r_ytop - 2, GR_STYLE_ELEVATOR, nullptr);
+        windBox(B->r_xbot - 2, B->r_ybot, B->r_xbot - 1, B->r_ytop, GR_STYLE_BORDER, nullptr);
+        windBox(B->r_xtop + 1, B->r_ybot, B->r_xtop + 2, B->r_ytop, GR_STYLE_BORDER, nullptr);
     }
 
-    if (windGlyphs != NULL && windGlyphs->gr_num >= 5 && GrDrawGlyphProc != NULL) {
+    if (windGlyphs != nullptr && windGlyphs->gr_num >= 5 && GrDrawGlyphProc != nullptr) {
         Rect *where[5] = {&up, &down, &left, &right, &zoom};
         for (int i = 0; i < 5; i++) (*GrDrawGlyphProc)(windGlyphs->gr_glyph[i], &where[i]->r_ll);
     }
@@ -387,13 +387,13 @@ void windRedrawIcon(WindowRec *w)
     Rect *a = &w->w_allArea;
     (*GrLockProc)(w, false);
     GrDrawStyledBox(a, GR_STYLE_CLEAR);
-    if (w->w_client->w_icon != NULL && GrDrawGlyphProc != NULL)
+    if (w->w_client->w_icon != nullptr && GrDrawGlyphProc != nullptr)
         (*GrDrawGlyphProc)(w->w_client->w_icon, &a->r_ll);
-    const char *name = (w->w_iconName != NULL) ? w->w_iconName : w->w_client->w_clientName;
+    const char *name = (w->w_iconName != nullptr) ? w->w_iconName : w->w_client->w_clientName;
     Point p;
     p.p_x = (a->r_xbot + a->r_xtop) / 2;
     p.p_y = a->r_ybot;
-    GrPutText(name, GR_STYLE_BORDER, &p, GEO_NORTH, GR_TEXT_SMALL, true, a, NULL);
+    GrPutText(name, GR_STYLE_BORDER, &p, GEO_NORTH, GR_TEXT_SMALL, true, a, nullptr);
     w->w_flags &= ~WIND_ICONCHANGED;
     (*GrUnlockProc)(w);
 }
@@ -417,7 +417,7 @@ static int windUpdateFunc(Tile *tile, ClientData cd)
     // belongs to the frame.
     if (!windSurrounds(&w->w_screenArea, &r)) windDrawBorder(w, &r);
 
-    if (windTouching(&r, &w->w_screenArea) && w->w_client->w_redisplay != NULL) {
+    if (windTouching(&r, &w->w_screenArea) && w->w_client->w_redisplay != nullptr) {
         Rect clip = r;
         windClip(&clip, &w->w_screenArea);
         Rect surface;
@@ -450,39 +450,39 @@ void WindUpdate()
         windUpdateAgain = false;
         if (SigWindowResized) {
             SigWindowResized = false;
-            if (GrDamagedProc != NULL) (*GrDamagedProc)();
+            if (GrDamagedProc != nullptr) (*GrDamagedProc)();
         }
 
         UndoDisable();
-        for (WindowRec *w = windTopWindow; w != NULL; w = w->w_next) {
+        for (WindowRec *w = windTopWindow; w != nullptr; w = w->w_next) {
             if (w->w_flags & WIND_ICONIC) {
                 if (w->w_flags & WIND_ICONCHANGED) windRedrawIcon(w);
                 continue;
             }
-            Plane *plane = (w->w_updatePlane != NULL) ? w->w_updatePlane : windSharedUpdatePlane;
-            if (plane == NULL) continue;
+            Plane *plane = (w->w_updatePlane != nullptr) ? w->w_updatePlane : windSharedUpdatePlane;
+            if (plane == nullptr) continue;
             Rect area = w->w_allArea;
             area.r_xtop += 1;
             area.r_ytop += 1;
-            DBSrPaintArea(NULL, plane, &area, &damage, windUpdateFunc, (ClientData) w);
+            DBSrPaintArea(nullptr, plane, &area, &damage, windUpdateFunc, (ClientData) w);
             if (plane == windSharedUpdatePlane)
-                DBPlanePaint(plane, &area, windClearRow(), NULL);
+                DBPlanePaint(plane, &area, windClearRow(), nullptr);
             else
                 windClearPlane(plane);
         }
 
-        if (WindPackageType == WIND_SHARED_SCREEN && windSharedUpdatePlane != NULL) {
+        if (WindPackageType == WIND_SHARED_SCREEN && windSharedUpdatePlane != nullptr) {
             Rect screen = GrScreenRect;
             screen.r_xtop += 1;
             screen.r_ytop += 1;
-            DBSrPaintArea(NULL, windSharedUpdatePlane, &screen, &damage, windBackgroundFunc,
-                          NULL);
+            DBSrPaintArea(nullptr, windSharedUpdatePlane, &screen, &damage, windBackgroundFunc,
+                          nullptr);
             windClearPlane(windSharedUpdatePlane);
         }
         UndoEnable();
 
-        for (WindClientRec *rc = windClientList; rc != NULL; rc = rc->w_nextClient)
-            if (rc->w_update != NULL) (*rc->w_update)();
-        if (GrFlushProc != NULL) (*GrFlushProc)();
+        for (WindClientRec *rc = windClientList; rc != nullptr; rc = rc->w_nextClient)
+            if (rc->w_update != nullptr) (*rc->w_update)();
+        if (GrFlushProc != nullptr) (*GrFlushProc)();
     } while (windUpdateAgain);
 }

@@ -7,8 +7,8 @@
 #include "windows/windInt.h"
 #include "windows/windows.h"
 
-WindowRec *windTopWindow = NULL;
-WindowRec *windBottomWindow = NULL;
+WindowRec *windTopWindow = nullptr;
+WindowRec *windBottomWindow = nullptr;
 int WindMaxWindows = 32;
 int windNumWindows = 0;
 unsigned int windIdMask = 0;
@@ -19,47 +19,47 @@ int WindPackageType = WIND_SHARED_SCREEN;
 
 static void windPutOnTop(WindowRec *w)
 {
-    w->w_prev = NULL;
+    w->w_prev = nullptr;
     w->w_next = windTopWindow;
-    if (windTopWindow != NULL) windTopWindow->w_prev = w;
+    if (windTopWindow != nullptr) windTopWindow->w_prev = w;
     windTopWindow = w;
-    if (windBottomWindow == NULL) windBottomWindow = w;
+    if (windBottomWindow == nullptr) windBottomWindow = w;
 }
 
 static void windPutAtBottom(WindowRec *w)
 {
-    w->w_next = NULL;
+    w->w_next = nullptr;
     w->w_prev = windBottomWindow;
-    if (windBottomWindow != NULL) windBottomWindow->w_next = w;
+    if (windBottomWindow != nullptr) windBottomWindow->w_next = w;
     windBottomWindow = w;
-    if (windTopWindow == NULL) windTopWindow = w;
+    if (windTopWindow == nullptr) windTopWindow = w;
 }
 
 void windUnlink(WindowRec *w)
 {
-    if (w == NULL || windTopWindow == NULL || windTopWindow->w_prev != NULL ||
-        windBottomWindow->w_next != NULL) {
+    if (w == nullptr || windTopWindow == nullptr || windTopWindow->w_prev != nullptr ||
+        windBottomWindow->w_next != nullptr) {
         ReportBotch("windUnlink");
         return;
     }
-    if (w->w_prev != NULL)
+    if (w->w_prev != nullptr)
         w->w_prev->w_next = w->w_next;
     else if (windTopWindow == w)
         windTopWindow = w->w_next;
-    if (w->w_next != NULL)
+    if (w->w_next != nullptr)
         w->w_next->w_prev = w->w_prev;
     else if (windBottomWindow == w)
         windBottomWindow = w->w_prev;
-    w->w_next = w->w_prev = NULL;
+    w->w_next = w->w_prev = nullptr;
 }
 
 void windFree(WindowRec *w)
 {
     windIdMask &= ~(1u << w->w_id);
     windNumWindows--;
-    if (w->w_caption != NULL) freeZamix(w->w_caption);
-    if (w->w_iconName != NULL) freeZamix(w->w_iconName);
-    if (w->w_updatePlane != NULL) windFreeUpdatePlane(w->w_updatePlane);
+    if (w->w_caption != nullptr) freeZamix(w->w_caption);
+    if (w->w_iconName != nullptr) freeZamix(w->w_iconName);
+    if (w->w_updatePlane != nullptr) windFreeUpdatePlane(w->w_updatePlane);
     windFreeList(&w->w_obscuredBy);
     freeZamix(w);
 }
@@ -113,35 +113,35 @@ WindowRec *WindCreate(WindClientRec *client, Rect *frame, bool, int argc, char *
 {
     if (windNumWindows + 1 > WindMaxWindows) {
         TxError("Can't have more than %d windows.\n", WindMaxWindows);
-        return NULL;
+        return nullptr;
     }
     int id = 0;
     while (id < 32 && (windIdMask & (1u << id))) id++;
     if (id >= 32) {
         TxError("Can't have more than %d windows.\n", 32);
-        return NULL;
+        return nullptr;
     }
 
     windNumWindows++;
     WindowRec *w = (WindowRec *) mallocZamix(sizeof(WindowRec));
-    w->w_next = w->w_prev = NULL;
-    w->w_clientData = NULL;
+    w->w_next = w->w_prev = nullptr;
+    w->w_clientData = nullptr;
     w->w_client = client;
-    w->w_caption = NULL;
-    w->w_surface = NULL;
+    w->w_caption = nullptr;
+    w->w_surface = nullptr;
     w->w_flags = WIND_SCROLLABLE;
     if (WindNewWindowsHaveScrollBars) w->w_flags |= WIND_SCROLLBARS;
-    w->w_obscuredBy = NULL;
+    w->w_obscuredBy = nullptr;
     w->w_savedFrame = Rect{{0, 0}, {0, 0}};
     w->w_savedDepth = 0;
-    w->w_bbox = NULL;
+    w->w_bbox = nullptr;
     w->w_id = id;
-    w->w_driverData = NULL;
-    w->w_iconName = NULL;
-    w->w_updatePlane = NULL;
+    w->w_driverData = nullptr;
+    w->w_iconName = nullptr;
+    w->w_updatePlane = nullptr;
     windIdMask |= (1u << id);
 
-    if (frame != NULL) {
+    if (frame != nullptr) {
         w->w_frameArea = *frame;
     } else if (WindPackageType != WIND_SHARED_SCREEN) {
         w->w_frameArea.r_xbot = GrScreenRect.r_xbot;
@@ -166,8 +166,8 @@ WindowRec *WindCreate(WindClientRec *client, Rect *frame, bool, int argc, char *
     windPutOnTop(w);
 
     bool ok = true;
-    if (client->w_create != NULL) ok = (*client->w_create)(w, argc, argv);
-    if (ok && GrCreateWindowProc != NULL) ok = (*GrCreateWindowProc)(w);
+    if (client->w_create != nullptr) ok = (*client->w_create)(w, argc, argv);
+    if (ok && GrCreateWindowProc != nullptr) ok = (*GrCreateWindowProc)(w);
 
     if (ok) {
         WindSetWindowAreas(w);
@@ -176,7 +176,7 @@ WindowRec *WindCreate(WindClientRec *client, Rect *frame, bool, int argc, char *
     } else {
         windUnlink(w);
         windFree(w);
-        w = NULL;
+        w = nullptr;
     }
     windReClip();
     return w;
@@ -184,18 +184,18 @@ WindowRec *WindCreate(WindClientRec *client, Rect *frame, bool, int argc, char *
 
 bool WindDelete(WindowRec *w)
 {
-    if (w == NULL) {
+    if (w == nullptr) {
         ReportBotch("WindDelete");
         return false;
     }
-    if (w->w_client->w_delete != NULL && !(*w->w_client->w_delete)(w)) return false;
+    if (w->w_client->w_delete != nullptr && !(*w->w_client->w_delete)(w)) return false;
     WindAreaChanged(w, &w->w_allArea);
-    if (GrDeleteWindowProc != NULL) (*GrDeleteWindowProc)(w);
+    if (GrDeleteWindowProc != nullptr) (*GrDeleteWindowProc)(w);
     windUnlink(w);
     windReClip();
     // A frame being dragged goes with its window: the release must not
     // reframe a freed record.
-    if (windFrameWindow == w) windFrameWindow = NULL;
+    if (windFrameWindow == w) windFrameWindow = nullptr;
     windFree(w);
     return true;
 }
@@ -206,13 +206,13 @@ void WindOver(WindowRec *w)
 {
     if (WindPackageType == WIND_UNTOUCHED_WINDOWS) return;
     if (WindPackageType == WIND_SEPARATE_WINDOWS) {
-        if (GrRaiseWindowProc != NULL) (*GrRaiseWindowProc)(w);
+        if (GrRaiseWindowProc != nullptr) (*GrRaiseWindowProc)(w);
         return;
     }
-    for (LinkedRect *lr = w->w_obscuredBy; lr != NULL; lr = lr->r_next) {
+    for (LinkedRect *lr = w->w_obscuredBy; lr != nullptr; lr = lr->r_next) {
         Rect r = lr->r_r;
         windClip(&r, &w->w_frameArea);
-        if (!windEmpty(&r)) WindAreaChanged(NULL, &r);
+        if (!windEmpty(&r)) WindAreaChanged(nullptr, &r);
     }
     windUnlink(w);
     windPutOnTop(w);
@@ -223,10 +223,10 @@ void WindUnder(WindowRec *w)
 {
     if (WindPackageType == WIND_UNTOUCHED_WINDOWS) return;
     if (WindPackageType == WIND_SEPARATE_WINDOWS) {
-        if (GrLowerWindowProc != NULL) (*GrLowerWindowProc)(w);
+        if (GrLowerWindowProc != nullptr) (*GrLowerWindowProc)(w);
         return;
     }
-    for (WindowRec *below = w->w_next; below != NULL; below = below->w_next) {
+    for (WindowRec *below = w->w_next; below != nullptr; below = below->w_next) {
         Rect r = below->w_allArea;
         windClip(&r, &w->w_allArea);
         if (!windEmpty(&r)) WindAreaChanged(w, &r);
@@ -286,7 +286,7 @@ void WindReframe(WindowRec *w, Rect *r, bool inside, bool move)
             f.r_ytop = f.r_ybot + 33 + 3 * s + windCaptionHeight;
     }
 
-    if (w->w_client->w_reposition != NULL) (*w->w_client->w_reposition)(w, &f, false);
+    if (w->w_client->w_reposition != nullptr) (*w->w_client->w_reposition)(w, &f, false);
 
     if (move) {
         w->w_origin.p_x += (f.r_xbot - w->w_frameArea.r_xbot) * WIND_SCALE_ONE;
@@ -317,7 +317,7 @@ void WindReframe(WindowRec *w, Rect *r, bool inside, bool move)
         windAreaChangedOutside(w, &all, &keep);
     }
 
-    if (w->w_client->w_reposition != NULL) (*w->w_client->w_reposition)(w, &f, true);
+    if (w->w_client->w_reposition != nullptr) (*w->w_client->w_reposition)(w, &f, true);
 }
 
 void WindFullScreen(WindowRec *w)
@@ -326,7 +326,7 @@ void WindFullScreen(WindowRec *w)
     int depth;
 
     newFrame = (w->w_flags & WIND_FULLSCREEN) ? w->w_savedFrame : GrScreenRect;
-    if (w->w_client->w_reposition != NULL) (*w->w_client->w_reposition)(w, &newFrame, false);
+    if (w->w_client->w_reposition != nullptr) (*w->w_client->w_reposition)(w, &newFrame, false);
 
     if (w->w_flags & WIND_FULLSCREEN) {
         depth = w->w_savedDepth;
@@ -335,11 +335,11 @@ void WindFullScreen(WindowRec *w)
         depth = 0;
         int above = 0;
         WindowRec *cur = windTopWindow;
-        while (cur != NULL && cur != w) {
+        while (cur != nullptr && cur != w) {
             above++;
             cur = cur->w_next;
         }
-        if (cur == NULL) {
+        if (cur == nullptr) {
             ReportBotch("WindFullScreen");
             return;
         }
@@ -357,14 +357,14 @@ void WindFullScreen(WindowRec *w)
     if (depth > 0) {
         windUnlink(w);
         WindowRec *after = windTopWindow;
-        for (int i = 1; after != NULL && after->w_next != NULL && i < depth; i++)
+        for (int i = 1; after != nullptr && after->w_next != nullptr && i < depth; i++)
             after = after->w_next;
-        if (after == NULL) {
+        if (after == nullptr) {
             windPutOnTop(w);
         } else {
             w->w_prev = after;
             w->w_next = after->w_next;
-            if (after->w_next != NULL)
+            if (after->w_next != nullptr)
                 after->w_next->w_prev = w;
             else
                 windBottomWindow = w;
@@ -375,13 +375,13 @@ void WindFullScreen(WindowRec *w)
         WindOver(w);
     }
 
-    if (w->w_client->w_reposition != NULL) (*w->w_client->w_reposition)(w, &newFrame, true);
+    if (w->w_client->w_reposition != nullptr) (*w->w_client->w_reposition)(w, &newFrame, true);
 
     switch (WindPackageType) {
         case WIND_UNTOUCHED_WINDOWS: WindAreaChanged(w, &w->w_allArea); break;
         case WIND_SEPARATE_WINDOWS:
-            if (GrConfigureWindowProc != NULL) (*GrConfigureWindowProc)(w);
+            if (GrConfigureWindowProc != nullptr) (*GrConfigureWindowProc)(w);
             break;
-        default: WindAreaChanged(NULL, NULL); break;
+        default: WindAreaChanged(nullptr, nullptr); break;
     }
 }

@@ -27,12 +27,12 @@ static void windToSurface(int pixel, int origin, int scale, int surfLow, int *bo
 {
     windWide d = (windWide) pixel * WIND_SCALE_ONE - origin;
     int n = WIND_SCALE_ONE / scale;
-    if (boxLow != NULL) {
+    if (boxLow != nullptr) {
         windWide dd = (d < 0) ? d + 1 - scale : d;
         *boxLow = (int) (dd / scale + surfLow);
-        if (boxHigh != NULL) *boxHigh = *boxLow + n + 1;
+        if (boxHigh != nullptr) *boxHigh = *boxLow + n + 1;
     }
-    if (point != NULL) {
+    if (point != nullptr) {
         windWide r = (d >= 0) ? d + scale / 2 : d - scale / 2;
         *point = (int) (r / scale + surfLow);
     }
@@ -45,13 +45,13 @@ void WindPointToSurface(WindowRec *w, Point *screen, Point *surfacePoint, Rect *
                   &bxh, &px);
     windToSurface(screen->p_y, w->w_origin.p_y, w->w_scale, w->w_surfaceArea.r_ybot, &byl,
                   &byh, &py);
-    if (surfaceBox != NULL) {
+    if (surfaceBox != nullptr) {
         surfaceBox->r_xbot = bxl;
         surfaceBox->r_xtop = bxh;
         surfaceBox->r_ybot = byl;
         surfaceBox->r_ytop = byh;
     }
-    if (surfacePoint != NULL) {
+    if (surfacePoint != nullptr) {
         surfacePoint->p_x = px;
         surfacePoint->p_y = py;
     }
@@ -61,8 +61,8 @@ void WindScreenToSurface(WindowRec *w, Rect *screen, Rect *surface)
 {
     Rect lowBox, highBox;
     Rect in = *screen;
-    WindPointToSurface(w, &in.r_ll, NULL, &lowBox);
-    WindPointToSurface(w, &in.r_ur, NULL, &highBox);
+    WindPointToSurface(w, &in.r_ll, nullptr, &lowBox);
+    WindPointToSurface(w, &in.r_ur, nullptr, &highBox);
     surface->r_xbot = lowBox.r_xbot;
     surface->r_ybot = lowBox.r_ybot;
     surface->r_xtop = highBox.r_xtop;
@@ -192,8 +192,8 @@ void WindZoom(WindowRec *w, float factor)
 
 void WindView(WindowRec *w)
 {
-    if (w == NULL) return;
-    if (w->w_bbox == NULL) {
+    if (w == nullptr) return;
+    if (w->w_bbox == nullptr) {
         TxError("Can't do 'view' because w_bbox is NULL.\n");
         TxError("Report this to a zamix implementer.\n");
         return;
@@ -228,13 +228,13 @@ static void windScrollAxis(int pixels, int scale, int *low, int *high, int *orig
 
 void WindScroll(WindowRec *w, Point *surfaceOffset, Point *screenOffset)
 {
-    if (surfaceOffset != NULL) {
+    if (surfaceOffset != nullptr) {
         w->w_surfaceArea.r_xbot += surfaceOffset->p_x;
         w->w_surfaceArea.r_xtop += surfaceOffset->p_x;
         w->w_surfaceArea.r_ybot += surfaceOffset->p_y;
         w->w_surfaceArea.r_ytop += surfaceOffset->p_y;
     }
-    if (screenOffset != NULL) {
+    if (screenOffset != nullptr) {
         windScrollAxis(screenOffset->p_x, w->w_scale, &w->w_surfaceArea.r_xbot,
                        &w->w_surfaceArea.r_xtop, &w->w_origin.p_x);
         windScrollAxis(screenOffset->p_y, w->w_scale, &w->w_surfaceArea.r_ybot,

@@ -5,30 +5,15 @@
 // fixed-point arithmetic (12 fraction bits).
 #pragma once
 
+#include "graphics/graphics.h"
 #include "textio/textio.h"
 #include "utils/utils.h"
 
-// Records of other modules that windows only point at.
-struct GrGlyph;   // graphics: a glyph (icon of a client)
-struct GrGlyphs;  // graphics: a list of glyphs
+struct CellDef;   // database: a cell definition
 struct Plane;     // tiles: a corner-stitched plane
 
-struct WindowRec;
-struct WindClientRec;
-
-// A rectangle with a link to the next: the form of a window's list of
-// areas covered by windows above it.
-struct LinkedRect {
-    Rect r_r;
-    LinkedRect *r_next;
-};
-
-// Bits of w_flags.
-#define WIND_FULLSCREEN 1   // made full-screen by the grow command
-#define WIND_SCROLLABLE 2   // may be scrolled, zoomed and centred
-#define WIND_SCROLLBARS 4   // has scroll bars
-#define WIND_ICONIC 8       // shown as an icon
-#define WIND_ICONCHANGED 16 // icon must be redrawn
+// WindowRec, LinkedRect and the bits of w_flags are with the display
+// drivers, which draw into the windows (graphics/grWindow.h).
 
 // Fixed point of the view arithmetic: 4096 per screen pixel.
 #define WIND_SCALE_ONE 4096
@@ -58,30 +43,6 @@ struct WindClientRec {
     WindClientRec *w_nextClient;
 };
 
-// One screen window. Areas are screen pixels (inclusive) unless said.
-struct WindowRec {
-    WindowRec *w_next;            // next window below in the stacking order
-    WindowRec *w_prev;            // next window above
-    ClientData w_clientData;      // made and owned by the client
-    WindClientRec *w_client;
-    char *w_caption;              // title-bar text, or NULL
-    ClientData w_surface;         // what the window shows (layout: root use)
-    Rect w_allArea;               // drawable area, frame included
-    Rect w_frameArea;             // outer rectangle on the screen
-    Rect w_screenArea;            // inside drawing area
-    Rect w_surfaceArea;           // part of the surface shown (surface units)
-    Point w_origin;               // screen position of surface lower-left, x4096
-    int w_scale;                  // screen pixels per surface unit x4096
-    LinkedRect *w_obscuredBy;     // parts covered by windows above
-    int w_flags;                  // WIND_* bits
-    Rect w_savedFrame;            // frame before full-screen
-    int w_savedDepth;             // windows above it before full-screen
-    Rect *w_bbox;                 // surface extent kept by the client, or NULL
-    int w_id;                     // 0..31
-    ClientData w_driverData;      // the display driver's handle
-    char *w_iconName;             // name under the icon, or NULL
-    Plane *w_updatePlane;         // own damage plane, or NULL for the shared one
-};
 
 // ---- clients, windows and command routing ----
 
@@ -152,3 +113,26 @@ void WindMove(WindowRec *w, Rect *surfaceArea);
 void WindZoom(WindowRec *w, float factor);
 void WindView(WindowRec *w);
 void WindScroll(WindowRec *w, Point *surfaceOffset, Point *screenOffset);
+
+// ---- what the window commands ask of the layout windows ----
+//
+// The layout window client registers these (copied) when it initialises
+// (DBWinit); until then, and with NULL, no window is a layout window and
+// reset reads the display styles "std".
+struct WindLayoutProcs {
+    // The window's own expansion bit when it is a layout window showing a
+    // cell (the root use in w_surface), else 0 (xview).
+    int (*wl_windowMask)(WindowRec *w, ClientData cd);
+    // DBWAreaChanged: an area of a cell is to be redrawn in the windows of
+    // the mask, whatever its layers.
+    void (*wl_areaChanged)(CellDef *def, Rect *area, int windowMask, ClientData cd);
+    // The display styles' name the technology chose (DBWStyleType).
+    const char *(*wl_styleType)(ClientData cd);
+};
+void WindSetLayoutProcs(const WindLayoutProcs *procs, ClientData cd);
+
+// For the tests: every window deleted (as far as its client lets it), no
+// grab, buttons up, the settings of the window commands and the package at
+// their start values, no layout registration; damage redrawn.  The clients
+// stay registered.
+void WindReset();

@@ -22,10 +22,10 @@ static char usageTechBuf[256];
 static bool usageTechFixed = false;
 
 static char usageLibPath[USAGE_LIBPATH_MAX + 1];
-static char *usageSearchPath = NULL;
+static char *usageSearchPath = nullptr;
 
 static HashTable usageCellTable;
-static Stack *usageStack = NULL;
+static Stack *usageStack = nullptr;
 
 // FALSE when the library path of this technology would not fit.
 static bool usageSetLibPath(const char *tech)
@@ -36,7 +36,7 @@ static bool usageSetLibPath(const char *tech)
 
 static int usageCmdError(const char *fmt, const char *word)
 {
-    if (fmt != NULL) usagePrint(fmt, word);
+    if (fmt != nullptr) usagePrint(fmt, word);
     usagePrint("%s", usageLine);
     return 1;
 }
@@ -46,24 +46,26 @@ int usageMain(int argc, char **argv)
     HashInit(&usageCellTable, 512, HT_STRINGKEYS);
     usageStack = StackNew(100);
 
-    if (argc < 2) return usageCmdError(NULL, NULL);
+    if (argc < 2) return usageCmdError(nullptr, nullptr);
 
     bool haveTech = false, havePath = false;
     for (int i = 1; i < argc; i++) {
         char *word = argv[i];
         if (word[0] != '-') {
-            StackPush((ClientData)StrDup(NULL, word), usageStack);
+            StackPush((ClientData)StrDup(nullptr, word), usageStack);
             continue;
         }
         char option = word[1];
-        if (option == 'T' && haveTech) return usageCmdError("At most one -T flag allowed\n", NULL);
-        if (option == 'p' && havePath) return usageCmdError("At most one -p flag allowed\n", NULL);
+        if (option == 'T' && haveTech)
+            return usageCmdError("At most one -T flag allowed\n", nullptr);
+        if (option == 'p' && havePath)
+            return usageCmdError("At most one -p flag allowed\n", nullptr);
         if (option != 'T' && option != 'p')
             return usageCmdError("Unrecognized flag: \"%s\"\n", word);
 
         const char *value = word + 2;
         if (*value == '\0') {
-            if (i + 1 >= argc) return usageCmdError(NULL, NULL);
+            if (i + 1 >= argc) return usageCmdError(nullptr, nullptr);
             value = argv[++i];
         }
         if (option == 'T') {
@@ -90,12 +92,12 @@ int usageMain(int argc, char **argv)
 
 void usageFindPath(char **pPath)
 {
-    *pPath = NULL;
+    *pPath = nullptr;
     PathVisit *pv = PathVisitInit();
     PathVisitAddClient(pv, "path", usagePathLine, (ClientData)pPath);
     PathVisitFiles("~cad/lib/zamix/sys ~ .", ".zamix", pv);
     PathVisitFree(pv);
-    if (*pPath == NULL) StrDup(pPath, ".");
+    if (*pPath == nullptr) StrDup(pPath, ".");
 }
 
 static inline bool usageIsBlank(char c)
@@ -139,28 +141,28 @@ int usagePathLine(char *line, ClientData cdata)
 void usageWalk()
 {
     char *name;
-    while ((name = (char *)StackPop(usageStack)) != NULL) usageVisitCell(name);
+    while ((name = (char *)StackPop(usageStack)) != nullptr) usageVisitCell(name);
 }
 
 void usageVisitCell(char *cellName)
 {
-    if (HashLookOnly(&usageCellTable, cellName) != NULL) {
+    if (HashLookOnly(&usageCellTable, cellName) != nullptr) {
         freeZamix(cellName);
         return;
     }
     UsageCell *cell = (UsageCell *)mallocZamix(sizeof(UsageCell));
     cell->uc_name = cellName;
-    cell->uc_file = NULL;
+    cell->uc_file = nullptr;
     HashFind(&usageCellTable, cellName)->h_value = (ClientData)cell;
 
-    char *fullName = NULL;
+    char *fullName = nullptr;
     FILE *f = PathOpen(cellName, "r", ".zmx", usageSearchPath, usageLibPath, &fullName);
-    if (f == NULL) {
+    if (f == nullptr) {
         usagePrint("%s ::: <<not found>>\n", cellName);
         return;
     }
     usagePrint("%s ::: %s\n", cellName, fullName);
-    cell->uc_file = StrDup(NULL, fullName);
+    cell->uc_file = StrDup(nullptr, fullName);
     usageReadCell(f);
     fclose(f);
 }
@@ -170,7 +172,7 @@ void usageVisitCell(char *cellName)
 static void usageReadRest(FILE *f, char *line, int first)
 {
     line[0] = (char)first;
-    if (fgets(line + 1, USAGE_LINE_REST + 1, f) == NULL) line[1] = '\0';
+    if (fgets(line + 1, USAGE_LINE_REST + 1, f) == nullptr) line[1] = '\0';
 }
 
 void usageReadCell(FILE *f)
@@ -191,7 +193,7 @@ void usageReadCell(FILE *f)
         } else if (c == 'u') {
             usageReadRest(f, line, c);
             if (sscanf(line, "use %255s %255s", first, second) >= 1)
-                StackPush((ClientData)StrDup(NULL, first), usageStack);
+                StackPush((ClientData)StrDup(nullptr, first), usageStack);
         } else {
             while (c != '\n' && c != EOF) c = getc(f);
             if (c == EOF) break;
@@ -201,5 +203,6 @@ void usageReadCell(FILE *f)
 
 int main(int argc, char **argv)
 {
+    usageInitText();
     return usageMain(argc, argv);
 }

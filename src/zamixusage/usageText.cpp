@@ -1,13 +1,12 @@
 // The text layer of zamixusage: plain standard output and standard error
-// in place of the editor's terminal code, which the shared foundation code
-// reaches through TxPrintf and TxError.
+// in place of the editor's terminal code; the shared foundation code's
+// TxPrintf and TxError are pointed at it.
 
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
-#include "textio/textio.h"
 #include "zamixusage/zamixusage.h"
 
 static void usageVPrint(const char *fmt, va_list args)
@@ -44,8 +43,8 @@ void usageError(const char *fmt, ...)
 
 char *usageReadLine(char *buf, int size)
 {
-    if (size <= 0) return NULL;
-    if (fgets(buf, size, stdin) == NULL) return NULL;
+    if (size <= 0) return nullptr;
+    if (fgets(buf, size, stdin) == nullptr) return nullptr;
     size_t length = strlen(buf);
     if (length > 0 && buf[length - 1] == '\n') buf[length - 1] = '\0';
     return buf;
@@ -71,33 +70,29 @@ void usageFatal()
     abort();
 }
 
-// ---- what the shared code calls ----
+// ---- what the shared code reports through ----
 
-void TxPrintf(const char *fmt, ...)
+static void usagePrintProc(const char *fmt, va_list args, ClientData)
 {
-    va_list args;
-    va_start(args, fmt);
     usageVPrint(fmt, args);
-    va_end(args);
 }
 
-void TxError(const char *fmt, ...)
+static void usageErrorProc(const char *fmt, va_list args, ClientData)
 {
-    va_list args;
-    va_start(args, fmt);
     usageVError(fmt, args);
-    va_end(args);
-}
-
-void TxFlush()
-{
-    usageFlush();
 }
 
 // An internal error of the shared code (out of memory included) ends this
 // program: a tool that only reads has nothing to save and nothing to
 // recover.
-void NiceAbort()
+static void usageFatalProc(ClientData)
 {
     usageFatal();
+}
+
+void usageInitText()
+{
+    static const TxOutputProcs output = {usagePrintProc, usageErrorProc};
+    TxSetOutputProcs(&output, nullptr);
+    NiceAbortSetProc(usageFatalProc, nullptr);
 }

@@ -22,6 +22,9 @@ void usageFlush();
 // The end of an internal error in this program: the report waiting in
 // NiceAbortMessage goes to standard error and the process aborts.
 [[noreturn]] void usageFatal();
+// Points the shared code's TxPrintf, TxError and internal-error report at
+// this text layer; first thing in the run.
+void usageInitText();
 
 // ---- the lister ----
 

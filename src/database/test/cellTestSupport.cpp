@@ -3,7 +3,6 @@
 #include "tech/tech.h"
 #include "textio/textio.h"
 #include "undo/undo.h"
-#include "windows/windows.h"
 
 // ---- stand-ins for the modules above the database ----
 
@@ -18,39 +17,44 @@ std::set<CellDef *> failingLoads;
 
 using namespace celltest;
 
-void DBWAreaChanged(CellDef *def, Rect *area, int windowMask, TileTypeBitMask *types)
+namespace celltest {
+CellDef *selection = nullptr;
+}
+
+static void AreaChanged(CellDef *def, Rect *area, int windowMask, TileTypeBitMask *types,
+                        ClientData)
 {
     areaChanges.push_back({def, *area, windowMask, types != nullptr});
 }
 
-void DBWLabelChanged(CellDef *def, char *text, Rect *rect, int position, int)
+static void LabelChanged(CellDef *def, char *text, Rect *rect, int position, int, ClientData)
 {
     labelChanges.push_back({def, text, *rect, position});
 }
 
-void DRCQueueCheck(CellDef *def, int, Rect *area)
-{
-    queuedChecks.push_back({def, area != nullptr ? *area : R(0, 0, 0, 0), area != nullptr});
-}
-
-void WindAreaChanged(WindowRec *, Rect *)
+static void AllChanged(ClientData)
 {
     windAreaChangedCalls++;
 }
 
-bool DBCellLoad(CellDef *def, const char *, bool)
+static void QueueCheck(CellDef *def, int, Rect *area, ClientData)
+{
+    queuedChecks.push_back({def, area != nullptr ? *area : R(0, 0, 0, 0), area != nullptr});
+}
+
+static CellDef *Selection(ClientData)
+{
+    return selection;
+}
+
+static bool ReadCell(CellDef *def, const char *, bool, ClientData)
 {
     loadCalls++;
-    if (def->cd_flags & CELL_AVAILABLE)
-        return true;
     if (failingLoads.count(def))
         return false;
     DBCellSetAvail(def);
     return true;
 }
-
-CellDef *SelectDef = nullptr;
-char *MainSystemPath = nullptr;
 
 // ---- helpers ----
 
@@ -74,13 +78,19 @@ void CellTest::SetUp()
         UndoEnable();
     UndoFlush();
     dbUndoLastCell = nullptr;
-    SelectDef = nullptr;
+    selection = nullptr;
+    static const DBRedisplayProcs redisplay = {AreaChanged, LabelChanged, AllChanged};
+    DBSetRedisplayProcs(&redisplay, nullptr);
+    DBSetCheckProc(QueueCheck, nullptr);
+    DBSetSelectionProc(Selection, nullptr);
+    DBSetCellReader(ReadCell, nullptr);
     ResetRecords();
 }
 
 void CellTest::TearDown()
 {
     TestResetInterrupts();
+    DBSetCellReader(nullptr, nullptr);
 }
 
 }  // namespace celltest

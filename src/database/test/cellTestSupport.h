@@ -1,7 +1,8 @@
 // What the cell-database tests share: stand-ins for the modules built on the
-// database (redisplay, the checker's queue, the cell reader, the selection),
-// which record what they are asked, and a fixture that loads the test
-// technology and gives each test its own cell names.
+// database (redisplay, the checker's queue, the selection) and for the cell
+// reader, registered by the fixture, which record what they are asked; and
+// the fixture, which also loads the test technology and gives each test its
+// own cell names.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -13,7 +14,7 @@
 #include "database/database.h"
 #include "database/databaseInt.h"
 #include "database/test/dbTestSupport.h"
-#include "tiles/test/sigDoubles.h"
+#include "signals/test/sigTestSupport.h"
 
 namespace celltest {
 
@@ -40,7 +41,9 @@ struct QueuedCheck {
 extern std::vector<AreaChange> areaChanges;
 extern std::vector<LabelChange> labelChanges;
 extern std::vector<QueuedCheck> queuedChecks;
-extern int windAreaChangedCalls;
+extern int windAreaChangedCalls;   // every window to be redrawn
+// What the selection's cell is to the database (none at the start of a test).
+extern CellDef *selection;
 // The stand-in reader: every call is counted; cells in failingLoads cannot
 // be read (and stay unavailable), the others come out empty and available.
 extern int loadCalls;

@@ -8,61 +8,28 @@
 #include <fstream>
 #include <sstream>
 
-#include "drc/drc.h"
-#include "graphics/graphics.h"
-#include "lisp/lisp.h"
-#include "main/main.h"
 #include "signals/signals.h"
 #include "tech/tech.h"
 #include "textio/textio.h"
 #include "undo/undo.h"
-#include "windows/windows.h"
 
 // ---- stand-ins for the modules above the database ----
 
 namespace filetest {
 int queuedChecks = 0;
 int areaChanges = 0;
+char *cellPath = nullptr;
+char *libraryPath = nullptr;
+
+static void AreaChanged(CellDef *, Rect *, int, TileTypeBitMask *, ClientData)
+{
+    areaChanges++;
+}
+static void QueueCheck(CellDef *, int, Rect *, ClientData)
+{
+    queuedChecks++;
+}
 }  // namespace filetest
-
-void DBWAreaChanged(CellDef *, Rect *, int, TileTypeBitMask *)
-{
-    filetest::areaChanges++;
-}
-void DBWLabelChanged(CellDef *, char *, Rect *, int, int) {}
-void DRCQueueCheck(CellDef *, int, Rect *)
-{
-    filetest::queuedChecks++;
-}
-void WindAreaChanged(WindowRec *, Rect *) {}
-CellDef *SelectDef = nullptr;
-
-// The start-up settings the database reads, and the display hooks and
-// debug switch of the signal handlers.
-char *MainCellPath = nullptr;
-char *MainCellLibraryPath = nullptr;
-char *MainSystemPath = nullptr;
-int MainDebugMode = 1;
-void (*GrStopProc)() = nullptr;
-void (*GrResumeProc)() = nullptr;
-
-// What the terminal layer's command loop reaches, never run here.
-void (*GrStartInputProc)() = nullptr;
-void (*GrStopInputProc)() = nullptr;
-void (*GrFlushProc)() = nullptr;
-DRCPendingCell *DRCPendingList = nullptr;
-int DRCBackgroundOn = 0;
-void DRCRunBackground() {}
-void WindUpdate() {}
-int WindSendCommand(WindClientRec *, TxCommand *)
-{
-    return 0;
-}
-void LispEvaluate(int, char **, bool) {}
-[[noreturn]] void MainExit(int status)
-{
-    exit(status);
-}
 
 namespace filetest {
 
@@ -167,8 +134,14 @@ void FileTest::SetUp()
     ASSERT_NE(mkdtemp(tmpl), nullptr);
     dir = tmpl;
     ASSERT_EQ(chdir(dir.c_str()), 0);
-    StrDup(&MainCellPath, ".");
-    StrDup(&MainCellLibraryPath, nullptr);
+    StrDup(&cellPath, ".");
+    StrDup(&libraryPath, nullptr);
+    DBSetCellPaths(&cellPath, &libraryPath);
+    static const DBRedisplayProcs redisplay = {AreaChanged, nullptr, nullptr};
+    DBSetRedisplayProcs(&redisplay, nullptr);
+    DBSetCheckProc(QueueCheck, nullptr);
+    // The signal handlers of a run with -D.
+    SigSetDebugMode(true);
     queuedChecks = areaChanges = 0;
 }
 

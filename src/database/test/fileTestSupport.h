@@ -20,6 +20,9 @@ using namespace dbtest;
 // What the checker's queue and redisplay were asked.
 extern int queuedChecks;
 extern int areaChanges;
+// The cell search paths the database is given.
+extern char *cellPath;
+extern char *libraryPath;
 
 inline bool Same(const Rect &a, const Rect &b)
 {

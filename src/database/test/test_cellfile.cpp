@@ -19,7 +19,6 @@
 #include "main/main.h"
 #include "signals/signals.h"
 #include "textio/textio.h"
-#include "utils/flockInt.h"
 #include "utils/utils.h"
 
 using namespace filetest;
@@ -382,7 +381,7 @@ TEST_F(CellFileTest, CellsAreFoundAlongTheLibraryPath)
     ASSERT_EQ(mkdir("lib", 0777), 0);
     WriteFile("lib/" + FileOf("libcell"), std::string(kTech) + "<< metal1 >>\nrect 0 0 2 2\n"
                                                                "<< end >>\n");
-    StrDup(&MainCellLibraryPath, "lib");
+    StrDup(&libraryPath, "lib");
     CellDef *def = Unread("libcell");
     EXPECT_TRUE(DBCellLoad(def, nullptr, true));
     EXPECT_EQ(std::string(def->cd_file), "lib/" + FileOf("libcell"));
@@ -639,7 +638,7 @@ TEST_F(CellFileTest, LockedCellIsReadOnly)
     EXPECT_TRUE(DBCellLoad(reread, N("mine").c_str(), true));
     EXPECT_FALSE(reread->cd_flags & CELL_READ_ONLY);
     flock_remove_all();
-    flockForget();
+    flock_reset();
 }
 
 TEST_F(CellFileTest, TechnologyProbe)
@@ -730,6 +729,7 @@ TEST_F(CellFileTest, TerminateSignalWritesTheChangedCells)
     pid_t pid = fork();
     if (pid == 0) {
         // An editor between commands: it waits, and saves on the signal.
+        SigSetEmergencySave([](ClientData) { DBEmergencySave(); }, nullptr);
         SigInit();
         sigset_t term, old;
         sigemptyset(&term);

@@ -222,7 +222,7 @@ TEST_F(CellTest, ListingsOfLoadedTopParentsAndChildren)
     Place(leaf, top);
     Place(leaf, top);
     Place(picked, sel);     // only in the selection cell: still top-level
-    SelectDef = sel;
+    selection = sel;
 
     testing::internal::CaptureStdout();
     DBCellPrintList(nullptr, 0, 0, DB_LIST_TOP);
@@ -267,7 +267,7 @@ TEST_F(CellTest, ListingsOfLoadedTopParentsAndChildren)
     DBCellPrintList(nullptr, 0, 0, 0);
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
               "Cell " + N("picked") + " is currently loaded.\n");
-    SelectDef = nullptr;
+    selection = nullptr;
     testing::internal::CaptureStdout();
     DBCellPrintList(nullptr, 0, 0, 0);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "No cells selected.\n");

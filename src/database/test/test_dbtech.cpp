@@ -20,11 +20,12 @@
 #include "database/database.h"
 #include "database/dbTechInt.h"
 #include "tech/tech.h"
-#include "tech/techInt.h"
+#include "tech/test/techTestSupport.h"
 #include "textio/textio.h"
 
-// The start-up setting the technology reader searches after ".".
-char *MainSystemPath = nullptr;
+// The system path the technology reader searches after "." (start-up's
+// setting, handed to the reader).
+static char *systemPath = nullptr;
 
 namespace {
 
@@ -74,8 +75,9 @@ struct Loaded {
 // every other section of a complete technology file (lines ignored).
 Loaded Load(const std::string &dir, const std::string &name, bool full = false)
 {
-    free(MainSystemPath);
-    MainSystemPath = strdup(dir.c_str());
+    free(systemPath);
+    systemPath = strdup(dir.c_str());
+    TechSetSystemPath(&systemPath);
     TechInit();
     DBTechAddClients(full ? registerStyles : nullptr);
     if (full) {
@@ -174,19 +176,16 @@ TEST(TechClients, RegistersTheSectionsInOrderWithTheirPrerequisites)
 {
     TechInit();
     DBTechAddClients(registerStyles);
-    std::vector<std::string> names;
-    for (int i = 0; i < techSectionNum; i++)
-        names.push_back(techSectionTable[i].ts_name);
-    EXPECT_EQ(names, (std::vector<std::string>{"tech", "version", "planes", "types", "styles",
+    EXPECT_EQ(TechTestSectionNames(), (std::vector<std::string>{"tech", "version", "planes", "types", "styles",
                                                 "contact", "compose", "connect"}));
-    EXPECT_TRUE(techFindSection("version")->ts_optional);
-    EXPECT_FALSE(techFindSection("tech")->ts_optional);
-    EXPECT_EQ(techFindSection("types")->ts_prevSects, DBTechSectionPlanes);
-    EXPECT_EQ(techFindSection("styles")->ts_prevSects, DBTechSectionTypes);
+    EXPECT_TRUE(TechTestSection("version")->ts_optional);
+    EXPECT_FALSE(TechTestSection("tech")->ts_optional);
+    EXPECT_EQ(TechTestSection("types")->ts_prevSects, DBTechSectionPlanes);
+    EXPECT_EQ(TechTestSection("styles")->ts_prevSects, DBTechSectionTypes);
     int base = DBTechSectionPlanes | DBTechSectionTypes;
-    EXPECT_EQ(techFindSection("contact")->ts_prevSects, base);
-    EXPECT_EQ(techFindSection("compose")->ts_prevSects, base | DBTechSectionContact);
-    EXPECT_EQ(techFindSection("connect")->ts_prevSects, base | DBTechSectionContact);
+    EXPECT_EQ(TechTestSection("contact")->ts_prevSects, base);
+    EXPECT_EQ(TechTestSection("compose")->ts_prevSects, base | DBTechSectionContact);
+    EXPECT_EQ(TechTestSection("connect")->ts_prevSects, base | DBTechSectionContact);
     EXPECT_EQ(DBTechSectionConnect, 1 << 7);
     TechInit();
 }

@@ -8,7 +8,7 @@
 #include "database/test/cellTestSupport.h"
 #include "tiles/test/planeCheck.h"
 #include "undo/undo.h"
-#include "undo/undoInt.h"
+#include "undo/test/undoTestSupport.h"
 
 using namespace celltest;
 
@@ -31,9 +31,7 @@ std::vector<TileKey> PaintOf(CellDef *def)
 std::vector<std::string> EventRuns()
 {
     std::vector<std::string> runs;
-    for (UndoEvent *ev = undoLogHead; ev != nullptr; ev = ev->ue_newer) {
-        std::string name = ev->ue_client == UNDO_DELIMITER ? "|"
-                                                           : undoClientTable[ev->ue_client].uc_name;
+    for (const std::string &name : UndoTestEventClients()) {
         if (runs.empty() || runs.back() != name || name != "paint")
             runs.push_back(name);
     }

@@ -11,7 +11,7 @@
 #include "database/database.h"
 #include "database/databaseInt.h"
 #include "tiles/test/planeCheck.h"
-#include "tiles/test/sigDoubles.h"
+#include "signals/test/sigTestSupport.h"
 #include "undo/undo.h"
 
 using namespace planecheck;
@@ -29,10 +29,9 @@ std::vector<PaintEvent> events;
 size_t interruptAtEvent = 0;  // the event after which an interrupt arrives; 0 none
 }  // namespace
 
-// Replaces the library's hook of the same name (this definition is linked
-// first, so the library's is never pulled in).
-void dbUndoPaintRecord(PaintUndoInfo *undo, const Rect *area, TileType oldType,
-                       TileType newType)
+// Put in the place of the database's recorder by the fixture.
+static void RecordPaint(PaintUndoInfo *undo, const Rect *area, TileType oldType,
+                        TileType newType)
 {
     events.push_back({undo->pu_def, undo->pu_pNum, *area, oldType, newType});
     if (events.size() == interruptAtEvent)
@@ -90,8 +89,13 @@ protected:
         events.clear();
         interruptAtEvent = 0;
         while (UndoDisableCount > 0) UndoEnable();
+        dbPaintRecorder = RecordPaint;
     }
-    void TearDown() override { TestResetInterrupts(); }
+    void TearDown() override
+    {
+        TestResetInterrupts();
+        dbPaintRecorder = dbUndoPaintRecord;
+    }
 };
 
 TEST_F(PaintTest, PaintingInsideATileLeavesFiveAndErasingLeavesOne)

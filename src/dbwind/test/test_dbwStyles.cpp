@@ -11,8 +11,9 @@
 #include "dbwind/dbwind.h"
 #include "tech/tech.h"
 
-// The start-up setting the technology reader searches after ".".
-char *MainSystemPath = nullptr;
+// The system path the technology reader searches after "." (start-up's
+// setting, handed to the reader).
+static char *systemPath = nullptr;
 
 namespace {
 
@@ -25,8 +26,9 @@ void registerStyles()
 // The default technology, with every section registered as start-up does.
 bool loadDefault()
 {
-    free(MainSystemPath);
-    MainSystemPath = strdup(ZAMIX_SOURCE_DIR "/sys");
+    free(systemPath);
+    systemPath = strdup(ZAMIX_SOURCE_DIR "/sys");
+    TechSetSystemPath(&systemPath);
     TechInit();
     DBTechAddClients(registerStyles);
     for (const char *s : {"cifoutput", "cifinput", "mzrouter", "drc", "extract", "wiring",

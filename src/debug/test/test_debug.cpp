@@ -229,6 +229,24 @@ TEST(Histograms, WriteAllReport)
         << all;
 }
 
+// In a child, so that the other tests keep their clients.
+TEST(DebugDeathTest, ResetForgetsClientsAndHistograms)
+{
+    EXPECT_EXIT(
+        {
+            int id = DebugNewClient("one", 2);
+            DebugAddFlag(id, "flag");
+            HistCreate((ClientData) "h", true, 0, 10, 2);
+            DebugReset();
+            // The first client again, and a histogram of the same name
+            // without the report of a second one.
+            bool fresh = DebugNewClient("two", 1) == 0;
+            HistCreate((ClientData) "h", true, 0, 10, 2);
+            _exit(fresh ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "^$");
+}
+
 TEST(Histograms, UnwritableFile)
 {
     EXPECT_EQ(captureErr([] { HistWriteAll("/nonexistent/dir/hist"); }),

@@ -48,6 +48,7 @@ static void recSetCMap(unsigned char *c) { grRecord("cmap %d %d %d", c[0], c[1],
 
 void grUseRecorder()
 {
+    GrReset();
     grCalls.clear();
     GrLockProc = grSimpleLock;
     GrUnlockProc = grSimpleUnlock;

@@ -6,13 +6,13 @@
 #include <vector>
 
 #include "graphics/grInt.h"
-#include "windows/windows.h"
 
 extern std::vector<std::string> grCalls;
 
-// Fills the driver table with the recorder (text extent: 8 pixels a
-// character, 10 high with a descent of 2, shrinking by 2 a character per
-// size step below 3) and a 512 x 484 screen; forgets earlier calls.
+// Resets the graphics module (GrReset), then fills the driver table with the
+// recorder (text extent: 8 pixels a character, 10 high with a descent of 2,
+// shrinking by 2 a character per size step below 3) and a 512 x 484 screen;
+// forgets earlier calls.
 void grUseRecorder();
 
 // Only the calls that begin with one of the given words.

@@ -7,32 +7,28 @@
 #include <cstring>
 #include <unistd.h>
 
+#include <fcntl.h>
+
 #include "grRecorder.h"
 #include "signals/signals.h"
+#include "textio/test/txDoubles.h"
 #include "textio/textio.h"
 
-// Test doubles of the input layer and of the signals module: the null
-// driver registers standard input with them, and the test feeds the
-// registered handler itself.
-static TxInputProc registeredProc = nullptr;
-static int registeredFd = -1, watchedFd = -1;
-static std::vector<TxInputEvent> queuedEvents;
-static TxInputEvent newEvent;
-
-void TxAdd1InputDevice(int fd, TxInputProc proc, ClientData)
-{
-    registeredFd = fd;
-    registeredProc = proc;
-}
-TxInputEvent *TxNewEvent()
-{
-    newEvent = TxInputEvent{{100, 100}, WIND_UNKNOWN_WINDOW, TX_NO_BUTTON, 1, 0};
-    return &newEvent;
-}
-void TxAddEvent(TxInputEvent *event) { queuedEvents.push_back(*event); }
-void SigWatchFile(int fd, const char *) { watchedFd = fd; }
-
 namespace {
+
+// The null driver registers standard input with the real input layer; the
+// test feeds the registered handler itself and reads back what it queued.
+// Before the display is set (the graphics module reset too), no device is
+// registered and stdin is not watched; the handlers are in place for the
+// input-ready signal.
+void resetInput()
+{
+    GrReset();
+    txdInit();
+    TxReset();
+    SigInit();
+    SigUnWatchFile(0);
+}
 
 std::string errorsOf(std::function<void()> f)
 {
@@ -70,6 +66,7 @@ TEST(SetDisplay, UnknownTypeListsTheKnownOnes)
 
 TEST(SetDisplay, NullInLowerCaseSelectsTheNullDriver)
 {
+    resetInput();
     char type[] = "nullish", port[] = "/dev/null";
     testing::internal::CaptureStdout();
     EXPECT_TRUE(GrSetDisplay(type, port, port));
@@ -109,26 +106,31 @@ TEST(SetDisplay, NullInLowerCaseSelectsTheNullDriver)
     EXPECT_EQ((*GrReadPixelProc)(nullptr, 5, 5), 0);
 
     // Standard input is its only input device, watched when it is a terminal.
-    EXPECT_EQ(registeredFd, 0);
-    EXPECT_EQ(watchedFd, isatty(0) ? 0 : -1);
+    EXPECT_NE(txdDeviceProc(0), nullptr);
+    for (int fd = 1; fd < TX_MAX_INPUT_DEVICES; fd++) EXPECT_EQ(txdDeviceProc(fd), nullptr) << fd;
+    EXPECT_EQ((fcntl(0, F_GETFL) & O_ASYNC) != 0, isatty(0) != 0);
+    SigUnWatchFile(0);
 }
 
 TEST(NullDriver, InputIsOneEventPerCharacterThenEndOfInput)
 {
+    resetInput();
     char type[] = "NULL", port[] = "/dev/null";
     testing::internal::CaptureStdout();
     ASSERT_TRUE(GrSetDisplay(type, port, port));
     testing::internal::GetCapturedStdout();
+    SigUnWatchFile(0);
+    TxInputProc registeredProc = txdDeviceProc(0);
     ASSERT_NE(registeredProc, nullptr);
 
     int fds[2];
     ASSERT_EQ(pipe(fds), 0);
     ASSERT_EQ(write(fds[1], "q", 1), 1);
     close(fds[1]);
-    queuedEvents.clear();
     (*registeredProc)(fds[0], nullptr);
     (*registeredProc)(fds[0], nullptr);
     close(fds[0]);
+    std::vector<TxInputEvent> queuedEvents = txdTakeEvents();
     ASSERT_EQ(queuedEvents.size(), 2u);
     for (const TxInputEvent &e : queuedEvents) {
         EXPECT_EQ(e.txe_p.p_x, 100);

@@ -1,6 +1,5 @@
-// The fixture of the command interpreter's tests and its stand-ins for the
-// neighbours the interpreter calls: the editor command dispatcher and the
-// signal flags.
+// The fixture of the command interpreter's tests and its recorder of the
+// editor commands, put in the dispatcher's place.
 #include "lispTest.h"
 
 #include <cstring>
@@ -8,14 +7,10 @@
 #include "signals/signals.h"
 #include "textio/textio.h"
 
-// Stand-ins for the signal module's flags: the tests raise them by hand.
-volatile sig_atomic_t SigInterruptPending = 0;
-volatile sig_atomic_t SigInterruptOnInput = 0;
-
 std::vector<DispatchedCommand> lispTestDispatched;
 std::function<int(int argc, char **argv)> lispTestDispatchHook;
 
-int TxLispDispatch(int argc, char **argv, bool trace, bool fileMode)
+static int lispTestDispatch(int argc, char **argv, bool trace, bool fileMode)
 {
     DispatchedCommand cmd;
     for (int i = 0; i < argc; i++)
@@ -71,9 +66,9 @@ void LispTest::SetUp()
         started = true;
     }
     // Every test starts with a global frame that binds only technology.
-    lispGlobalFrame->lp_car->lo_u.lo_pair = nullptr;
+    LispReset();
     LispSetTech("scmos");
-    lispStressCollect = false;
+    lispDispatchProc = lispTestDispatch;
     SigInterruptPending = 0;
     lispTestDispatched.clear();
     lispTestDispatchHook = nullptr;

@@ -1,7 +1,7 @@
 // Shared fixture of the command interpreter's tests: typed command lines go
 // through LispEvaluate as the main loop sends them, the terminal output is
 // captured, and the editor commands that reach the window command
-// dispatcher are recorded by a stand-in for TxLispDispatch.
+// dispatcher are recorded in place of TxLispDispatch.
 #pragma once
 
 #include <gtest/gtest.h>

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <unistd.h>
 #include <map>
 #include <string>
 
@@ -130,6 +131,27 @@ TEST(Macros, KeysAndNamesOfADisplay)
     EXPECT_EQ(name(0, 0xf26), "Meta_Control_Capslock_Shift_XK_a");
     EXPECT_EQ(name(0, 0x477), "0x0477");    // a key code without a name
     MacroSetKeyNames(nullptr, nullptr);
+}
+
+// In a child, so that the other tests keep their macros.
+TEST(MacrosDeathTest, ResetForgetsEveryMacroAndTheKeyNames)
+{
+    EXPECT_EXIT(
+        {
+            MacroDefine('a', 0, "paint red");
+            MacroDefineInteractive('b', 0, "box");
+            MacroDefine(0, 0x426, "undo");
+            MacroSetKeyNames([](int) -> const char * { return "k"; },
+                             [](const char *) { return 0x26; });
+            MacroReset();
+            bool gone = MacroRetrieve('a', 0, nullptr) == nullptr &&
+                        MacroRetrieve('b', 0, nullptr) == nullptr &&
+                        MacroRetrieve(0, 0x426, nullptr) == nullptr;
+            int code = -1;
+            MacroKey("Control_a", &code);
+            _exit(gone && code == 0 ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

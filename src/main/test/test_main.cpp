@@ -24,12 +24,7 @@ namespace {
 
 void resetSettings()
 {
-    for (char **s : {&MainGraphicsPort, &MainMousePort, &MainDisplayType, &MainMonitorType,
-                     &MainTechnologyName})
-        StrDup(s, nullptr);
-    MainDebugMode = 0;
-    while (mainCellList != nullptr) freeZamix(ListPop(&mainCellList));
-    StrDup(&mainFirstCellName, nullptr);
+    MainReset();
 }
 
 void doArgs(std::vector<std::string> words)

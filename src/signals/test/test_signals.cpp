@@ -6,24 +6,27 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "main/main.h"
 #include "signals/signals.h"
-#include "textio/test/txDoubles.h"
 
 
 namespace {
+
+// The cell database's emergency save, as the handlers reach it.
+int emergencySaves = 0;
+void EmergencySave(ClientData)
+{
+    emergencySaves++;
+    fprintf(stderr, "[emergency save]\n");
+}
 
 class Signals : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        static bool done = false;
-        if (!done) {
-            txdInit();
-            SigInit();
-            done = true;
-        }
-        txdReset();
+        SigReset();
+        SigSetEmergencySave(EmergencySave, nullptr);
+        SigInit();
+        emergencySaves = 0;
         SigInterruptPending = 0;
         SigInputArrived = 0;
         SigWindowResized = 0;
@@ -103,10 +106,10 @@ TEST_F(Signals, WatchedDescriptorRaisesInputReady)
     EXPECT_FALSE(fcntl(p[0], F_GETFL) & O_ASYNC);
 
     // With -D watching turns notification off instead.
-    MainDebugMode = 1;
+    SigSetDebugMode(true);
     SigWatchFile(p[0], "pipe");
     EXPECT_FALSE(fcntl(p[0], F_GETFL) & O_ASYNC);
-    MainDebugMode = 0;
+    SigSetDebugMode(false);
 
     testing::internal::CaptureStderr();
     SigWatchFile(-1, "bad");
@@ -125,7 +128,7 @@ TEST_F(Signals, TerminateAsksForTheEmergencySave)
         {
             raise(SIGTERM);
             // The handler only asks; the save happens at a safe point.
-            if (!SigTerminatePending || !SigInterruptPending || txdEmergencySaves != 0) _exit(3);
+            if (!SigTerminatePending || !SigInterruptPending || emergencySaves != 0) _exit(3);
             SigCheckTerminate();
             _exit(4);
         },
@@ -156,7 +159,7 @@ TEST_F(Signals, BrokenPipeIsIgnoredUnlessDebugging)
 
     EXPECT_EXIT(
         {
-            MainDebugMode = 1;
+            SigSetDebugMode(true);
             signal(SIGPIPE, SIG_DFL);   // what SigInit leaves with -D
             SigInit();
             int q[2];

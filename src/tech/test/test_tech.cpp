@@ -12,9 +12,9 @@
 
 #include "tech/techInt.h"
 
-// The start-up setting the reader searches after "."; the test points it
-// at the fixtures.
-char *MainSystemPath = nullptr;
+// The system path the reader searches after "." (start-up's setting,
+// handed to the reader); the test points it at the fixtures.
+static char *systemPath = nullptr;
 
 namespace {
 
@@ -171,7 +171,8 @@ class TechLoadTest : public ::testing::TestWithParam<LoadCase> {
 protected:
     static void SetUpTestSuite()
     {
-        MainSystemPath = strdup(fixtures.c_str());
+        systemPath = strdup(fixtures.c_str());
+        TechSetSystemPath(&systemPath);
         TechInit();
         int techBit, planesBit, typesBit, mzBit, bit;
         TechAddClient("tech", techInit, recLine, techFinal, 0, &techBit, false);
@@ -191,8 +192,8 @@ protected:
     static void TearDownTestSuite()
     {
         TechInit();
-        free(MainSystemPath);
-        MainSystemPath = nullptr;
+        free(systemPath);
+        systemPath = nullptr;
     }
 };
 

@@ -1,11 +1,12 @@
-// Stand-ins for the interpreter, the window manager, the display driver
-// hooks, the background checker, the cell database's emergency save and
-// the program's exit.
+// Stand-ins for the interpreter, the window manager, the background checker
+// and the cell database's emergency save, installed through the main loop's
+// and the signal handlers' registrations.
 #include <cstdio>
 #include <cstdlib>
 
 #include "textio/test/txDoubles.h"
 #include "textio/textio.h"
+#include "textio/txInt.h"
 #include "signals/signals.h"
 
 std::vector<TxdCall> txdEvaluated;
@@ -29,6 +30,7 @@ void txdInit()
 
 void txdReset()
 {
+    TxReset();
     txdEvaluated.clear();
     txdSent.clear();
     txdUpdates = 0;
@@ -38,6 +40,7 @@ void txdReset()
     txdDrcUnits = 0;
     txdDrcHook = nullptr;
     txdEmergencySaves = 0;
+    txdInstall();
 }
 
 static TxdCall txdRecord(TxCommand *cmd, int argc, char **argv, bool fileMode)
@@ -52,71 +55,76 @@ static TxdCall txdRecord(TxCommand *cmd, int argc, char **argv, bool fileMode)
     return call;
 }
 
-// ---- lisp ----
-void LispEvaluate(int argc, char *argv[], bool fromCommandFile)
+// ---- the interpreter ----
+static void txdEvaluate(int argc, char *argv[], bool fromCommandFile, ClientData)
 {
     TxdCall call = txdRecord(nullptr, argc, argv, fromCommandFile);
     txdEvaluated.push_back(call);
     if (txdEvaluateHook) (*txdEvaluateHook)(argc, argv, fromCommandFile);
 }
 
-// ---- windows ----
-struct WindClientRec;
-int WindSendCommand(WindClientRec *, TxCommand *cmd)
+// ---- the window manager ----
+static int txdSendCommand(TxCommand *cmd, ClientData)
 {
     txdSent.push_back(txdRecord(cmd, cmd->tx_button ? 0 : cmd->tx_argc, cmd->tx_argv, false));
     return txdSendResult;
 }
 
-void WindUpdate()
+static void txdUpdate(ClientData)
 {
     txdUpdates++;
     if (SigWindowResized) txdResizeUpdates++;
     SigWindowResized = 0;
 }
 
-// ---- graphics ----
-void (*GrStartInputProc)() = nullptr;
-void (*GrStopInputProc)() = nullptr;
-void (*GrFlushProc)() = nullptr;
-void (*GrStopProc)() = nullptr;
-void (*GrResumeProc)() = nullptr;
+// ---- the background checker ----
+static bool txdDrcPending(ClientData)
+{
+    return txdDrcUnits > 0;
+}
 
-// ---- drc ----
-struct DRCPendingCell { int dummy; };
-static DRCPendingCell txdPendingCell;
-DRCPendingCell *DRCPendingList = nullptr;
-int DRCBackgroundOn = 1;
-
-void DRCRunBackground()
+static void txdDrcRun(ClientData)
 {
     while (txdDrcUnits > 0 && !SigInterruptPending) {
         if (txdDrcHook) (*txdDrcHook)();
         txdDrcUnits--;
     }
-    if (txdDrcUnits <= 0) DRCPendingList = nullptr;
 }
 
 void txdSetDrcWork(int units)
 {
     txdDrcUnits = units;
-    DRCPendingList = units > 0 ? &txdPendingCell : nullptr;
 }
 
-// ---- database ----
-void DBEmergencySave()
+// ---- the cell database's emergency save ----
+static void txdEmergencySave(ClientData)
 {
     txdEmergencySaves++;
     fprintf(stderr, "[emergency save]\n");
 }
 
-// ---- main ----
-int MainDebugMode = 0;
-
-[[noreturn]] void MainExit(int status)
+void txdInstall()
 {
-    TxResetTerminal();
-    fflush(stderr);
-    fflush(stdout);
-    exit(status);
+    TxSetInterpreter(txdEvaluate, nullptr);
+    static const TxWindowProcs windows = {txdSendCommand, txdUpdate};
+    TxSetWindowProcs(&windows, nullptr);
+    static const TxCheckerProcs checker = {txdDrcPending, txdDrcRun};
+    TxSetCheckerProcs(&checker, nullptr);
+    SigSetEmergencySave(txdEmergencySave, nullptr);
+}
+
+// ---- what the input devices left ----
+TxInputProc txdDeviceProc(int fd)
+{
+    return txDeviceProc(fd);
+}
+
+std::vector<TxInputEvent> txdTakeEvents()
+{
+    std::vector<TxInputEvent> events;
+    while (TxInputEvent *e = (TxInputEvent *) DQueuePopFront(&txInputEvents)) {
+        events.push_back(*e);
+        TxFreeEvent(e);
+    }
+    return events;
 }

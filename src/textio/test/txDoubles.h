@@ -1,5 +1,6 @@
 // Stand-ins for the modules around the text layer, for its tests: they
-// record what the main loop hands them.
+// record what the main loop hands them.  They are installed through the
+// registrations of the main loop and of the signal handlers.
 #pragma once
 
 #include <string>
@@ -29,5 +30,11 @@ extern void (*txdDrcHook)();
 extern int txdEmergencySaves;
 
 void txdInit();    // TxInit, once per process
-void txdReset();
+void txdReset();   // TxReset, the records cleared and the stand-ins installed
+void txdInstall(); // the stand-ins alone
 void txdSetDrcWork(int units);   // pending background-check work
+
+// What the input devices left: the handler registered for a descriptor (or
+// NULL), and the events queued, taken off the queue.
+TxInputProc txdDeviceProc(int fd);
+std::vector<TxInputEvent> txdTakeEvents();

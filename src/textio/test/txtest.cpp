@@ -23,10 +23,18 @@
 #include <unistd.h>
 
 #include "macros/macros.h"
-#include "main/main.h"
 #include "signals/signals.h"
 #include "textio/test/txDoubles.h"
 #include "textio/textio.h"
+
+// The program's orderly exit, as at the end of input.
+[[noreturn]] static void txtExit(int status)
+{
+    TxResetTerminal();
+    fflush(stderr);
+    fflush(stdout);
+    exit(status);
+}
 
 static std::string txtJoin(int argc, char **argv, int from)
 {
@@ -125,7 +133,7 @@ static void txtEvaluate(int argc, char **argv, bool)
     } else if (cmd == "resizes") {
         TxPrintf("resizes %d\n", txdResizeUpdates);
     } else if (cmd == "quit") {
-        MainExit(0);
+        txtExit(0);
     } else {
         TxError("Unknown command: %s\n", cmd.c_str());
     }
@@ -134,7 +142,7 @@ static void txtEvaluate(int argc, char **argv, bool)
 int main(int argc, char **argv)
 {
     for (int i = 1; i < argc; i++)
-        if (strcmp(argv[i], "-D") == 0) MainDebugMode = 1;
+        if (strcmp(argv[i], "-D") == 0) SigSetDebugMode(true);
 
     txdInit();
     TxSetTerminal();
@@ -145,5 +153,5 @@ int main(int argc, char **argv)
     if (TxStdinIsatty) SigWatchFile(STDIN_FILENO, "stdin");
     TxPrintf("txtest ready pid %d\n", (int) getpid());
     TxDispatch(nullptr);
-    MainExit(0);
+    txtExit(0);
 }

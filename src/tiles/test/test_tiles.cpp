@@ -9,16 +9,11 @@
 #include <vector>
 
 #include "database/database.h"
-#include "database/databaseInt.h"
 #include "tiles/test/planeCheck.h"
-#include "tiles/test/sigDoubles.h"
+#include "signals/test/sigTestSupport.h"
 #include "tiles/tiles.h"
 
 using namespace planecheck;
-
-// The planes here are painted without undo; this stands in for the
-// database's recorder so that the test needs none of the cell database.
-void dbUndoPaintRecord(PaintUndoInfo *, const Rect *, TileType, TileType) {}
 
 namespace {
 

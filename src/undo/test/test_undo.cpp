@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 #include "undo/undoInt.h"
@@ -275,6 +276,24 @@ TEST_F(UndoTest, ClientTableHoldsFifty)
     std::string err = testing::internal::GetCapturedStderr();
     testing::internal::GetCapturedStdout();
     EXPECT_NE(err.find("UndoNewEvent botched"), std::string::npos);
+}
+
+// In a child, so that the other tests keep their clients.
+TEST(UndoDeathTest, ResetForgetsTheHistoryAndTheClients)
+{
+    EXPECT_EXIT(
+        {
+            int client = UndoAddClient(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, "c");
+            UndoNewEvent(client, 4);
+            UndoCloseGroup();
+            UndoDisable();
+            UndoReset();
+            bool fresh = undoLogHead == nullptr && UndoDisableCount == 0 &&
+                         UndoAddClient(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                       "d") == 0;
+            _exit(fresh ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

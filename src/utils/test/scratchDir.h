@@ -21,7 +21,7 @@ class ScratchDirTest : public testing::Test {
     {
         for (const char *name : vars) {
             const char *v = getenv(name);
-            saved_.push_back({name, v != NULL, v != NULL ? v : ""});
+            saved_.push_back({name, v != nullptr, v != nullptr ? v : ""});
         }
         oldCwd = std::filesystem::current_path();
         std::string tmpl = std::string("/tmp/") + prefix + "-XXXXXX";

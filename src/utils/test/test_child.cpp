@@ -90,7 +90,7 @@ TEST(ChildWait, StatusOfAChildReapedMeanwhileIsKept)
     EXPECT_EQ(ChildWait(b, &status), -1);  // no longer registered
 
     // The opener was reaped too (never registered) unless it ended last.
-    if (unreaped(opener)) waitpid(opener, NULL, 0);
+    if (unreaped(opener)) waitpid(opener, nullptr, 0);
 }
 
 TEST(ChildWait, UnregisteredIdsAreNotWaitedFor)
@@ -104,7 +104,7 @@ TEST(ChildWait, UnregisteredIdsAreNotWaitedFor)
 
     pid_t registered = quickChild(0);
     ChildRegister(registered);
-    EXPECT_EQ(ChildWait(registered, NULL), 1);  // the status pointer is optional
+    EXPECT_EQ(ChildWait(registered, nullptr), 1);  // the status pointer is optional
     // The stray child may have been reaped on the way; the table never knew it.
     if (unreaped(stray)) {
         int s;
@@ -152,7 +152,7 @@ TEST(ChildWaitAny, RecordedChildrenComeFirst)
     EXPECT_EQ(ChildWaitAny(&status), p);
     EXPECT_EQ(WEXITSTATUS(status), 1);
     EXPECT_EQ(ChildWaitAny(&status), -1);
-    if (unreaped(opener)) waitpid(opener, NULL, 0);
+    if (unreaped(opener)) waitpid(opener, nullptr, 0);
 
     // With only pending children it waits for one.
     pid_t r = quickChild(4);

@@ -13,7 +13,6 @@
 #include <sstream>
 #include <string>
 
-#include "utils/flockInt.h"
 #include "utils/pathInt.h"
 #include "utils/test/scratchDir.h"
 #include "utils/utils.h"
@@ -61,14 +60,14 @@ class FlockTest : public ScratchDirTest {
             MakeScratch("zamix-flock", {"CAD_HOME", "USER"}, {"cad/flock", "lib"}));
         setenv("CAD_HOME", (root / "cad").c_str(), 1);
         setenv("USER", "zamixtester", 1);
-        flockForget();
+        flock_reset();
         pathTildeCacheForget();
         cwd = fs::current_path().string();
     }
 
     void TearDown() override
     {
-        flockForget();
+        flock_reset();
         RemoveScratch();
     }
 
@@ -83,14 +82,14 @@ class FlockTest : public ScratchDirTest {
     }
 
     // Opens a cell file the way the cell reader does; the messages go to *out.
-    static FILE *openCell(const char *name, const char *mode, std::string *out = NULL)
+    static FILE *openCell(const char *name, const char *mode, std::string *out = nullptr)
     {
         CaptureStdout();
         CaptureStderr();
-        FILE *f = PathOpen(name, mode, ".zmx", ".", "../lib", NULL);
+        FILE *f = PathOpen(name, mode, ".zmx", ".", "../lib", nullptr);
         std::string text = GetCapturedStdout();
         text += GetCapturedStderr();
-        if (out != NULL) *out = text;
+        if (out != nullptr) *out = text;
         return f;
     }
 
@@ -124,7 +123,7 @@ TEST_F(FlockTest, InitWritesTheRunRecordAndTheLink)
     EXPECT_TRUE(fs::is_directory("flock_list"));
 
     // A second start in the same directory finds flock_list there.
-    flockForget();
+    flock_reset();
     EXPECT_EQ(init(), "");
 }
 
@@ -141,7 +140,7 @@ TEST_F(FlockTest, WithoutCadHomeLockingIsDisabled)
     EXPECT_EQ(out, "");
     EXPECT_EQ(flock_flag, 0);
     EXPECT_FALSE(fs::exists("flock_list/a.zmx.lock"));
-    FILE *g = flock_lock_file("new.zmx", NULL);
+    FILE *g = flock_lock_file("new.zmx", nullptr);
     EXPECT_EQ(g, nullptr);
     EXPECT_FALSE(fs::exists("flock_list/new.zmx.lock"));
 }
@@ -206,20 +205,20 @@ TEST_F(FlockTest, OtherDirectoriesAreReadOnly)
 
     // Files that are not cells never reach the lock layer.
     CaptureStdout();
-    f = PathOpen("scmos.tech27", "w", NULL, ".", NULL, NULL);
+    f = PathOpen("scmos.tech27", "w", nullptr, ".", nullptr, nullptr);
     EXPECT_EQ(GetCapturedStdout(), "");
     ASSERT_NE(f, nullptr);
     EXPECT_NE(fputs("tech", f), EOF);
     fclose(f);
     EXPECT_EQ(flock_flag, 0);
-    f = PathOpen("out", "w", ".cif", "../lib", NULL, NULL);
+    f = PathOpen("out", "w", ".cif", "../lib", nullptr, nullptr);
     ASSERT_NE(f, nullptr);
     fclose(f);
     EXPECT_EQ(flock_flag, 0);
     EXPECT_EQ(std::distance(fs::directory_iterator("flock_list"), fs::directory_iterator()), 1);
 
     CaptureStdout();
-    f = flock_lock_file("../lib/b.zmx", NULL);
+    f = flock_lock_file("../lib/b.zmx", nullptr);
     ASSERT_NE(f, nullptr);
     fclose(f);
     EXPECT_EQ(GetCapturedStdout(), "Non-local filename <../lib/b.zmx> found flock_flag = 2\n");
@@ -238,12 +237,13 @@ TEST_F(FlockTest, TwoProcessesSeeEachOthersLock)
     ASSERT_GE(child, 0);
     if (child == 0) {
         // Another editor: takes the lock, holds it until told to exit.
-        if (freopen("/dev/null", "w", stdout) == NULL || freopen("/dev/null", "w", stderr) == NULL)
+        if (freopen("/dev/null", "w", stdout) == nullptr ||
+            freopen("/dev/null", "w", stderr) == nullptr)
             _exit(4);
-        flockForget();
+        flock_reset();
         flock_init();
-        FILE *f = PathOpen("a", "r", ".zmx", ".", NULL, NULL);
-        char c = (f != NULL && flock_flag == 0) ? 'y' : 'n';
+        FILE *f = PathOpen("a", "r", ".zmx", ".", nullptr, nullptr);
+        char c = (f != nullptr && flock_flag == 0) ? 'y' : 'n';
         if (write(locked[1], &c, 1) != 1) _exit(2);
         if (read(release[0], &c, 1) != 1) _exit(3);
         flock_remove_all();
@@ -362,8 +362,8 @@ TEST_F(FlockTest, NewCellsAndTheListing)
 
     // A new cell whose file does not exist yet is locked without a stream.
     CaptureStdout();
-    EXPECT_EQ(flock_lock_file("new.zmx", NULL), nullptr);
-    EXPECT_EQ(flock_lock_file("new.zmx", NULL), nullptr);  // ours already
+    EXPECT_EQ(flock_lock_file("new.zmx", nullptr), nullptr);
+    EXPECT_EQ(flock_lock_file("new.zmx", nullptr), nullptr);  // ours already
     EXPECT_EQ(GetCapturedStdout(), "");
     EXPECT_EQ(flock_flag, 0);
     EXPECT_TRUE(fs::exists("flock_list/new.zmx.lock"));
@@ -379,7 +379,7 @@ TEST_F(FlockTest, NewCellsAndTheListing)
     EXPECT_NE(list.find("      USER: zamixtester ZAMIXID: "), std::string::npos);
 
     CaptureStdout();
-    flock_close(NULL, NULL, "a.zmx");
+    flock_close(nullptr, nullptr, "a.zmx");
     flock_close_wlist();
     EXPECT_EQ(GetCapturedStdout(), "flock_close_wlist called.\n");
 

@@ -9,7 +9,7 @@
 
 namespace {
 
-const char *const paintTable[] = {"paint", "path", "pan", NULL};
+const char *const paintTable[] = {"paint", "path", "pan", nullptr};
 
 TEST(Lookup, UniquePrefixIgnoringCase)
 {
@@ -26,7 +26,7 @@ TEST(Lookup, UniquePrefixIgnoringCase)
 
 TEST(Lookup, HelpTextAfterTheNameNeverMatches)
 {
-    const char *const table[] = {"help [command]", "helpme", "load\tcell name", NULL};
+    const char *const table[] = {"help [command]", "helpme", "load\tcell name", nullptr};
     EXPECT_EQ(Lookup("help", table), 0);     // exact wins over prefix of "helpme"
     EXPECT_EQ(Lookup("he", table), -1);
     EXPECT_EQ(Lookup("helpm", table), 1);
@@ -37,12 +37,12 @@ TEST(Lookup, HelpTextAfterTheNameNeverMatches)
 
 TEST(Lookup, ExactMatchWinsEvenAfterAmbiguity)
 {
-    const char *const table[] = {"boxes", "boxy", "box", NULL};
+    const char *const table[] = {"boxes", "boxy", "box", nullptr};
     EXPECT_EQ(Lookup("box", table), 2);
     EXPECT_EQ(Lookup("bo", table), -1);
-    const char *const single[] = {"only", NULL};
+    const char *const single[] = {"only", nullptr};
     EXPECT_EQ(Lookup("", single), 0);
-    const char *const empty[] = {NULL};
+    const char *const empty[] = {nullptr};
     EXPECT_EQ(Lookup("x", empty), -2);
 }
 
@@ -54,7 +54,7 @@ struct Row {
 
 TEST(Lookup, StructTableUsesTheStride)
 {
-    const Row rows[] = {{"north", 1, 0}, {"northeast", 2, 0}, {"east", 3, 0}, {NULL, 0, 0}};
+    const Row rows[] = {{"north", 1, 0}, {"northeast", 2, 0}, {"east", 3, 0}, {nullptr, 0, 0}};
     EXPECT_EQ(LookupStruct("north", rows, sizeof rows[0]), 0);
     EXPECT_EQ(LookupStruct("NORTHE", rows, sizeof rows[0]), 1);
     EXPECT_EQ(LookupStruct("e", rows, sizeof rows[0]), 2);
@@ -134,9 +134,9 @@ TEST(StrIsWhite, BlankAndCommentLines)
 
 TEST(StrDup, CopiesAndReplacesTheSlot)
 {
-    EXPECT_EQ(StrDup(NULL, NULL), nullptr);
+    EXPECT_EQ(StrDup(nullptr, nullptr), nullptr);
     const char text[] = "cell";
-    char *copy = StrDup(NULL, text);
+    char *copy = StrDup(nullptr, text);
     ASSERT_NE(copy, nullptr);
     EXPECT_NE(copy, text);
     EXPECT_STREQ(copy, "cell");
@@ -147,7 +147,7 @@ TEST(StrDup, CopiesAndReplacesTheSlot)
     EXPECT_STREQ(slot, "other");
     StrDup(&slot, slot);  // replacing a string by a copy of itself is safe
     EXPECT_STREQ(slot, "other");
-    StrDup(&slot, NULL);
+    StrDup(&slot, nullptr);
     EXPECT_EQ(slot, nullptr);
 }
 

@@ -36,12 +36,12 @@ TEST(SetIntParam, SetsAndPrints)
 {
     int v = 7;
     CaptureStdout();
-    SetIntParam(&v, "-42", NULL);
+    SetIntParam(&v, "-42", nullptr);
     EXPECT_EQ(GetCapturedStdout(), "     -42 ");
     EXPECT_EQ(v, -42);
 
     CaptureStdout();
-    SetIntParam(&v, NULL, NULL);
+    SetIntParam(&v, nullptr, nullptr);
     EXPECT_EQ(GetCapturedStdout(), "     -42 ");
 
     FILE *f = tmpfile();
@@ -56,7 +56,7 @@ TEST(SetIntParam, RefusesNonIntegersAndOverflow)
     int v = 3;
     CaptureStderr();
     CaptureStdout();
-    SetIntParam(&v, "12x45678901234567890123", NULL);
+    SetIntParam(&v, "12x45678901234567890123", nullptr);
     EXPECT_EQ(GetCapturedStdout(), "       3 ");
     EXPECT_EQ(GetCapturedStderr(),
               "Noninteger value for integer parameter (\"12x45678901234567890\") ignored.\n");
@@ -65,13 +65,13 @@ TEST(SetIntParam, RefusesNonIntegersAndOverflow)
     for (const char *big : {"2147483648", "-2147483649", "99999999999999999999999"}) {
         CaptureStderr();
         CaptureStdout();
-        SetIntParam(&v, big, NULL);
+        SetIntParam(&v, big, nullptr);
         GetCapturedStdout();
         EXPECT_NE(GetCapturedStderr().find("out of range"), std::string::npos) << big;
         EXPECT_EQ(v, 3) << big;
     }
     CaptureStdout();
-    SetIntParam(&v, "2147483647", NULL);
+    SetIntParam(&v, "2147483647", nullptr);
     GetCapturedStdout();
     EXPECT_EQ(v, 2147483647);
 }
@@ -86,7 +86,7 @@ TEST(SetBoolParam, WordsAmbiguityAndErrors)
     for (auto &c : cases) {
         int v = 1 - c.value;
         CaptureStdout();
-        SetBoolParam(&v, c.word, NULL);
+        SetBoolParam(&v, c.word, nullptr);
         EXPECT_EQ(GetCapturedStdout(), c.value ? "     YES " : "      NO ") << c.word;
         EXPECT_EQ(v, c.value) << c.word;
     }
@@ -94,7 +94,7 @@ TEST(SetBoolParam, WordsAmbiguityAndErrors)
     int v = 1;
     CaptureStderr();
     CaptureStdout();
-    SetBoolParam(&v, "o", NULL);
+    SetBoolParam(&v, "o", nullptr);
     EXPECT_EQ(GetCapturedStdout(), "     YES ");
     EXPECT_EQ(GetCapturedStderr(), "Ambiguous boolean value: \"o\"\n");
     EXPECT_EQ(v, 1);
@@ -102,7 +102,7 @@ TEST(SetBoolParam, WordsAmbiguityAndErrors)
     v = 0;
     CaptureStderr();
     CaptureStdout();
-    SetBoolParam(&v, "maybe", NULL);
+    SetBoolParam(&v, "maybe", nullptr);
     GetCapturedStdout();
     EXPECT_EQ(GetCapturedStderr(),
               "Unrecognized boolean value: \"maybe\"\n"
@@ -114,26 +114,26 @@ TEST(SetDoubleIntParam, NegativeKeepsItsUnsignedValue)
 {
     DoubleInt d = {5, 0};
     CaptureStdout();
-    SetDoubleIntParam(&d, "-1", NULL);
+    SetDoubleIntParam(&d, "-1", nullptr);
     EXPECT_EQ(GetCapturedStdout(), "4294967295 ");
     EXPECT_EQ(d.dl_low, 0x7fffffffu);
     EXPECT_EQ(d.dl_high, 1u);
 
     CaptureStdout();
-    SetDoubleIntParam(&d, "1000", NULL);
+    SetDoubleIntParam(&d, "1000", nullptr);
     EXPECT_EQ(GetCapturedStdout(), "1000 ");
     EXPECT_EQ(d.dl_low, 1000u);
     EXPECT_EQ(d.dl_high, 0u);
 
     CaptureStderr();
     CaptureStdout();
-    SetDoubleIntParam(&d, "1e5", NULL);
+    SetDoubleIntParam(&d, "1e5", nullptr);
     EXPECT_EQ(GetCapturedStdout(), "1000 ");
     EXPECT_NE(GetCapturedStderr().find("Noninteger value"), std::string::npos);
 
     CaptureStderr();
     CaptureStdout();
-    SetDoubleIntParam(&d, "4294967296", NULL);
+    SetDoubleIntParam(&d, "4294967296", nullptr);
     EXPECT_EQ(GetCapturedStdout(), "1000 ");
     EXPECT_NE(GetCapturedStderr().find("out of range"), std::string::npos);
 }
@@ -227,7 +227,7 @@ TEST(PortAtof, Conversions)
 TEST(ArgGetValue, AttachedOrNextWord)
 {
     char w0[] = "-Tscmos", w1[] = "-T", w2[] = "nmos", w3[] = "-d";
-    char *argv[] = {w0, w1, w2, w3, NULL};
+    char *argv[] = {w0, w1, w2, w3, nullptr};
 
     char **pos = &argv[0];
     int count = 3;

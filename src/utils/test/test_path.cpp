@@ -12,7 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "utils/flockInt.h"
 #include "utils/pathInt.h"
 #include "utils/test/scratchDir.h"
 #include "utils/utils.h"
@@ -39,7 +38,7 @@ class PathTest : public ScratchDirTest {
         setenv("HOME", home.c_str(), 1);
         setenv("CAD_HOME", cad.c_str(), 1);
         pathTildeCacheForget();
-        flockForget();
+        flock_reset();
     }
 
     void TearDown() override
@@ -63,13 +62,13 @@ class PathTest : public ScratchDirTest {
     }
 
     // Expands one element; the expansion, or "FAIL".
-    static std::string expand(const char *text, int size = 200, const char **rest = NULL)
+    static std::string expand(const char *text, int size = 200, const char **rest = nullptr)
     {
         char buf[1200];
         const char *src = text;
         char *dst = buf;
         int room = PathExpand(&src, &dst, size);
-        if (rest != NULL) *rest = src;
+        if (rest != nullptr) *rest = src;
         if (room < 0) return "FAIL";
         EXPECT_EQ(*dst, '\0');
         EXPECT_EQ(room, size - 1 - (int)(dst - buf));
@@ -98,7 +97,7 @@ TEST_F(PathTest, CadHomeUnsetMeansTheHomeOfUserCad)
     CaptureStdout();
     std::string got = expand("~cad/lib");
     EXPECT_EQ(GetCapturedStdout(), "");
-    if (pw != NULL)
+    if (pw != nullptr)
         EXPECT_EQ(got, std::string(pw->pw_dir) + "/lib");
     else
         EXPECT_EQ(got, "FAIL");
@@ -165,30 +164,30 @@ TEST_F(PathTest, ExpansionThatDoesNotFitIsRefused)
 TEST_F(PathTest, OpenWithExtension)
 {
     write("cell.zmx", "local");
-    char *full = NULL;
-    FILE *f = PathOpen("cell", "r", ".zmx", ".", NULL, &full);
+    char *full = nullptr;
+    FILE *f = PathOpen("cell", "r", ".zmx", ".", nullptr, &full);
     ASSERT_NE(f, nullptr);
     EXPECT_STREQ(full, "cell.zmx");
     EXPECT_EQ(contents(f), "local");
     fclose(f);
 
-    f = PathOpen("cell.zmx", "r", ".zmx", ".", NULL, &full);
+    f = PathOpen("cell.zmx", "r", ".zmx", ".", nullptr, &full);
     ASSERT_NE(f, nullptr);
     EXPECT_STREQ(full, "cell.zmx");
     fclose(f);
 
-    EXPECT_EQ(PathOpen("", "r", NULL, ".", NULL, &full), nullptr);
-    EXPECT_EQ(PathOpen(NULL, "r", NULL, ".", NULL, NULL), nullptr);
+    EXPECT_EQ(PathOpen("", "r", nullptr, ".", nullptr, &full), nullptr);
+    EXPECT_EQ(PathOpen(nullptr, "r", nullptr, ".", nullptr, nullptr), nullptr);
 }
 
 TEST_F(PathTest, SearchPathThenLibraryPath)
 {
     write(cad + "/lib/cell.zmx", "lib");
     write(cad + "/lib/libcell.zmx", "library");
-    char *full = NULL;
+    char *full = nullptr;
 
     CaptureStdout();
-    FILE *f = PathOpen("cell", "r", ".zmx", ". ~cad/lib", NULL, &full);
+    FILE *f = PathOpen("cell", "r", ".zmx", ". ~cad/lib", nullptr, &full);
     GetCapturedStdout();
     ASSERT_NE(f, nullptr);
     EXPECT_EQ(std::string(full), cad + "/lib/cell.zmx");
@@ -212,33 +211,33 @@ TEST_F(PathTest, DirectNamesAreNeverSearched)
     write("sub/x", "sub");
     write("other/sub/x", "other");
     write(root / "x", "parent");
-    char *full = NULL;
+    char *full = nullptr;
 
-    FILE *f = PathOpen("./x", "r", NULL, "sub", NULL, &full);
+    FILE *f = PathOpen("./x", "r", nullptr, "sub", nullptr, &full);
     ASSERT_NE(f, nullptr);
     EXPECT_EQ(contents(f), "here");
     EXPECT_STREQ(full, "./x");
     fclose(f);
 
-    f = PathOpen("../x", "r", NULL, "sub", NULL, &full);
+    f = PathOpen("../x", "r", nullptr, "sub", nullptr, &full);
     ASSERT_NE(f, nullptr);
     EXPECT_EQ(contents(f), "parent");
     fclose(f);
 
-    f = PathOpen("sub/x", "r", NULL, "other .", NULL, &full);
+    f = PathOpen("sub/x", "r", nullptr, "other .", nullptr, &full);
     ASSERT_NE(f, nullptr);
     EXPECT_EQ(contents(f), "other");
     EXPECT_STREQ(full, "other/sub/x");
     fclose(f);
 
     std::string abs = (fs::current_path() / "sub" / "x").string();
-    f = PathOpen(abs.c_str(), "r", NULL, "other", NULL, &full);
+    f = PathOpen(abs.c_str(), "r", nullptr, "other", nullptr, &full);
     ASSERT_NE(f, nullptr);
     EXPECT_EQ(contents(f), "sub");
     fclose(f);
 
     // Without a search path a relative name is looked for here.
-    f = PathOpen("x", "r", NULL, NULL, NULL, &full);
+    f = PathOpen("x", "r", nullptr, nullptr, nullptr, &full);
     ASSERT_NE(f, nullptr);
     EXPECT_EQ(contents(f), "here");
     fclose(f);
@@ -247,22 +246,22 @@ TEST_F(PathTest, DirectNamesAreNeverSearched)
 TEST_F(PathTest, TildeNamesKeepTheRestAsWritten)
 {
     write(home + "/my cell:v2.txt", "spaced");
-    char *full = NULL;
-    FILE *f = PathOpen("~/my cell:v2", "r", ".txt", "nowhere", NULL, &full);
+    char *full = nullptr;
+    FILE *f = PathOpen("~/my cell:v2", "r", ".txt", "nowhere", nullptr, &full);
     ASSERT_NE(f, nullptr);
     EXPECT_EQ(std::string(full), home + "/my cell:v2.txt");
     EXPECT_EQ(contents(f), "spaced");
     fclose(f);
 
-    EXPECT_EQ(PathOpen("~nosuchuserzamix/x", "r", NULL, ".", NULL, &full), nullptr);
+    EXPECT_EQ(PathOpen("~nosuchuserzamix/x", "r", nullptr, ".", nullptr, &full), nullptr);
 }
 
 TEST_F(PathTest, OverlongNamesAreRefusedNotCut)
 {
-    char *full = NULL;
+    char *full = nullptr;
     std::string name(255, 'a');   // fits alone, not with the extension
     CaptureStderr();
-    EXPECT_EQ(PathOpen(name.c_str(), "r", ".zmx", ".", NULL, &full), nullptr);
+    EXPECT_EQ(PathOpen(name.c_str(), "r", ".zmx", ".", nullptr, &full), nullptr);
     EXPECT_NE(GetCapturedStderr().find("too long"), std::string::npos);
     EXPECT_STREQ(full, "");
 
@@ -270,7 +269,8 @@ TEST_F(PathTest, OverlongNamesAreRefusedNotCut)
     std::string shorter(250, 'b');
     write(shorter, "found");
     CaptureStderr();
-    FILE *f = PathOpen(shorter.c_str(), "r", NULL, "somewhat/long/dir . also/long/dir", NULL, &full);
+    FILE *f = PathOpen(shorter.c_str(), "r", nullptr, "somewhat/long/dir . also/long/dir", nullptr,
+                       &full);
     std::string err = GetCapturedStderr();
     ASSERT_NE(f, nullptr);
     EXPECT_EQ(contents(f), "found");
@@ -301,7 +301,7 @@ TEST_F(PathTest, EnumStopsWhenTheProcedureSaysSo)
 
 TEST_F(PathTest, AppendAndPrefix)
 {
-    char *path = StrDup(NULL, ".");
+    char *path = StrDup(nullptr, ".");
     PathAppend(&path, "~cad/lib");
     EXPECT_STREQ(path, ". ~cad/lib");
     PathAppend(&path, "x");
@@ -441,13 +441,13 @@ TEST_F(PathTest, DisplaysTableForTheTerminalOfStandardInput)
 {
     const char *tty = ttyname(STDIN_FILENO);
     char *g = (char *)"g", *m = (char *)"m", *d = (char *)"d", *n = (char *)"n";
-    if (tty == NULL) {
+    if (tty == nullptr) {
         write("displays", "/dev/null /dev/fb0 std XWIND\n");
-        FindDisplay(NULL, "displays", ".", &g, &m, &d, &n);
+        FindDisplay(nullptr, "displays", ".", &g, &m, &d, &n);
         EXPECT_STREQ(g, "g");  // no terminal: nothing changes
     } else {
         write("displays", std::string(tty) + " /dev/fb0 std XWIND\n");
-        FindDisplay(NULL, "displays", ".", &g, &m, &d, &n);
+        FindDisplay(nullptr, "displays", ".", &g, &m, &d, &n);
         EXPECT_STREQ(g, "/dev/fb0");
     }
 }

@@ -14,6 +14,7 @@
 #include "undo/undo.h"
 #include "utils/utils.h"
 #include "windTestSupport.h"
+#include "windows/windInt.h"
 
 class WindCmds : public testing::Test {
   protected:
@@ -457,11 +458,5 @@ TEST_F(WindCmds, WizardCommands)
 
 TEST_F(WindCmds, QuitAsksEveryClient)
 {
-    int status = -1;
-    try {
-        wtSend("quit");
-    } catch (WtExit &e) {
-        status = e.status;   // the test double of the program's exit throws
-    }
-    EXPECT_EQ(status, 0);
+    EXPECT_EXIT(wtSend("quit"), testing::ExitedWithCode(0), "");
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "windTestSupport.h"
+#include "windows/windInt.h"
 
 static long wtAreaOf(const std::vector<Rect> &rs, bool inclusive)
 {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "windTestSupport.h"
+#include "windows/windInt.h"
 
 class WindRouting : public testing::Test {
   protected:

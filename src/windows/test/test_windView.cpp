@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "windTestSupport.h"
+#include "windows/windInt.h"
 
 class WindViews : public testing::Test {
   protected:

@@ -1,6 +1,7 @@
 // xview in layout windows whose root use shows a small hierarchy built in
 // code: every use under the root closes in that window only, and the window
-// then shows the whole cell.
+// then shows the whole cell.  The test's "layout" client stands for the
+// layout window client, registered as the layout windows register.
 
 #include <gtest/gtest.h>
 
@@ -8,12 +9,26 @@
 #include <vector>
 
 #include "database/database.h"
-#include "dbwind/dbwind.h"
 #include "tech/tech.h"
 #include "undo/undo.h"
 #include "windTestSupport.h"
+#include "windows/windInt.h"
 
 namespace {
+
+// The client data of the test's layout windows: the window's own bit.
+struct XviewData {
+    int windowMask;
+};
+
+int XviewWindowMask(WindowRec *w, ClientData)
+{
+    if (w->w_client != wtLayout || w->w_surface == nullptr || w->w_clientData == nullptr)
+        return 0;
+    return ((XviewData *) w->w_clientData)->windowMask;
+}
+
+void XviewAreaChanged(CellDef *, Rect *, int, ClientData) {}
 
 bool Encloses(const Rect &outer, const Rect &inner)
 {
@@ -28,9 +43,8 @@ class WindXview : public testing::Test {
     CellDef *leaf = nullptr, *mid = nullptr, *top = nullptr;
     std::vector<CellUse *> uses;
     CellUse *rootA = nullptr, *rootB = nullptr;
-    LayoutWinData dataA{1}, dataB{2};
+    XviewData dataA{1}, dataB{2};
     WindowRec *a = nullptr, *b = nullptr;
-    WindClientRec *savedClient = nullptr;
 
     std::string Name(const char *name) const
     {
@@ -56,7 +70,7 @@ class WindXview : public testing::Test {
         return use;
     }
     // A layout window with its own bit showing root.
-    WindowRec *Show(LayoutWinData *data, CellUse *root, int xbot, int xtop)
+    WindowRec *Show(XviewData *data, CellUse *root, int xbot, int xtop)
     {
         WindowRec *w = wtOpen(wtLayout, xbot, 0, xtop, 240);
         EXPECT_NE(w, nullptr);
@@ -79,9 +93,8 @@ class WindXview : public testing::Test {
             ASSERT_TRUE(TechLoad(ZAMIX_SOURCE_DIR "/src/database/test/fixtures/cells"));
         }
         wtReset();
-        // The test's "layout" client stands for the layout window client.
-        savedClient = DBWclientID;
-        DBWclientID = wtLayout;
+        static const WindLayoutProcs layout = {XviewWindowMask, XviewAreaChanged, nullptr};
+        WindSetLayoutProcs(&layout, nullptr);
 
         UndoDisable();
         leaf = DBCellCreateDef(Name("leaf").c_str(), nullptr);
@@ -109,7 +122,7 @@ class WindXview : public testing::Test {
     void TearDown() override
     {
         wtReset();
-        DBWclientID = savedClient;
+        WindSetLayoutProcs(nullptr, nullptr);
     }
 
     WtOutput Xview(WindowRec *w)

@@ -1,49 +1,18 @@
-// Set-up of the window tests (see windTestSupport.h), with small test
-// doubles for the start-up module, which these tests do not link.
+// Set-up of the window tests (see windTestSupport.h): the start-up settings
+// the window commands read, a recording display and test clients.
 
 #include "windTestSupport.h"
+#include "windows/windInt.h"
 
 #include <cstring>
 
 #include "database/database.h"
 #include "graphics/graphics.h"
-#include "lisp/lisp.h"
+#include "main/main.h"
 #include "textio/textio.h"
 #include "tiles/tiles.h"
 #include "undo/undo.h"
 #include "utils/utils.h"
-
-// ---- test doubles ----
-
-char *MainCellPath = nullptr;
-char *MainCellLibraryPath = nullptr;
-static char wtSysPath[] = ZAMIX_SOURCE_DIR "/src/windows/test/fixtures";
-char *MainSystemPath = wtSysPath;
-char *MainTechnologyName = nullptr;
-static char wtPort[] = "/dev/null";
-static char wtType[] = "NULL";
-char *MainGraphicsPort = wtPort;
-char *MainMousePort = wtPort;
-char *MainDisplayType = wtType;
-char *MainMonitorType = nullptr;
-int MainDebugMode = 0;
-
-[[noreturn]] void MainExit(int status)
-{
-    throw WtExit{status};
-}
-void MainSetProfiling(bool) {}
-extern const char MainVersion[] = "test";
-extern const char MainCompileDate[] = "today";
-
-// Typed commands of command files go straight to the dispatcher.
-void LispEvaluate(int argc, char *argv[], bool fromCommandFile)
-{
-    TxLispDispatch(argc, argv, false, fromCommandFile);
-}
-
-// The terminate signal's emergency save of modified cells.
-void DBEmergencySave() {}
 
 // ---- the recording driver ----
 
@@ -107,11 +76,11 @@ static const char *const wtLayoutTable[] = {
     "zoo\t\t\ta word that begins a global one",
     "bump\t\t\tan undoable change",
     "*probe\t\t\ta wizard command of the client",
-    NULL,
+    nullptr,
 };
 static const char *const wtOtherTable[] = {
     "pushcolor\t\tset a colour",
-    NULL,
+    nullptr,
 };
 
 static void wtBumpForw(void *data)
@@ -160,6 +129,10 @@ class WtEnvironment : public testing::Environment {
   public:
     void SetUp() override
     {
+        StrDup(&MainSystemPath, ZAMIX_SOURCE_DIR "/src/windows/test/fixtures");
+        StrDup(&MainDisplayType, "NULL");
+        StrDup(&MainGraphicsPort, "/dev/null");
+        StrDup(&MainMousePort, "/dev/null");
         char type[] = "NULL";
         char port[] = "/dev/null";
         wtCapture([&] { ASSERT_TRUE(GrSetDisplay(type, port, port)); });
@@ -184,17 +157,8 @@ class WtEnvironment : public testing::Environment {
 
 void wtReset()
 {
-    while (windTopWindow != nullptr) {
-        WindowRec *w = windTopWindow;
-        // Deletion asks the client; none of the test clients refuses.
-        WindDelete(w);
-    }
-    while (windGrabber != nullptr) WindReleaseInput(windGrabber);
-    WindButtonsDown = 0;
-    WindPackageType = WIND_SHARED_SCREEN;
-    WindMaxWindows = 32;
-    WindNewWindowsHaveScrollBars = true;
-    WindUpdate();
+    // None of the test clients refuses to delete a window.
+    WindReset();
     wtDraws.clear();
     wtSeen.clear();
     wtRedisplays.clear();

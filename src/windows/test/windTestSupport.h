@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "graphics/graphics.h"
-#include "windows/windInt.h"
 #include "windows/windows.h"
 
 // One drawing call that reached the display.
@@ -30,10 +29,6 @@ struct WtSeen {
 };
 extern std::vector<WtSeen> wtSeen;
 
-// Thrown by the test double of the program's exit.
-struct WtExit {
-    int status;
-};
 struct WtRedisplay {
     WindowRec *w;
     Rect surface;

@@ -5,7 +5,6 @@
 #include <string>
 
 #include "database/test/cellTestSupport.h"
-#include "misc/misc.h"
 
 using namespace celltest;
 

@@ -5,7 +5,6 @@
 
 #include "database/database.h"
 #include "dbwind/dbwind.h"
-#include "misc/misc.h"
 #include "windows/test/windTestSupport.h"
 
 namespace {

@@ -1,6 +1,4 @@
 // Showing a rectangle of a cell in the layout windows that show the cell.
-#include "misc/misc.h"
-
 #include "database/database.h"
 #include "dbwind/dbwind.h"
 #include "graphics/graphics.h"
@@ -8,15 +6,15 @@
 
 namespace {
 
-struct miscShowArg {
+struct dbwShowArg {
     CellDef *def;
     Rect *rect;
     int style;
 };
 
-int miscShowFunc(WindowRec *w, ClientData cd)
+int dbwShowFunc(WindowRec *w, ClientData cd)
 {
-    miscShowArg *arg = (miscShowArg *) cd;
+    dbwShowArg *arg = (dbwShowArg *) cd;
     // A layout window that has no cell loaded shows nothing to draw over.
     CellUse *root = (CellUse *) w->w_surface;
     if (root == nullptr || root->cu_def != arg->def) return 0;
@@ -35,6 +33,6 @@ int miscShowFunc(WindowRec *w, ClientData cd)
 void ShowRect(CellDef *def, Rect *r, int style)
 {
     if (DBWclientID == nullptr) return;
-    miscShowArg arg = {def, r, style};
-    WindSearch(DBWclientID, nullptr, r, miscShowFunc, (ClientData) &arg);
+    dbwShowArg arg = {def, r, style};
+    WindSearch(DBWclientID, nullptr, r, dbwShowFunc, (ClientData) &arg);
 }

@@ -1,44 +1,42 @@
 // The layer types under a point of a cell hierarchy.
-#include "misc/misc.h"
-
 #include "database/database.h"
 
 namespace {
 
-struct miscTouchArg {
+struct dbTouchArg {
     Point point;            // in root coordinates
     TileTypeBitMask types;
     bool inSubcell;
 };
 
 // The point lies inside r or on its boundary.
-inline bool miscPointOn(const Point *p, const Rect *r)
+inline bool dbPointOn(const Point *p, const Rect *r)
 {
     return p->p_x >= r->r_xbot && p->p_x <= r->r_xtop && p->p_y >= r->r_ybot &&
            p->p_y <= r->r_ytop;
 }
 
-int miscTouchTileFunc(Tile *tile, TreeContext *cxp)
+int dbTouchTileFunc(Tile *tile, TreeContext *cxp)
 {
-    miscTouchArg *arg = (miscTouchArg *) cxp->tc_filter->tf_arg;
+    dbTouchArg *arg = (dbTouchArg *) cxp->tc_filter->tf_arg;
     HierContext *scx = cxp->tc_scx;
     Rect r, root;
     TiToRect(tile, &r);
     GeoClip(&r, &scx->scx_area);
     GeoTransRect(&scx->scx_trans, &r, &root);
-    if (miscPointOn(&arg->point, &root)) TTMaskSetType(&arg->types, TiGetType(tile));
+    if (dbPointOn(&arg->point, &root)) TTMaskSetType(&arg->types, TiGetType(tile));
     return 0;
 }
 
-int miscTouchUseFunc(HierContext *scx, ClientData cd)
+int dbTouchUseFunc(HierContext *scx, ClientData cd)
 {
-    miscTouchArg *arg = (miscTouchArg *) cd;
+    dbTouchArg *arg = (dbTouchArg *) cd;
     CellDef *def = scx->scx_use->cu_def;
     if (def == nullptr) return 0;
     // The element's box, carried up to the root.
     Rect root;
     GeoTransRect(&scx->scx_trans, &def->cd_bbox, &root);
-    if (miscPointOn(&arg->point, &root)) {
+    if (dbPointOn(&arg->point, &root)) {
         arg->inSubcell = true;
         return 1;
     }
@@ -49,7 +47,7 @@ int miscTouchUseFunc(HierContext *scx, ClientData cd)
 
 TileTypeBitMask TouchingTypes(CellUse *rootUse, int expansionMask, Point *point)
 {
-    miscTouchArg arg;
+    dbTouchArg arg;
     arg.point = *point;
     TTMaskZero(&arg.types);
     arg.inSubcell = false;
@@ -66,9 +64,9 @@ TileTypeBitMask TouchingTypes(CellUse *rootUse, int expansionMask, Point *point)
     scx.scx_area.r_ytop = point->p_y + 1;
     scx.scx_trans = GeoIdentityTransform;
 
-    DBTreeSrTiles(&scx, &DBAllButSpaceAndDRCBits, expansionMask, miscTouchTileFunc,
+    DBTreeSrTiles(&scx, &DBAllButSpaceAndDRCBits, expansionMask, dbTouchTileFunc,
                   (ClientData) &arg);
-    DBTreeSrUses(&scx, expansionMask, miscTouchUseFunc, (ClientData) &arg);
+    DBTreeSrUses(&scx, expansionMask, dbTouchUseFunc, (ClientData) &arg);
 
     if (arg.inSubcell) TTMaskSetType(&arg.types, L_CELL);
     return arg.types;

@@ -1,0 +1,14 @@
+#include "signals/test/sigTestSupport.h"
+
+#include <csignal>
+
+void TestInterrupt()
+{
+    SigInit();
+    raise(SIGINT);
+}
+
+void TestResetInterrupts()
+{
+    SigReset();
+}
