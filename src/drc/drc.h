@@ -98,6 +98,7 @@ struct DRCPendingCell {
     CellDef *dpc_def;
     DRCPendingCell *dpc_next;
     uint64_t dpc_serial;            // the cell's serial: the entry is dropped once it is deleted
+    DRCPendingCell *dpc_prev;       // the entry before, none at the head
 };
 
 // The cells with pending checks, most recently queued first.

@@ -44,6 +44,10 @@ void drcBackgroundInit(void)
 
 // ---- the pending list ----
 
+// The entry of each pending cell, so that queueing costs no walk of the
+// list; the list is doubly linked for the same reason.
+static std::unordered_map<CellDef *, DRCPendingCell *> drcPendingIndex;
+
 // A cell may be deleted while it waits: each entry keeps the cell's serial
 // and is valid only while the cell of that serial is still the same record.
 static bool drcPendingAlive(DRCPendingCell *p)
@@ -51,31 +55,50 @@ static bool drcPendingAlive(DRCPendingCell *p)
     return DBCellFindBySerial(p->dpc_serial) == p->dpc_def;
 }
 
+static void drcUnlink(DRCPendingCell *p)
+{
+    if (p->dpc_prev != nullptr)
+        p->dpc_prev->dpc_next = p->dpc_next;
+    else
+        DRCPendingList = p->dpc_next;
+    if (p->dpc_next != nullptr)
+        p->dpc_next->dpc_prev = p->dpc_prev;
+    p->dpc_next = p->dpc_prev = nullptr;
+}
+
+static void drcPendingFree(DRCPendingCell *p)
+{
+    drcUnlink(p);
+    auto it = drcPendingIndex.find(p->dpc_def);
+    if (it != drcPendingIndex.end() && it->second == p)
+        drcPendingIndex.erase(it);
+    freeZamix(p);
+}
+
 static void drcMoveToHead(CellDef *def)
 {
-    DRCPendingCell **link = &DRCPendingList, *entry = nullptr;
-    while (*link != nullptr) {
-        DRCPendingCell *p = *link;
-        if (!drcPendingAlive(p)) {
-            // The cell is gone; so is its entry.
-            *link = p->dpc_next;
-            freeZamix(p);
-            continue;
-        }
-        if (p->dpc_def == def) {
-            *link = p->dpc_next;
-            entry = p;
-            break;
-        }
-        link = &p->dpc_next;
-    }
+    DRCPendingCell *&entry = drcPendingIndex[def];
     if (entry == nullptr) {
-        entry = (DRCPendingCell *)mallocZamix(sizeof *entry);
-        entry->dpc_def = def;
-        entry->dpc_serial = def->cd_serial;
+        entry = (DRCPendingCell *)callocZamix(sizeof *entry);
+    } else {
+        // An entry of a deleted cell whose record the new cell reuses
+        // serves the new cell.
+        drcUnlink(entry);
     }
+    entry->dpc_def = def;
+    entry->dpc_serial = def->cd_serial;
+    entry->dpc_prev = nullptr;
     entry->dpc_next = DRCPendingList;
+    if (DRCPendingList != nullptr)
+        DRCPendingList->dpc_prev = entry;
     DRCPendingList = entry;
+}
+
+void drcResetPending(void)
+{
+    while (DRCPendingList != nullptr)
+        drcPendingFree(DRCPendingList);
+    drcPendingIndex.clear();
 }
 
 // ---- queueing ----
@@ -295,8 +318,7 @@ void DRCRunBackground(void)
     while (DRCPendingList != nullptr) {
         DRCPendingCell *head = DRCPendingList;
         if (!drcPendingAlive(head)) {
-            DRCPendingList = head->dpc_next;
-            freeZamix(head);
+            drcPendingFree(head);
             continue;
         }
         CellDef *def = head->dpc_def;
@@ -315,8 +337,7 @@ void DRCRunBackground(void)
         // The cell is done.
         if (drcResumeDef == def)
             drcResumeDef = nullptr;
-        DRCPendingList = head->dpc_next;
-        freeZamix(head);
+        drcPendingFree(head);
         DBRecomputeCellBbox(def);
         DBFixTimestamps();
     }

@@ -131,6 +131,8 @@ extern Plane *drcSavedErrorPlane;
 extern TileTypeBitMask drcErrorTypesMask;
 extern bool drcShowCheckTiles;
 void drcBackgroundInit(void);
+// Forgets every pending cell (for tests).
+void drcResetPending(void);
 
 // Empties the scratch cell and flattens the paint of the subtree of
 // context scx (every level) within its area into it, through the check

@@ -55,11 +55,7 @@ protected:
     {
         DrcTest::SetUp();
         // Nothing left from another test.
-        while (DRCPendingList != nullptr) {
-            DRCPendingCell *p = DRCPendingList;
-            DRCPendingList = p->dpc_next;
-            freeZamix(p);
-        }
+        drcResetPending();
         DRCBackgroundOn = 1;
         DRCStepSize = 64;
     }
