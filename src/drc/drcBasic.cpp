@@ -33,7 +33,13 @@ int drcConstraintTileFunc(Tile *tile, ClientData cdata)
 
 // Searches the constraint area of a rule unless it lies wholly within
 // `side`, the tile on its side of the edge, and that tile is allowed there.
-static void drcSearchConstraint(drcCheckArg *arg, DRCRule *rule, Rect *constraint, Tile *side)
+// The search starts from `side` at the corner of the area nearest the
+// edge's end where `side` is narrow: the top left for a reverse rule (side
+// is the tile left of or below the edge, whose top right or bottom left is
+// at hand), the bottom right for the others.  Point location from a wide
+// tile to a corner beyond its far end would walk the whole row of tiles.
+static void drcSearchConstraint(drcCheckArg *arg, DRCRule *rule, Rect *constraint, Tile *side,
+                                bool fromBottom = false)
 {
     if (constraint->r_xbot >= constraint->r_xtop || constraint->r_ybot >= constraint->r_ytop)
         return;
@@ -50,8 +56,13 @@ static void drcSearchConstraint(drcCheckArg *arg, DRCRule *rule, Rect *constrain
     arg->constraint = constraint;
     TileTypeBitMask bad;
     TTMaskCom2(&bad, &rule->okTypes);
-    DBSrPaintArea(cross ? nullptr : side, plane, constraint, &bad, drcConstraintTileFunc,
-                  (ClientData)arg);
+    if (cross)
+        DBSrPaintArea(nullptr, plane, constraint, &bad, drcConstraintTileFunc, (ClientData)arg);
+    else if (fromBottom)
+        DBSrPaintAreaDegenerate(side, plane, constraint, &bad, drcConstraintTileFunc,
+                                (ClientData)arg);
+    else
+        DBSrPaintArea(side, plane, constraint, &bad, drcConstraintTileFunc, (ClientData)arg);
 }
 
 // ---- the tiles beyond the ends of a piece ----
@@ -183,7 +194,7 @@ static void drcLeftPiece(drcCheckArg *arg, Tile *tile, Tile *left, int x, int pb
                 con.r_ybot = pb - c;
             side = tile;
         }
-        drcSearchConstraint(arg, rule, &con, side);
+        drcSearchConstraint(arg, rule, &con, side, !(rule->flags & RULE_REVERSE));
     }
     drcStatEdges.recent++;
 }
@@ -220,7 +231,7 @@ static void drcBottomPiece(drcCheckArg *arg, Tile *tile, Tile *below, int y, int
                 con.r_xtop = pr + c;
             side = tile;
         }
-        drcSearchConstraint(arg, rule, &con, side);
+        drcSearchConstraint(arg, rule, &con, side, !(rule->flags & RULE_REVERSE));
     }
     drcStatEdges.recent++;
 }
