@@ -43,16 +43,23 @@ class DrcCommand(ZamixCase):
         return read_cell(os.path.join(self.cwd, name + ".zmx"), checker=True)[1]
 
     def test_errors_are_saved_at_the_violation_and_read_back(self):
-        r = self.run_lines(
+        # A command file.
+        self.write("session", "".join(":%s\n" % l for l in (
             "box 20 0 30 10", "paint ndiff",     # clean
             "box 0 0 2 10", "paint ndiff",       # 2 wide: too narrow
-            "drc catchup", "save t")
+            "drc catchup", "save t")))
+        r = self.run_lines("source session")
         self.assertEqual(r.status, 0, r)
         self.assertEqual(r.err, "", r)
-        self.assertEqual(self.paint_of("t"), {
+        header, paint, uses, labels = read_cell(os.path.join(self.cwd, "t.zmx"), checker=True)
+        self.assertEqual(header[0], "tech scmos")
+        self.assertRegex(header[1], r"^timestamp \d+$")
+        self.assertEqual(len(header), 2)
+        self.assertEqual(paint, {
             "ndiffusion": [(0, 0, 2, 10), (20, 0, 30, 10)],
             "error_p": [(2, 0, 3, 10)],
         })
+        self.assertEqual((uses, labels), ([], []))
         r = self.run_lines("box -10 -10 40 20", "drc count", "drc why", args=("t",))
         self.assertEqual(r.status, 0, r)
         self.assertIn("Cell t has just one error tile.\nDiffusion width < 3\n", r.out)
