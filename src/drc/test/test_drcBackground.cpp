@@ -347,6 +347,15 @@ TEST_F(DrcBackground, ViolationsBetweenArrayElementsAreFoundInBands)
     CheckWhole(wide);
     EXPECT_TRUE(TilesOf(wide, PL_DRC_ERROR, TT_ERROR_P).empty());
     EXPECT_EQ(drcStatArrayTiles.recent, arrayTiles);
+
+    // Elements overlapping each other: one's poly over the next one's
+    // diffusion.
+    CellDef *mixed = NewDef("mixed"), *over = NewDef("over");
+    Paint(mixed, R(0, 0, 4, 4), "poly");
+    Paint(mixed, R(6, 0, 10, 4), "ndiff");
+    PlaceArray(mixed, over, 3, 1, 6, 0);
+    EXPECT_EQ(Explained(over, R(-5, -5, 30, 10)),
+              (std::vector<std::string>{"Can't overlap those layers"}));
 }
 
 TEST_F(DrcBackground, IllegalOverlapOfTwoCellsIsReported)
