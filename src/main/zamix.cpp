@@ -35,7 +35,7 @@ static void zamixTechSections(ClientData)
     TechAddClient("mzrouter", nullptr, nullptr, nullptr, planes | types, &mzrouterSection, false);
     // The design rules, plowing's reading of the same rules, and one more
     // client that makes the router's section come first.
-    TechAddClient("drc", nullptr, nullptr, nullptr, planes | types, nullptr, false);
+    TechAddClient("drc", DRCTechInit, DRCTechLine, DRCTechFinal, planes | types, nullptr, false);
     TechAddClient("drc", PlowDRCInit, PlowDRCLine, PlowDRCFinal, 0, nullptr, false);
     TechAddClient("drc", nullptr, nullptr, nullptr, mzrouterSection, nullptr, false);
     TechAddClient("extract", nullptr, nullptr, nullptr, types | connect, nullptr, false);

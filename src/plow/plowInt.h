@@ -91,8 +91,6 @@ int plowEdgeRule(int argc, char *argv[]);
 // Drops every rule that another rule of the list makes redundant; returns
 // the list's new head.
 PlowRule *plowPruneRules(PlowRule *list);
-// The names of the types of a mask, for the rule listings.
-const char *plowMaskToNames(const TileTypeBitMask *mask);
 
 // ---- the edge queue ----
 

@@ -10,8 +10,8 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
-#include <string>
 
+#include "drc/drc.h"
 #include "plow/plowInt.h"
 #include "select/select.h"
 #include "tech/tech.h"
@@ -351,22 +351,6 @@ void PlowTechFinal()
 
 // ---- listing ----
 
-const char *plowMaskToNames(const TileTypeBitMask *mask)
-{
-    static std::string names;
-    names.clear();
-    for (TileType t = 0; t < DBNumTypes; t++) {
-        if (!TTMaskHasType(mask, t))
-            continue;
-        if (!names.empty())
-            names += ",";
-        names += t == TT_SPACE ? std::string("space") : std::string(DBTypeShortName(t)).substr(0, 8);
-    }
-    if (names.empty())
-        names = "<none>";
-    return names.c_str();
-}
-
 static void plowPrintRule(FILE *f, const PlowRule *pr)
 {
     static const struct {
@@ -381,8 +365,8 @@ static void plowPrintRule(FILE *f, const PlowRule *pr)
         if (pr->pr_flags & fl.bit)
             fputs(fl.name, f);
     fputs("\n", f);
-    fprintf(f, "\tLTYPES = %s\n", plowMaskToNames(&pr->pr_ltypes));
-    fprintf(f, "\tOKTYPES = %s\n", plowMaskToNames(&pr->pr_oktypes));
+    fprintf(f, "\tLTYPES = %s\n", DRCMaskToNames(&pr->pr_ltypes));
+    fprintf(f, "\tOKTYPES = %s\n", DRCMaskToNames(&pr->pr_oktypes));
     fputs("\t-------------------------------\n", f);
 }
 
