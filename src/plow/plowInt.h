@@ -4,9 +4,12 @@
 #pragma once
 
 #include <cstdio>
+#include <initializer_list>
+#include <sys/time.h>
 
 #include "database/database.h"
 #include "plow/plow.h"
+#include "select/select.h"
 
 // ---- edges ----
 
@@ -117,6 +120,19 @@ int plowQueueCount();
 // edit cell during the test command's searches.
 extern CellDef *plowYankDef;
 
+// The tile containing the point in the buffer's plane, found from the last
+// tile found in its row; the plane's hint is left there.
+Tile *plowLocate(int pNum, int x, int y);
+// The same, also trying the tiles given (none are skipped) as hints: the
+// search starts from whichever makes the shortest walk.
+Tile *plowLocateNear(int pNum, int x, int y, std::initializer_list<Tile *> near);
+// A tile of the buffer the plow joined into another, or made by a split;
+// and a fresh start for the hints, whenever anything else frees the
+// buffer's tiles.
+void plowHintJoined(Tile *freed, Tile *kept);
+void plowHintMade(Tile *made);
+void plowHintsReset();
+
 // One slot of the rule-procedure tables: the procedure is tried on every
 // edge whose left type is in ltypes and right type in rtypes.
 struct PlowRuleProc {
@@ -175,6 +191,113 @@ typedef int (*PlowOutlineFunc)(PlowOutline *outline, ClientData cdata);
 void plowSrOutlineDriver(int pNum, const Point *start, TileTypeBitMask mask, int initialDir,
                          int dirMask, PlowOutlineFunc proc, ClientData cdata);
 
+// ---- the driver ----
+
+// The settings of the plow command: how far beyond its ends a moving edge
+// drags the straight continuation of its boundary (0: jogs are inserted,
+// TI_INFINITY: never), and whether every plow straightens what it changed.
+extern int plowJogHorizon;
+extern bool plowDoStraighten;
+
+// The frame of the current plow: its direction, edit cell -> eastward
+// frame and back.
+extern int plowDirection;
+extern Transform plowYankTrans;
+extern Transform plowInverseTrans;
+
+// The yank buffer's top use, the spare buffer into which a larger copy is
+// made, and the unlinked use through which the plowed cell is copied.
+extern CellUse *plowYankTopUse;
+extern CellDef *plowSpareDef;
+extern CellUse *plowSpareUse;
+extern CellUse *plowDummyUse;
+
+// The plowed cell's box in the frame, the part of it now in the yank buffer,
+// and the margin yanked around whatever is looked at.
+extern Rect plowCellBbox;
+extern Rect plowYankedArea;
+extern int plowYankHalo;
+
+// Which rule list a slot's procedure receives.
+#define PlowRulesNone 0
+#define PlowRulesWidth 1
+#define PlowRulesWidthsFound 2
+#define PlowRulesSpacing 3
+#define PlowRulesSpacingIfNone 4
+
+#define PLOW_MAXRULES 100
+
+// The slots tried on every paint edge, on every cell edge, and the one named
+// while the initial edges are queued.
+extern PlowRuleProc plowRuleProcs[PLOW_MAXRULES];
+extern PlowRuleProc *plowRuleProcsEnd;
+extern PlowRuleProc plowCellRuleProcs[PLOW_MAXRULES];
+extern PlowRuleProc *plowCellRuleProcsEnd;
+extern PlowRuleProc plowInitialRule[1];
+
+// Where the rules hand the edges that must move: the queue while plowing,
+// the jog checker while straightening.
+extern int (*plowPropagateProc)(PlowEdge *edge);
+// plowPropagateProc as a search procedure.
+int plowPropagateFunc(PlowEdge *edge, ClientData cdata);
+
+extern int plowProcessedCount;
+extern int plowMovedCount;
+
+void plowSetDirection(int direction);
+void plowYankCreate();
+void plowInitRule(PlowRuleProc *slot, PlowRuleProc *limit, int kind,
+                  void (*proc)(PlowEdge *, PlowRule *), const char *name,
+                  TileTypeBitMask ltypes, TileTypeBitMask rtypes);
+void plowShowStats(const struct timeval *before, const struct timeval *after, int queued,
+                   int processed, int moved);
+// Empties the yank buffer and copies the area of def (frame coordinates)
+// into it; "yankall" copies the whole cell instead.
+void plowYankArea(CellDef *def, const Rect *frameArea);
+
+// ---- edge processing ----
+
+void plowProcessEdge(PlowEdge *edge, Rect *changed);
+void plowApplyRules(PlowEdge *edge);
+PlowRule *plowFindWidthRules(PlowEdge *edge, const Rect *bbox, int *halo);
+void plowMoveEdge(PlowEdge *edge);
+Tile *plowSplitY(Tile *tile, int y);
+void plowMergeTop(Tile *tile, Plane *plane);
+void plowMergeBottom(Tile *tile, Plane *plane);
+void plowDragEdge(PlowEdge *edge);
+
+// The debugging watch points: an edge with that x and top (bottom).
+extern bool plowWatchTop, plowWatchBot;
+extern Point plowWatchTopPoint, plowWatchBotPoint;
+
+// ---- the yank buffer's growth and the copy back ----
+
+// Makes the buffer cover area grown by halo up, down and right and by back
+// to the left; TRUE when it was replaced, every tile held being stale.
+bool plowYankMore(const Rect *area, int halo, int back);
+// Writes the plow's result into def; changed (frame) grows by one.
+void plowUpdate(CellDef *def, int direction, Rect *changed);
+
+// ---- the boundary ----
+
+extern bool plowCheckBoundary;
+bool plowCheckBound(CellDef *def, const PlowEdge *edge, int *shrink);
+
+// ---- the rules ----
+
+// Umbra and penumbra.
+void plowClearUmbraRule(PlowEdge *edge, PlowRule *rules);
+void plowUmbraRule(PlowEdge *edge, PlowRule *rules);
+void plowPenumbraTopRule(PlowEdge *edge, PlowRule *rules);
+void plowPenumbraBotRule(PlowEdge *edge, PlowRule *rules);
+// What the distance keepers are given: the moving edge and its rule.
+struct PlowDistContext {
+    PlowEdge *dc_edge;
+    PlowRule *dc_rule;
+};
+int plowApplyRuleDist(PlowEdge *found, ClientData context);
+int plowPenumbraCornerProc(PlowEdge *found, ClientData context);
+
 // ---- width finding ----
 
 // The width of the material of ok right (left) of the edge, not measured
@@ -202,6 +325,12 @@ struct PlowDisplayProcs {
 };
 extern PlowDisplayProcs plowDisplay;
 void plowDisplayDefaults();
+
+// ---- the commands ----
+
+void CmdPlow(WindowRec *w, TxCommand *cmd);
+void CmdStraighten(WindowRec *w, TxCommand *cmd);
+void cmdPlowSelection(TxCommand *cmd, CellDef *rootDef, const Rect *rootBox);
 
 // ---- the test command ----
 

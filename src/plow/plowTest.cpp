@@ -126,8 +126,16 @@ int plowTestOutlineProc(PlowOutline *o, ClientData start)
 // pointer, which is put back afterwards.
 struct PlowYankOn {
     CellDef *saved;
-    explicit PlowYankOn(CellDef *def) : saved(plowYankDef) { plowYankDef = def; }
-    ~PlowYankOn() { plowYankDef = saved; }
+    explicit PlowYankOn(CellDef *def) : saved(plowYankDef)
+    {
+        plowYankDef = def;
+        plowHintsReset();
+    }
+    ~PlowYankOn()
+    {
+        plowYankDef = saved;
+        plowHintsReset();
+    }
 };
 
 static void plowTestHelp()
