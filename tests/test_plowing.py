@@ -91,10 +91,10 @@ class Plowing(ZamixCase):
         self.write("sub.zmx", SUB)
         self.write("top.zmx", cell_text(
             {"metal1": [(0, 0, 3, 20), (10, 0, 13, 20)], "polysilicon": [(20, 0, 22, 10)]},
-            uses=[("s1", "sub", (4, 25)), ("s2", "sub", (30, 0))],
+            uses=[("s1", "sub", (2, 40)), ("s2", "sub", (30, 0))],
             labels=[("metal1", (10, 10, 13, 10), "b"), ("metal1", (0, 5, 0, 5), "a"),
                     ("polysilicon", (22, 5, 22, 5), "p")]))
-        r = self.run_cell("top", "save before", "box -10 -5 6 30", "plow east", "save after",
+        r = self.run_cell("top", "save before", "box -10 -5 6 45", "plow east", "save after",
                           "undo", "save undone")
         before = self.saved("before")
         after = self.saved("after")
@@ -105,7 +105,7 @@ class Plowing(ZamixCase):
         self.assertEqual(after[1]["metal1"], [(6, 0, 9, 20), (12, 0, 15, 20)])
         self.assertIn("rlabel metal1 12 10 15 10 0 b", after[3])
         self.assertIn("rlabel metal1 6 5 6 5 0 a", after[3])
-        self.assertIn(["use sub s1", "timestamp 100", "transform 1 0 6 0 1 25", "box 0 0 3 3"],
+        self.assertIn(["use sub s1", "timestamp 100", "transform 1 0 6 0 1 40", "box 0 0 3 3"],
                       after[2])
         self.assertEqual(undone[1:], before[1:])
         self.assertEqual([l for l in undone[0] if not l.startswith("timestamp")],

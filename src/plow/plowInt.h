@@ -278,6 +278,22 @@ bool plowYankMore(const Rect *area, int halo, int back);
 // Writes the plow's result into def; changed (frame) grows by one.
 void plowUpdate(CellDef *def, int direction, Rect *changed);
 
+// Set while jog reduction paints into the buffer: it is then never grown.
+extern bool plowYankFrozen;
+
+// ---- jog reduction ----
+
+void plowCleanupJogs(Rect *area, Rect *changed);
+int plowJogMoveFunc(PlowEdge *edge);
+// Erases area of def and copies the buffer's paint within changed back.
+void plowJogCopyBack(CellDef *def, const Rect *changed, const Rect *area);
+
+// ---- the random test ----
+
+void PlowRandomTest(CellDef *def);
+void plowRandomRect(const Rect *area, Rect *out);
+int plowGenRandom(int lo, int hi);
+
 // ---- the boundary ----
 
 extern bool plowCheckBoundary;
@@ -290,6 +306,25 @@ void plowClearUmbraRule(PlowEdge *edge, PlowRule *rules);
 void plowUmbraRule(PlowEdge *edge, PlowRule *rules);
 void plowPenumbraTopRule(PlowEdge *edge, PlowRule *rules);
 void plowPenumbraBotRule(PlowEdge *edge, PlowRule *rules);
+// Fixed, stub, contact and covering rules.
+void plowPenumbraTopFixedRule(PlowEdge *edge, PlowRule *rules);
+void plowPenumbraBotFixedRule(PlowEdge *edge, PlowRule *rules);
+void plowCoverTopRule(PlowEdge *edge, PlowRule *rules);
+void plowCoverBotRule(PlowEdge *edge, PlowRule *rules);
+void plowFixedLeftRule(PlowEdge *edge, PlowRule *rules);
+void plowFixedRightRule(PlowEdge *edge, PlowRule *rules);
+void plowFixedStubsRule(PlowEdge *edge, PlowRule *rules);
+void plowContactLeftRule(PlowEdge *edge, PlowRule *rules);
+void plowContactRightRule(PlowEdge *edge, PlowRule *rules);
+// Slivers.
+void plowSliverTopRule(PlowEdge *edge, PlowRule *rules);
+void plowSliverBotRule(PlowEdge *edge, PlowRule *rules);
+void plowInSliverRule(PlowEdge *edge, PlowRule *rules);
+// Illegal edges and cells.
+void plowIllegalTopRule(PlowEdge *edge, PlowRule *rules);
+void plowIllegalBotRule(PlowEdge *edge, PlowRule *rules);
+void plowFindCellsRule(PlowEdge *edge, PlowRule *rules);
+void plowDragPaintCellsRule(PlowEdge *edge, PlowRule *rules);
 // What the distance keepers are given: the moving edge and its rule.
 struct PlowDistContext {
     PlowEdge *dc_edge;

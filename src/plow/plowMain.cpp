@@ -152,16 +152,28 @@ static void plowBuildTables()
                  DBZeroTypeBits, DBZeroTypeBits);
 
     TileTypeBitMask all = DBAllTypeBits;
-    plowCellRuleProcsEnd = plowCellRuleProcs;
+    TileTypeBitMask cellOnly;
+    TTMaskZero(&cellOnly);
+    TTMaskSetType(&cellOnly, L_CELL);
+    TileTypeBitMask notFixed, dragLeft;
+    TTMaskCom2(&notFixed, &PlowFixedTypes);
+    TTMaskCom2(&dragLeft, &PlowDragTypes);
+    TTMaskClearType(&dragLeft, TT_SPACE);
 
-    PlowRuleProc *limit = plowRuleProcs + PLOW_MAXRULES;
-    plowRuleProcsEnd = plowRuleProcs;
+    PlowRuleProc *table = plowCellRuleProcs;
+    PlowRuleProc **end = &plowCellRuleProcsEnd;
     auto slot = [&](int kind, void (*proc)(PlowEdge *, PlowRule *), const char *name,
                     TileTypeBitMask l, TileTypeBitMask r) {
-        plowInitRule(plowRuleProcsEnd, limit, kind, proc, name, l, r);
-        if (plowRuleProcsEnd < limit)
-            plowRuleProcsEnd++;
+        plowInitRule(*end, table + PLOW_MAXRULES, kind, proc, name, l, r);
+        if (*end < table + PLOW_MAXRULES)
+            (*end)++;
     };
+    plowCellRuleProcsEnd = plowCellRuleProcs;
+    slot(PlowRulesNone, plowDragPaintCellsRule, "drag paint with cells", all, cellOnly);
+
+    table = plowRuleProcs;
+    end = &plowRuleProcsEnd;
+    plowRuleProcsEnd = plowRuleProcs;
     slot(PlowRulesNone, plowClearUmbraRule, "clear umbra", all, DBAllButSpaceAndDRCBits);
     slot(PlowRulesWidthsFound, plowUmbraRule, "umbra width", wl, wr);
     slot(PlowRulesSpacing, plowUmbraRule, "umbra spacing", sl, sr);
@@ -169,6 +181,25 @@ static void plowBuildTables()
     slot(PlowRulesSpacing, plowPenumbraTopRule, "top penumbra spacing", sl, sr);
     slot(PlowRulesWidthsFound, plowPenumbraBotRule, "bottom penumbra width", wl, wr);
     slot(PlowRulesSpacing, plowPenumbraBotRule, "bottom penumbra spacing", sl, sr);
+    slot(PlowRulesSpacingIfNone, plowPenumbraTopFixedRule,
+         "top penumbra spacing (RHS fixed-width)", all, PlowFixedTypes);
+    slot(PlowRulesSpacingIfNone, plowPenumbraBotFixedRule,
+         "bottom penumbra spacing (RHS fixed-width)", all, PlowFixedTypes);
+    slot(PlowRulesWidth, plowSliverTopRule, "top width slivers", wl, wr);
+    slot(PlowRulesSpacing, plowSliverTopRule, "top spacing slivers", sl, sr);
+    slot(PlowRulesWidth, plowSliverBotRule, "bottom width slivers", wl, wr);
+    slot(PlowRulesSpacing, plowSliverBotRule, "bottom spacing slivers", sl, sr);
+    slot(PlowRulesNone, plowInSliverRule, "inside slivers", notFixed, notFixed);
+    slot(PlowRulesNone, plowIllegalTopRule, "top illegal edges", all, all);
+    slot(PlowRulesNone, plowIllegalBotRule, "bottom illegal edges", all, all);
+    slot(PlowRulesNone, plowCoverTopRule, "top covering", PlowCoveredTypes, all);
+    slot(PlowRulesNone, plowCoverBotRule, "bottom covering", PlowCoveredTypes, all);
+    slot(PlowRulesNone, plowFixedLeftRule, "LHS is fixed", PlowFixedTypes, all);
+    slot(PlowRulesNone, plowFixedRightRule, "RHS is fixed", all, PlowFixedTypes);
+    slot(PlowRulesNone, plowFixedStubsRule, "RHS fixed dragging stubs", dragLeft, PlowDragTypes);
+    slot(PlowRulesNone, plowContactLeftRule, "LHS is contact", PlowContactTypes, all);
+    slot(PlowRulesNone, plowContactRightRule, "RHS is contact", all, PlowContactTypes);
+    slot(PlowRulesNone, plowFindCellsRule, "find cells", all, all);
 }
 
 void PlowInit()
@@ -178,6 +209,7 @@ void PlowInit()
     plowYankHalo = DRCTechHalo;
     CmdRegisterHandler("*plow", PlowTest);
     CmdRegisterHandler("plow", CmdPlow);
+    CmdRegisterHandler("straighten", CmdStraighten);
 }
 
 // ---- statistics ----

@@ -55,10 +55,12 @@ struct PlowCarry {
 };
 
 // The spare buffer's tiles of t's type along t's left side take t's
-// trailing coordinate, split to t's height.
+// trailing coordinate, split to t's height: also for tiles that have not
+// moved, so that the spare's tiles are split where the buffer's were and
+// every tile's right side keeps one trailing coordinate.
 static int plowCarryTrailing(Tile *t, ClientData cdata)
 {
-    if (TiGetBody(t) == TI_BOUNDARY_BODY || TiGetClient(t) == CLIENTDEFAULT)
+    if (TiGetBody(t) == TI_BOUNDARY_BODY)
         return 0;
     Plane *spare = ((PlowCarry *)cdata)->spare;
     const int x = LEFT(t);
@@ -90,8 +92,12 @@ static void plowExchangeBuffers()
     DBDefTransferContents(&tmp, plowSpareDef);
 }
 
+bool plowYankFrozen = false;
+
 bool plowYankMore(const Rect *area, int halo, int back)
 {
+    if (plowYankFrozen)
+        return false;
     Rect w = {{area->r_xbot - back, area->r_ybot - halo},
               {area->r_xtop + halo, area->r_ytop + halo}};
     GeoClip(&w, &plowCellBbox);

@@ -106,7 +106,12 @@ TEST_F(PlowCmd, HelpAndBadWords)
         {"lshadow", "Usage: *plow lshadow layers\n"},
         {"width", "Usage: *plow width layers\n"},
         {"lwidth", "Usage: *plow lwidth layers\n"},
-        {"plow east", "\"*plow plow\" is not available in this version.\n"},
+        {"plow", "Usage: *plow plow direction [layers]\n"},
+        {"whentop 3", "Usage: *plow whentop xtop ytop\n"},
+        {"whenbot 1 2 3", "Usage: *plow whenbot xbot ybot\n"},
+        {"trail 1 2", "Usage: *plow trail [value]\n"},
+        // The box's bottom is the poly tile's bottom.
+        {"split", "Can't split at top or bottom of tile\n"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.words);

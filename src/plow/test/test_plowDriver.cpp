@@ -382,8 +382,14 @@ TEST_F(PlowDriver, TheYankBufferGrowsOnlyWhenAskedToTheBorder)
     // Up to the right side: half the width more to the right.
     EXPECT_TRUE(plowYankMore(&toRight, 2, 1));
     EXPECT_EQ(Str(plowYankedArea), Str(R(-5, 20, 62, 60)));
+    Plane *active = plowYankDef->cd_planes[ACTIVE];
     Point moved = {4, 35};
-    EXPECT_EQ(plowTrailing(TiSrPoint(nullptr, plowYankDef->cd_planes[ACTIVE], &moved)), 9);
+    EXPECT_EQ(plowTrailing(TiSrPoint(nullptr, active, &moved)), 9);
+    // The poly left of the moved side is still split where its right side
+    // moves and where it does not.
+    Point left = {2, 35}, above = {2, 50};
+    EXPECT_EQ(plowLeading(TiSrPoint(nullptr, active, &left)), 9);
+    EXPECT_EQ(plowLeading(TiSrPoint(nullptr, active, &above)), 4);
     CellUse *after = FirstUse(plowYankDef);
     EXPECT_EQ(after, use);
     EXPECT_EQ(after->cu_delta, 7);
