@@ -3,6 +3,8 @@ in every direction, checked by the saved cell and by the design-rule
 checker afterwards, undo, the boundary and the command's settings."""
 
 import os
+import signal
+import subprocess
 import unittest
 
 from layouttest import box_of, read_cell
@@ -120,6 +122,106 @@ class Plowing(ZamixCase):
         self.assertIn("Reduced plow size to stay within the boundary.\n", r.out)
         self.assertEqual(box_of(r.out), ("Edit", (-10, 0, 3, 20)))
         self.assertEqual(self.saved("out")[1]["metal1"], [(3, 0, 6, 20), (10, 0, 13, 20)])
+
+    # Rule families on small cells of the default technology: the saved
+    # geometry, and a clean check afterwards.
+    RULE_FAMILIES = [
+        # A transistor: the gate (fixed) moves as a block with the poly over
+        # it (covered), drags the short diffusion stub behind it, and keeps
+        # the diffusion 3 beyond it; the contact stays.
+        ("gate", {"ndiffusion": [(3, 0, 17, 6)], "polysilicon": [(6, -2, 8, 10)],
+                  "ndcontact": [(12, 1, 16, 5)]},
+         (5, -3, 9, 11), "east",
+         {"ndiffusion": [(6, 0, 9, 6), (11, 0, 17, 1), (11, 1, 12, 5), (11, 5, 17, 6),
+                         (16, 1, 17, 5)],
+          "polysilicon": [(9, -2, 11, 0), (9, 6, 11, 10)],
+          "ntransistor": [(9, 0, 11, 6)], "ndcontact": [(12, 1, 16, 5)]}),
+        # A poly contact moves on both its planes: the poly wire behind it
+        # is stretched, the metal1 wire in front of it is pushed.
+        ("contact", {"polycontact": [(0, 0, 4, 4)], "metal1": [(4, 0, 20, 3)],
+                     "polysilicon": [(-6, 1, 0, 3)]},
+         (-3, -1, 2, 5), "east",
+         {"polycontact": [(2, 0, 6, 4)], "metal1": [(6, 0, 20, 3)],
+          "polysilicon": [(-6, 1, 2, 3)]}),
+        # A poly ledge one unit high would be left beside a moved side: it
+        # is pushed along instead of becoming a sliver.
+        ("sliver", {"polysilicon": [(10, 0, 20, 11), (12, 11, 20, 20)]},
+         (0, 0, 14, 10), "east",
+         {"polysilicon": [(12, 10, 24, 20), (14, 0, 24, 10)]}),
+    ]
+
+    def test_rule_families(self):
+        for name, paint, box, how, expect in self.RULE_FAMILIES:
+            with self.subTest(name):
+                self.write(name + ".zmx", cell_text(paint))
+                r = self.run_cell(name, "box %d %d %d %d" % box, "plow " + how, "drc catchup",
+                                  "box -100 -100 100 100", "drc count", "save out" + name)
+                self.assert_clean(r)
+                self.assertEqual(self.saved("out" + name)[1], expect)
+
+    def test_straighten_pulls_a_jog_straight(self):
+        # A wire 4 wide whose lower part lies 2 back; with metal close in
+        # front of the lower part nothing may move.
+        wire = [(6, 0, 10, 5), (8, 5, 12, 15)]
+        cases = [("free", wire, [(8, 0, 12, 15)]),
+                 ("blocked", wire + [(13, 0, 16, 4)], wire + [(13, 0, 16, 4)])]
+        for name, rects, done in cases:
+            for how in ("east", "north", "south", "west"):
+                with self.subTest(name=name, how=how):
+                    self.write("j%s%s.zmx" % (name, how),
+                               cell_text({"metal1": [turn(x, how) for x in rects]}))
+                    r = self.run_cell("j" + name + how, "box -30 -30 30 30", "straighten " + how,
+                                      "drc catchup", "drc count", "save out")
+                    self.assert_clean(r)
+                    got = self.saved("out")[1]["metal1"]
+                    os.remove(os.path.join(self.cwd, "out.zmx"))
+                    self.assertEqual(self.area([unturn(x, how) for x in got]), self.area(done))
+        r = self.run_cell("jfreeeast", "straighten", "straighten sideways")
+        self.assertEqual(r.err.count("Usage: straighten manhattan-direction\n"), 2)
+
+    @staticmethod
+    def area(rects):
+        """The unit squares the rectangles cover: shapes compared whatever
+        strips they were saved in."""
+        return {(x, y) for xbot, ybot, xtop, ytop in rects
+                for x in range(xbot, xtop) for y in range(ybot, ytop)}
+
+    def test_random_plows_stay_clean_until_interrupted(self):
+        # Routing on three layers, clean to begin with; one change is left
+        # unsaved before the test.
+        self.write("routing.zmx", cell_text({
+            "metal1": [(0, 0, 3, 20), (6, 0, 9, 20), (0, 24, 30, 27)],
+            "metal2": [(12, 0, 15, 30), (-10, 10, 8, 13)],
+            "polysilicon": [(20, 0, 22, 12), (16, 14, 30, 16)]}))
+        proc = subprocess.Popen([program("zamix"), "-d", "NULL", "routing"], stdin=subprocess.PIPE,
+                                stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
+                                env=self.env(), cwd=self.cwd)
+        try:
+            proc.stdin.write(":drc catchup\n:box -100 -100 100 100\n:drc count\n"
+                             ":box 40 40 43 43\n:paint m1\n:*plow random\n")
+            proc.stdin.flush()
+            plows, errors = 0, []
+            while plows < 40:
+                line = proc.stdout.readline()
+                self.assertTrue(line, "the editor ended during the random test")
+                words = line.split()
+                self.assertNotIn("error tile", line)
+                if words and words[0] in ("up", "down", "left", "right"):
+                    plows += 1
+                    if line.endswith(": DRC error\n"):
+                        errors.append(line)
+            os.kill(proc.pid, signal.SIGINT)
+            out, err = proc.communicate(":box\n:quit\n", timeout=60)
+        finally:
+            if proc.poll() is None:
+                proc.kill()
+                proc.wait()
+        self.assertEqual(errors, [])
+        # Still answering commands; the unsaved change still asks before
+        # leaving, and the end of the input refuses.
+        self.assertIn("Edit cell coordinates: ll=(40, 40) ur=(43, 43)", out)
+        self.assertIn("Do you want to exit zamix and lose it?", out)
+        self.assertIn("EOF encountered on input stream", out + err)
 
     def test_settings_and_messages(self):
         self.write("w.zmx", cell_text(self.WIRES))

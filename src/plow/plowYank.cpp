@@ -52,30 +52,37 @@ static void plowCarryUses()
 
 struct PlowCarry {
     Plane *spare;
+    Rect yanked;        // the part of the cell the buffer held
 };
 
 // The spare buffer's tiles of t's type along t's left side take t's
 // trailing coordinate, split to t's height: also for tiles that have not
 // moved, so that the spare's tiles are split where the buffer's were and
-// every tile's right side keeps one trailing coordinate.
+// every tile's right side keeps one trailing coordinate.  Where t was cut
+// off by the border of the old buffer, the spare's tile is not split: no
+// tile at the border has moved, and a tile split there would look to the
+// jog horizon like the end of a side.
 static int plowCarryTrailing(Tile *t, ClientData cdata)
 {
     if (TiGetBody(t) == TI_BOUNDARY_BODY)
         return 0;
-    Plane *spare = ((PlowCarry *)cdata)->spare;
+    const PlowCarry *c = (const PlowCarry *)cdata;
+    const bool unmoved = TiGetClient(t) == CLIENTDEFAULT;
+    const bool cutTop = unmoved && TOP(t) >= c->yanked.r_ytop;
+    const bool cutBottom = unmoved && BOTTOM(t) <= c->yanked.r_ybot;
     const int x = LEFT(t);
     int y = TOP(t) - 1;
     Tile *hint = nullptr;
     while (y >= BOTTOM(t)) {
         Point p = {x, y};
-        Tile *s = TiSrPoint(hint, spare, &p);
+        Tile *s = TiSrPoint(hint, c->spare, &p);
         hint = s;
         int below = BOTTOM(s) - 1;
         // A tile that reaches left of t is not t's material moving.
         if (TiGetType(s) == TiGetType(t) && LEFT(s) == x) {
-            if (TOP(s) > TOP(t))
+            if (TOP(s) > TOP(t) && !cutTop)
                 plowSplitY(s, TOP(t));
-            if (BOTTOM(s) < BOTTOM(t))
+            if (BOTTOM(s) < BOTTOM(t) && !cutBottom)
                 s = plowSplitY(s, BOTTOM(t));
             TiSetClient(s, TiGetClient(t));
         }
@@ -147,7 +154,7 @@ bool plowYankMore(const Rect *area, int halo, int back)
     Rect carried = old;
     carried.r_xtop++;
     for (int p = PL_TECHDEPBASE; p < DBNumPlanes; p++) {
-        PlowCarry c = {plowSpareDef->cd_planes[p]};
+        PlowCarry c = {plowSpareDef->cd_planes[p], old};
         TiSrArea(nullptr, plowYankDef->cd_planes[p], &carried, plowCarryTrailing, (ClientData)&c);
     }
 
