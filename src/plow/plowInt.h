@@ -52,6 +52,12 @@ inline void plowSetTrailing(Tile *tp, int x)
     TiSetClient(tp, (intptr_t)x);
 }
 
+// A rectangle grown by d on every side.
+inline Rect plowGrown(const Rect &r, int d)
+{
+    return Rect{{r.r_xbot - d, r.r_ybot - d}, {r.r_xtop + d, r.r_ytop + d}};
+}
+
 // ---- rules ----
 
 // One width or spacing rule of a pair of types (left of an edge, right of
@@ -240,6 +246,10 @@ extern PlowRuleProc plowInitialRule[1];
 extern int (*plowPropagateProc)(PlowEdge *edge);
 // plowPropagateProc as a search procedure.
 int plowPropagateFunc(PlowEdge *edge, ClientData cdata);
+// Hands on the vertical piece of boundary at piece's left side (its height
+// is piece's) with the types on either side, to move to newx; an empty
+// piece is not handed on.
+void plowPushPiece(const Rect &piece, int newx, int pNum, TileType ltype, TileType rtype);
 
 extern int plowProcessedCount;
 extern int plowMovedCount;
@@ -254,6 +264,9 @@ void plowShowStats(const struct timeval *before, const struct timeval *after, in
 // Empties the yank buffer and copies the area of def (frame coordinates)
 // into it; "yankall" copies the whole cell instead.
 void plowYankArea(CellDef *def, const Rect *frameArea);
+// Copies the paint (and with uses the child uses) of def within frameArea,
+// turned into the frame, into target's cell, with undo off.
+void plowCopyIntoFrame(CellDef *def, const Rect *frameArea, CellUse *target, bool uses);
 
 // ---- edge processing ----
 

@@ -312,21 +312,10 @@ void PlowStraighten(CellDef *def, Rect *area, int direction)
     Rect r;
     GeoTransRect(&plowYankTrans, area, &r);
 
-    UndoDisable();
     DBDefClearAll(plowYankDef);
-    plowDummyUse->cu_def = def;
-    plowYankedArea = r;
-    plowYankedArea.r_xbot -= DRCTechHalo;
-    plowYankedArea.r_ybot -= DRCTechHalo;
-    plowYankedArea.r_xtop += DRCTechHalo;
-    plowYankedArea.r_ytop += DRCTechHalo;
-    HierContext scx;
-    scx.scx_use = plowDummyUse;
-    scx.scx_x = scx.scx_y = 0;
-    scx.scx_trans = plowYankTrans;
-    GeoTransRect(&plowInverseTrans, &plowYankedArea, &scx.scx_area);
-    DBCellCopyPaint(&scx, &DBAllButSpaceAndDRCBits, 0, plowYankTopUse);
-    DBCellCopyUses(&scx, plowYankTopUse, nullptr);
+    plowYankedArea = plowGrown(r, DRCTechHalo);
+    plowCopyIntoFrame(def, &plowYankedArea, plowYankTopUse, true);
+    UndoDisable();
     DBRecomputeCellBbox(plowYankDef);
     plowHintsReset();
 

@@ -82,30 +82,47 @@ void plowYankCreate()
     plowHintsReset();
 }
 
-void plowYankArea(CellDef *def, const Rect *frameArea)
+void plowPushPiece(const Rect &piece, int newx, int pNum, TileType ltype, TileType rtype)
 {
-    DBDefClearAll(plowYankDef);
-    plowDummyUse->cu_def = def;
+    if (piece.r_ybot >= piece.r_ytop)
+        return;
+    PlowEdge e = {};
+    e.e_x = piece.r_xbot;
+    e.e_ybot = piece.r_ybot;
+    e.e_ytop = piece.r_ytop;
+    e.e_newx = newx;
+    e.e_pNum = pNum;
+    e.e_ltype = ltype;
+    e.e_rtype = rtype;
+    (*plowPropagateProc)(&e);
+}
+
+void plowCopyIntoFrame(CellDef *def, const Rect *frameArea, CellUse *target, bool uses)
+{
     UndoDisable();
+    plowDummyUse->cu_def = def;
     HierContext scx;
     scx.scx_use = plowDummyUse;
     scx.scx_x = scx.scx_y = 0;
     scx.scx_trans = plowYankTrans;
+    GeoTransRect(&plowInverseTrans, frameArea, &scx.scx_area);
+    DBCellCopyPaint(&scx, &DBAllButSpaceAndDRCBits, 0, target);
+    if (uses)
+        DBCellCopyUses(&scx, target, nullptr);
+    UndoEnable();
+}
+
+void plowYankArea(CellDef *def, const Rect *frameArea)
+{
+    DBDefClearAll(plowYankDef);
     if (DebugIsSet(plowDebugID, plowDebYankAll)) {
-        scx.scx_area = def->cd_bbox;
-        scx.scx_area.r_xbot--;
-        scx.scx_area.r_ybot--;
-        scx.scx_area.r_xtop++;
-        scx.scx_area.r_ytop++;
-        GeoTransRect(&plowYankTrans, &scx.scx_area, &plowYankedArea);
+        Rect all = plowGrown(def->cd_bbox, 1);
+        GeoTransRect(&plowYankTrans, &all, &plowYankedArea);
     } else {
         plowYankedArea = *frameArea;
         GeoClip(&plowYankedArea, &TiPlaneRect);
-        GeoTransRect(&plowInverseTrans, &plowYankedArea, &scx.scx_area);
     }
-    DBCellCopyPaint(&scx, &DBAllButSpaceAndDRCBits, 0, plowYankTopUse);
-    DBCellCopyUses(&scx, plowYankTopUse, nullptr);
-    UndoEnable();
+    plowCopyIntoFrame(def, &plowYankedArea, plowYankTopUse, true);
     plowHintsReset();
 }
 
@@ -338,11 +355,7 @@ static bool plowPropagateRect(CellDef *def, Rect *area, const TileTypeBitMask &k
     Rect cellRect = r;
     r.r_xbot--;
 
-    Rect yank = r;
-    yank.r_xbot -= plowYankHalo;
-    yank.r_ybot -= plowYankHalo;
-    yank.r_xtop += plowYankHalo;
-    yank.r_ytop += plowYankHalo;
+    Rect yank = plowGrown(r, plowYankHalo);
     plowYankArea(def, &yank);
 
     PlowPassTimer timer;

@@ -80,17 +80,8 @@ static void plowIllegalPush(PlowIllegal *il, const Rect &piece, Tile *right, Til
                             TileType rtype)
 {
     PlowEdge *e = il->il_edge;
-    if (piece.r_ybot >= piece.r_ytop || plowTrailing(right) >= e->e_newx)
-        return;
-    PlowEdge push = {};
-    push.e_x = piece.r_xbot;
-    push.e_ybot = piece.r_ybot;
-    push.e_ytop = piece.r_ytop;
-    push.e_newx = e->e_newx;
-    push.e_pNum = e->e_pNum;
-    push.e_ltype = ltype;
-    push.e_rtype = rtype;
-    (*plowPropagateProc)(&push);
+    if (plowTrailing(right) < e->e_newx)
+        plowPushPiece(piece, e->e_newx, e->e_pNum, ltype, rtype);
 }
 
 static int plowIllegalTopMoveProc(PlowOutline *o, ClientData cdata)

@@ -118,19 +118,11 @@ static int plowSliverBotProc(PlowOutline *o, ClientData cdata)
 static void plowSliverPush(PlowSliver *s, const Rect &seg, TileType ltype, TileType rtype)
 {
     PlowEdge *e = s->sl_edge;
-    PlowEdge piece = {};
-    piece.e_x = seg.r_xbot;
-    piece.e_ybot = seg.r_ybot;
-    piece.e_ytop = seg.r_ytop;
-    piece.e_newx = s->sl_targetX;
-    piece.e_pNum = e->e_pNum;
-    piece.e_ltype = ltype;
-    piece.e_rtype = rtype;
+    int newx = s->sl_targetX;
     int own = seg.r_xbot + (e->e_newx - e->e_x);
-    if (TTMaskHasType(&PlowFixedTypes, rtype) && own < s->sl_targetX)
-        piece.e_newx = own;
-    if (piece.e_ybot < piece.e_ytop)
-        (*plowPropagateProc)(&piece);
+    if (TTMaskHasType(&PlowFixedTypes, rtype) && own < newx)
+        newx = own;
+    plowPushPiece(seg, newx, e->e_pNum, ltype, rtype);
 }
 
 static int plowSliverTopInsideProc(PlowOutline *o, ClientData cdata)

@@ -141,15 +141,8 @@ bool plowYankMore(const Rect *area, int halo, int back)
         return false;
 
     plowYankedArea = g;
+    plowCopyIntoFrame(plowDummyUse->cu_def, &g, plowSpareUse, true);
     UndoDisable();
-    HierContext scx;
-    scx.scx_use = plowDummyUse;
-    scx.scx_x = scx.scx_y = 0;
-    scx.scx_trans = plowYankTrans;
-    GeoTransRect(&plowInverseTrans, &g, &scx.scx_area);
-    DBCellCopyPaint(&scx, &DBAllButSpaceAndDRCBits, 0, plowSpareUse);
-    DBCellCopyUses(&scx, plowSpareUse, nullptr);
-
     plowCarryUses();
     Rect carried = old;
     carried.r_xtop++;
@@ -237,11 +230,7 @@ static bool plowLabelTarget(const Label *lab, const Rect *area, Rect *target)
     PlowLabelShift ls;
     GeoTransRect(&plowYankTrans, &lab->lab_rect, &ls.frame);
     ls.shift = 0;
-    Rect search = ls.frame;
-    search.r_xbot--;
-    search.r_ybot--;
-    search.r_xtop++;
-    search.r_ytop++;
+    Rect search = plowGrown(ls.frame, 1);
     TileTypeBitMask mask;
     TTMaskZero(&mask);
     TTMaskSetType(&mask, lab->lab_type);
