@@ -520,7 +520,7 @@ void DBReadCellsInArea(CellUse *rootUse, const Rect *area);
 CellUse *DBSelectUseAtPoint(CellUse *rootUse, CellUse *previousUse, const Point *previousXY,
                             const Rect *area, int windowMask, Transform *trans, Point *xy,
                             TerminalPath *tpath);
-typedef int (*DBCountUseFunc)(CellDef *parent, int count, CellDef *child, ClientData cdata);
+typedef int (*DBCountUseFunc)(CellDef *parent, int64_t count, CellDef *child, ClientData cdata);
 // defFn over the tree (below a definition only where it returned 0), then
 // useFn for every use, children before parents, with its element count,
 // then defFn2 as defFn.

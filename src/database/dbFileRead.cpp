@@ -385,6 +385,18 @@ static bool dbReadUse(CellDef *def, dbFileIn *in)
     Rect box = {{bf[0], bf[1]}, {bf[2], bf[3]}};
 
     CellDef *child = DBCellFindDef(name.c_str());
+    // A new child takes the box, widened where it is degenerate: the range
+    // check is of the box that will be placed.
+    if (child == nullptr && (box.r_xbot >= box.r_xtop || box.r_ybot >= box.r_ytop)) {
+        TxPrintf("Subcell has degenerate bounding box: %d %d %d %d\n", box.r_xbot, box.r_ybot,
+                 box.r_xtop, box.r_ytop);
+        TxPrintf("Adjusting bounding box of subcell %s of %s", name.c_str(), def->cd_name);
+        if (box.r_xbot >= box.r_xtop)
+            box.r_xtop = box.r_xbot + 1;
+        if (box.r_ybot >= box.r_ytop)
+            box.r_ytop = box.r_ybot + 1;
+        TxPrintf(" to %d %d %d %d\n", box.r_xbot, box.r_ybot, box.r_xtop, box.r_ytop);
+    }
     const int ar[6] = {xlo, xhi, xsep, ylo, yhi, ysep};
     if (!dbUseInRange(box, ar, t) || (child != nullptr && !dbUseInRange(child->cd_bbox, ar, t))) {
         TxError("Use of %s lies out of range (at most %d in magnitude).\n", name.c_str(),
@@ -394,16 +406,6 @@ static bool dbReadUse(CellDef *def, dbFileIn *in)
     if (child == nullptr) {
         child = DBCellCreateDef(name.c_str(), nullptr);
         child->cd_timestamp = stamp;
-        if (box.r_xbot >= box.r_xtop || box.r_ybot >= box.r_ytop) {
-            TxPrintf("Subcell has degenerate bounding box: %d %d %d %d\n", box.r_xbot,
-                     box.r_ybot, box.r_xtop, box.r_ytop);
-            TxPrintf("Adjusting bounding box of subcell %s of %s", name.c_str(), def->cd_name);
-            if (box.r_xbot >= box.r_xtop)
-                box.r_xtop = box.r_xbot + 1;
-            if (box.r_ybot >= box.r_ytop)
-                box.r_ytop = box.r_ybot + 1;
-            TxPrintf(" to %d %d %d %d\n", box.r_xbot, box.r_ybot, box.r_xtop, box.r_ytop);
-        }
         child->cd_bbox = box;
     } else if (DBDefIsAncestor(child, def)) {
         TxPrintf("Subcells are used circularly!\n");
@@ -565,9 +567,19 @@ static bool dbReadPaint(CellDef *def, TileType type, dbFileIn *in, int *rectCoun
 {
     int plane = type >= 1 ? DBTypePlaneTbl[type] : -1;
     bool keep = plane >= 1 && plane < DBNumPlanes && def->cd_planes[plane] != nullptr;
-    PlaneMask images = keep ? DBConnPlanes[type] : 0;
-    const PaintResultType *row = keep ? DBStdPaintTbl(type, plane) : nullptr;
-    Plane *target = keep ? def->cd_planes[plane] : nullptr;
+    // Painted as painting does: on every plane where painting the type
+    // changes something, so that a contact over another contact's image
+    // cuts that image as it does in an edit, and what is read is what the
+    // writer saves.
+    int nTargets = 0;
+    Plane *targets[MAXPLANES];
+    const PaintResultType *rows[MAXPLANES];
+    if (keep)
+        for (int p = PL_SUBCELL + 1; p < DBNumPlanes; p++)
+            if (PlaneMaskHasPlane(DBTypePaintPlanesTbl[type], p) && def->cd_planes[p] != nullptr) {
+                targets[nTargets] = def->cd_planes[p];
+                rows[nTargets++] = DBStdPaintTbl(type, p);
+            }
 
     for (;;) {
         int c = in->get();
@@ -581,11 +593,8 @@ static bool dbReadPaint(CellDef *def, TileType type, dbFileIn *in, int *rectCoun
             }
             if (!keep || r.r_xbot >= r.r_xtop || r.r_ybot >= r.r_ytop)
                 continue;
-            DBPlanePaint(target, &r, row, nullptr);
-            if (images != 0)
-                for (int p = PL_TECHDEPBASE; p < DBNumPlanes; p++)
-                    if (PlaneMaskHasPlane(images, p) && def->cd_planes[p] != nullptr)
-                        DBPlanePaint(def->cd_planes[p], &r, DBStdPaintTbl(type, p), nullptr);
+            for (int i = 0; i < nTargets; i++)
+                DBPlanePaint(targets[i], &r, rows[i], nullptr);
         } else if (c == '#') {
             in->skipLine();
         } else if (c == EOF) {
@@ -666,7 +675,8 @@ static bool dbReadHeader(CellDef *def, dbFileIn *in, int *stamp, bool *wrongTech
             return false;
     }
     if (in->fi_line[0] == 't') {
-        if (sscanf(in->fi_line.c_str(), "timestamp %d", stamp) != 1) {
+        // As in use blocks, a number beyond an int is refused, not wrapped.
+        if (!dbScanInts(in->fi_line.c_str(), "timestamp", stamp, 1)) {
             TxError("Expected timestamp but got: %s\n", dbShown(in).c_str());
             *stamp = 0;
         }

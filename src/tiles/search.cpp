@@ -48,9 +48,13 @@ static int tiSrAreaRight(Tile *tp, int bottom, const Rect *rect, TileSrFunc func
     return 0;
 }
 
-int TiSrArea(Tile *hintTile, Plane *plane, const Rect *rect, TileSrFunc func,
+int TiSrArea(Tile *hintTile, Plane *plane, const Rect *area, TileSrFunc func,
              ClientData cdata)
 {
+    Rect clipped;
+    if (!TiClipToPlane(area, &clipped))
+        return 0;
+    const Rect *rect = &clipped;
     Tile *tp = TiPointLocate(hintTile ? hintTile : plane->pl_hint, rect->r_xbot,
                              rect->r_ytop - 1);
     plane->pl_hint = tp;
@@ -126,9 +130,13 @@ static inline int dbWalkArea(Tile *tp, const Rect *rect, Visit &&visit)
 // follows the walk; the tiles that pass the test go to the procedure.  An
 // interrupt stops it.
 template <typename Test>
-static inline int dbSrPaintWith(Tile *hintTile, Plane *plane, const Rect *rect, Test &&test,
+static inline int dbSrPaintWith(Tile *hintTile, Plane *plane, const Rect *area, Test &&test,
                                 TileSrFunc func, ClientData cdata)
 {
+    Rect clipped;
+    if (!TiClipToPlane(area, &clipped))
+        return SigInterruptPending ? 1 : 0;
+    const Rect *rect = &clipped;
     Tile *start = TiPointLocate(hintTile ? hintTile : plane->pl_hint, rect->r_xbot,
                                 rect->r_ytop - 1);
     return dbWalkArea(start, rect, [&](Tile *tp) -> int {
@@ -168,6 +176,8 @@ int DBSrPaintAreaDegenerate(Tile *hintTile, Plane *plane, const Rect *rect,
         r.r_xtop = r.r_xbot + 1;
     if (r.r_ytop == r.r_ybot)
         r.r_ytop = r.r_ybot + 1;
+    if (!TiClipToPlane(&r, &r))
+        return SigInterruptPending ? 1 : 0;
 
     // The walk of dbWalkArea turned by a half turn: from the lower right,
     // rows from the bottom, each row right to left.
@@ -215,27 +225,35 @@ int DBSrPaintAreaDegenerate(Tile *hintTile, Plane *plane, const Rect *rect,
 
 // ---- whole-plane operations ----
 
-// Where a walk of the whole plane starts: the top left of its extent.
+// Everything inside the boundary tiles.  Paint stops at TiPlaneRect, but a
+// rectangle reaching its edge leaves a strip of tiles between it and the
+// boundary, which the whole-plane operations must reach too.
+static const Rect tiInteriorRect = {{TI_MINFINITY + 2, TI_MINFINITY + 2},
+                                    {TI_INFINITY, TI_INFINITY}};
+
+// Where a walk of the whole plane starts: the top left of its interior.
 static inline Tile *dbPlaneTopLeft(Plane *plane)
 {
-    return TiPointLocate(TR(plane->pl_left), TiPlaneRect.r_xbot, TiPlaneRect.r_ytop - 1);
+    return TiPointLocate(TR(plane->pl_left), tiInteriorRect.r_xbot, tiInteriorRect.r_ytop - 1);
 }
 
 void DBPlaneSetClient(Plane *plane, ClientData client)
 {
-    dbWalkArea(dbPlaneTopLeft(plane), &TiPlaneRect, [client](Tile *tp) -> int {
+    dbWalkArea(dbPlaneTopLeft(plane), &tiInteriorRect, [client](Tile *tp) -> int {
         tp->ti_client = client;
         return 0;
     });
 }
 
-void DBPlaneFreeTiles(Plane *plane)
+void DBPlaneFreeTilesWith(Plane *plane, TileSrFunc release, ClientData cdata)
 {
     // The walk may not release what it still has to read, so it only chains
     // the tiles through their client words; releasing the chain from its
     // head then frees the plane from the bottom right, leftward and upward.
     Tile *chain = nullptr;
-    dbWalkArea(dbPlaneTopLeft(plane), &TiPlaneRect, [&chain](Tile *tp) -> int {
+    dbWalkArea(dbPlaneTopLeft(plane), &tiInteriorRect, [&](Tile *tp) -> int {
+        if (release != nullptr)
+            (*release)(tp, cdata);
         tp->ti_client = (ClientData)chain;
         chain = tp;
         return 0;
@@ -245,6 +263,11 @@ void DBPlaneFreeTiles(Plane *plane)
         TiFree(chain);
         chain = next;
     }
+}
+
+void DBPlaneFreeTiles(Plane *plane)
+{
+    DBPlaneFreeTilesWith(plane, nullptr, nullptr);
 }
 
 // The bound of nothing yet: inverted, so that every tile edge widens it.

@@ -1,6 +1,7 @@
 // Tile and plane records: creation, release, splitting, joining, point
 // location and debugging prints.
 
+#include <algorithm>
 #include <cstdio>
 
 #include "tiles/tiles.h"
@@ -318,7 +319,10 @@ void TiJoinY(Tile *tile1, Tile *tile2, Plane *plane)
 Tile *TiSrPoint(Tile *hintTile, Plane *plane, const Point *point)
 {
     Tile *tp = hintTile ? hintTile : plane->pl_hint;
-    tp = TiPointLocate(tp, point->p_x, point->p_y);
+    // Beyond the interior the walk would follow a boundary stitch.
+    int px = std::clamp(point->p_x, TI_MINFINITY + 2, TI_INFINITY - 1);
+    int py = std::clamp(point->p_y, TI_MINFINITY + 2, TI_INFINITY - 1);
+    tp = TiPointLocate(tp, px, py);
     plane->pl_hint = tp;
     return tp;
 }

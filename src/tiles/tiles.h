@@ -68,6 +68,25 @@ extern const Rect TiPlaneRect;
 // Called for every tile a search finds; nonzero stops the search.
 typedef int (*TileSrFunc)(Tile *tile, ClientData cdata);
 
+// The part of the area that lies inside TiPlaneRect (searches and paints
+// never reach beyond it, where the boundary tiles are); false when no part
+// does.  A zero-wide or zero-high area keeps its zero extent.
+inline bool TiClipToPlane(const Rect *area, Rect *clipped)
+{
+    *clipped = *area;
+    if (clipped->r_xbot < TiPlaneRect.r_xbot) clipped->r_xbot = TiPlaneRect.r_xbot;
+    if (clipped->r_ybot < TiPlaneRect.r_ybot) clipped->r_ybot = TiPlaneRect.r_ybot;
+    if (clipped->r_xtop > TiPlaneRect.r_xtop) clipped->r_xtop = TiPlaneRect.r_xtop;
+    if (clipped->r_ytop > TiPlaneRect.r_ytop) clipped->r_ytop = TiPlaneRect.r_ytop;
+    // An area wholly beyond one side is left inverted (or emptied where it
+    // had an extent).
+    auto kept = [](int lo, int hi, int origLo, int origHi) {
+        return hi > lo || (hi == lo && origHi == origLo);
+    };
+    return kept(clipped->r_xbot, clipped->r_xtop, area->r_xbot, area->r_xtop)
+           && kept(clipped->r_ybot, clipped->r_ytop, area->r_ybot, area->r_ytop);
+}
+
 // ---- planes and tiles ----
 
 Plane *TiNewPlane(Tile *body);
@@ -84,7 +103,9 @@ void TiJoinX(Tile *tile1, Tile *tile2, Plane *plane);  // tile2 into tile1
 void TiJoinY(Tile *tile1, Tile *tile2, Plane *plane);
 
 // The tile containing the point, from hintTile (or the plane's hint when
-// null); the plane's hint is set to it.
+// null); the plane's hint is set to it.  A point beyond the plane's interior
+// is taken at the nearest interior point, so that no boundary tile is ever
+// returned.
 Tile *TiSrPoint(Tile *hintTile, Plane *plane, const Point *point);
 
 // Calls func for every tile overlapping the area (tiles that only touch its
@@ -142,10 +163,17 @@ int DBSrPaintAreaDegenerate(Tile *hintTile, Plane *plane, const Rect *rect,
                             const TileTypeBitMask *mask, TileSrFunc func,
                             ClientData cdata);
 
+// The whole-plane operations reach every interior tile, also those beyond
+// TiPlaneRect that paint reaching its edge leaves between it and the
+// boundary tiles.
 void DBPlaneSetClient(Plane *plane, ClientData client);
 // Releases every interior tile; the boundary tiles and the hint are left for
 // TiFreePlane or for linking a new body tile.
 void DBPlaneFreeTiles(Plane *plane);
+// The same, first handing each tile to release (when given), for what its
+// body holds: release sees every tile once, before any is released, and
+// must not change stitches or client words.
+void DBPlaneFreeTilesWith(Plane *plane, TileSrFunc release, ClientData cdata);
 
 // The bounding box of everything but the outermost space of a plane in
 // maximal horizontal (DBBoundPlane) or vertical (DBBoundPlaneVert) strips;

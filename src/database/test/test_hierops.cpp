@@ -327,7 +327,7 @@ TEST_F(HierTest, CountingWalksEveryPlacement)
 
     struct Counts {
         std::map<CellDef *, int> defs, defs2;
-        std::vector<std::tuple<CellDef *, int, CellDef *>> uses;
+        std::vector<std::tuple<CellDef *, int64_t, CellDef *>> uses;
         CellDef *stopAt = nullptr;
     } counts;
     DBTreeCountCells(
@@ -337,7 +337,7 @@ TEST_F(HierTest, CountingWalksEveryPlacement)
             k->defs[def]++;
             return def == k->stopAt ? 1 : 0;
         },
-        [](CellDef *parent, int n, CellDef *child, ClientData cd) -> int {
+        [](CellDef *parent, int64_t n, CellDef *child, ClientData cd) -> int {
             ((Counts *)cd)->uses.push_back({parent, n, child});
             return 0;
         },
@@ -377,9 +377,25 @@ TEST_F(HierTest, CountingWalksEveryPlacement)
             k->defs[def]++;
             return def == k->stopAt ? 1 : 0;
         },
-        [](CellDef *, int, CellDef *, ClientData) -> int { return 0; },
+        [](CellDef *, int64_t, CellDef *, ClientData) -> int { return 0; },
         [](CellDef *, ClientData) -> int { return 0; }, (ClientData)&pruned);
     EXPECT_EQ(pruned.defs[leaf], 0);
+
+    // An array of more elements than an int can count.
+    CellDef *big = NewDef("bigarray");
+    CellUse *huge = DBCellCreateUse(leaf, "huge");
+    DBMakeArray(huge, &GeoIdentityTransform, 0, 100000, 100000, 0, 0, 0);
+    DBLinkUseId(huge, big);
+    DBPlaceCell(huge, big);
+    int64_t elements = 0;
+    DBTreeCountCells(
+        big, [](CellDef *, ClientData) -> int { return 0; },
+        [](CellDef *, int64_t n, CellDef *, ClientData cd) -> int {
+            *(int64_t *)cd += n;
+            return 0;
+        },
+        [](CellDef *, ClientData) -> int { return 0; }, (ClientData)&elements);
+    EXPECT_EQ(elements, (int64_t)100001 * 100001);
 }
 
 // ---- copying ----

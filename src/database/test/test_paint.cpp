@@ -286,9 +286,12 @@ INSTANTIATE_TEST_SUITE_P(Variants, RandomPaintTest,
 TEST_F(PaintTest, AreasAtThePlanesEdgeLeaveTheBoundaryAlone)
 {
     const Rect &e = TiPlaneRect;
+    // At the edges, and beyond them (clipped to the extent).
     const Rect areas[] = {
         R(e.r_xbot, 0, 10, 10), R(0, e.r_ybot, 10, 10), R(0, 0, e.r_xtop, 10),
         R(0, 0, 10, e.r_ytop),  R(e.r_xbot, e.r_ybot, e.r_xtop, 5), e,
+        R(TI_MINFINITY + 1, 20, 30, 30), R(20, TI_MINFINITY, 30, 30),
+        R(40, 40, TI_INFINITY, TI_INFINITY), R(TI_INFINITY - 1, 0, TI_INFINITY, 10),
     };
     for (Variant v : {Variant::Paint, Variant::Plain, Variant::Vertical}) {
         const Strips strips = v == Variant::Vertical ? Strips::Vertical : Strips::Horizontal;
@@ -301,10 +304,10 @@ TEST_F(PaintTest, AreasAtThePlanesEdgeLeaveTheBoundaryAlone)
             PaintWith(v, plane, &a, row, &ui);
             ASSERT_EQ(Check(plane, strips), "") << "area " << i;
             for (const PaintEvent &ev : events) {
-                EXPECT_GE(ev.r.r_xbot, a.r_xbot);
-                EXPECT_LE(ev.r.r_xtop, a.r_xtop);
-                EXPECT_GE(ev.r.r_ybot, a.r_ybot);
-                EXPECT_LE(ev.r.r_ytop, a.r_ytop);
+                EXPECT_GE(ev.r.r_xbot, std::max(a.r_xbot, e.r_xbot)) << "area " << i;
+                EXPECT_LE(ev.r.r_xtop, std::min(a.r_xtop, e.r_xtop)) << "area " << i;
+                EXPECT_GE(ev.r.r_ybot, std::max(a.r_ybot, e.r_ybot)) << "area " << i;
+                EXPECT_LE(ev.r.r_ytop, std::min(a.r_ytop, e.r_ytop)) << "area " << i;
             }
         }
         for (Tile *b : {plane->pl_left, plane->pl_right, plane->pl_top, plane->pl_bottom})
@@ -387,6 +390,63 @@ TEST_F(PaintTest, InterruptLeavesAValidPartlyPaintedPlane)
         EXPECT_TRUE(events.empty());
         EXPECT_EQ(Compare(plane, after), "");
         TestResetInterrupts();
+        FreePlane(plane);
+    }
+}
+
+// An interrupt in the middle of any paint, on any plane: what was walked is
+// merged again, so the plane stays in maximal strips (and holds what the
+// undo events say).
+TEST_F(PaintTest, InterruptedPaintsLeaveMaximalStrips)
+{
+    for (Variant v : {Variant::Paint, Variant::Mapped, Variant::Vertical}) {
+        const Strips strips = v == Variant::Vertical ? Strips::Vertical : Strips::Horizontal;
+        for (unsigned seed = 1; seed <= 200; seed++) {
+            std::mt19937 rng(seed);
+            Plane *plane = NewPlane();
+            Raster raster(48);
+            for (int op = 0; op < 40; op++) {
+                Row row = RandomOpRow(rng);
+                Rect area = RandomArea(rng, 48);
+                raster.apply(area, [&](int c) { return row.r[c]; });
+                PaintWith(v, plane, &area, row, nullptr);
+            }
+            Raster before = raster;
+            Row row = RandomOpRow(rng);
+            int x = rng() % 16, y = rng() % 16;
+            Rect area = R(x, y, x + 16 + rng() % 16, y + 16 + rng() % 16);
+            PaintUndoInfo ui = {kDefA, 1};
+            events.clear();
+            interruptAtEvent = 1 + rng() % 6;
+            PaintWith(v, plane, &area, row, &ui);
+            Raster after = before;
+            for (const PaintEvent &e : events) after.apply(e.r, [&](int) { return e.newType; });
+            ASSERT_EQ(Check(plane, strips), "") << "seed " << seed;
+            ASSERT_EQ(Compare(plane, after), "") << "seed " << seed;
+            TestResetInterrupts();
+            interruptAtEvent = 0;
+            FreePlane(plane);
+        }
+    }
+}
+
+// Painting leaves the client words of the tiles it does not visit alone,
+// also those of a neighbour whose pieces join the painted tile.
+TEST_F(PaintTest, UnvisitedNeighboursKeepTheirClientWords)
+{
+    for (Variant v : {Variant::Paint, Variant::Mapped}) {
+        Plane *plane = NewPlane();
+        Row one = Replace(1);
+        Rect tall = R(0, 0, 10, 30), side = R(10, 10, 20, 20);
+        PaintWith(v, plane, &tall, one, nullptr);
+        Point p = {5, 5};
+        TiSrPoint(nullptr, plane, &p)->ti_client = (ClientData)4242;
+        PaintWith(v, plane, &side, one, nullptr);
+        EXPECT_EQ(Check(plane), "");
+        Tile *below = TiSrPoint(nullptr, plane, &p);
+        EXPECT_EQ(BOTTOM(below), 0);
+        EXPECT_EQ(TOP(below), 10);
+        EXPECT_EQ(below->ti_client, (ClientData)4242);
         FreePlane(plane);
     }
 }

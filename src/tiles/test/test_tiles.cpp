@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <random>
 #include <set>
@@ -473,11 +474,72 @@ TEST_F(TilesTest, BoundingBoxOfPlaneContents)
     FreePlane(plane);
 }
 
+// Paint reaching the edges of TiPlaneRect leaves tiles between it and the
+// boundary tiles.
+void PaintToTheEdges(Plane *plane)
+{
+    const Rect &e = TiPlaneRect;
+    Paint(plane, R(0, 0, e.r_xtop, 334), 1);
+    Paint(plane, R(e.r_xbot, 400, 10, 410), 2);
+    Paint(plane, R(500, 0, 510, e.r_ytop), 3);
+    Paint(plane, R(600, e.r_ybot, 610, -5), 1);
+}
+
 TEST_F(TilesTest, SetClientReachesEveryTile)
 {
     Plane *plane = RandomPlane(4, 60);
+    PaintToTheEdges(plane);
     DBPlaneSetClient(plane, (ClientData)42);
-    for (Tile *tp : AllTiles(plane)) EXPECT_EQ(tp->ti_client, (ClientData)42);
+    std::vector<Tile *> tiles = AllTiles(plane);
+    for (Tile *tp : tiles) EXPECT_EQ(tp->ti_client, (ClientData)42);
+    EXPECT_TRUE(std::any_of(tiles.begin(), tiles.end(),
+                            [](Tile *tp) { return LEFT(tp) == TiPlaneRect.r_xtop; }));
+    // (Releasing them all is checked by the leak checker.)
+    FreePlane(plane);
+}
+
+// Areas and points reaching past TiPlaneRect are taken inside it: no search
+// meets a boundary tile, and point location never follows a boundary stitch.
+TEST_F(TilesTest, SearchesAndPointsBeyondTheExtentStayInside)
+{
+    Plane *plane = RandomPlane(6, 60);
+    PaintToTheEdges(plane);
+    TileTypeBitMask all;
+    TTMaskSetAll(&all);
+    const Rect areas[] = {
+        R(TI_MINFINITY + 1, 0, 20, 20),
+        R(TI_MINFINITY, TI_MINFINITY, TI_INFINITY, TI_INFINITY),
+        R(0, TI_MINFINITY - 7, 600, 5),
+        R(-50, 300, TI_INFINITY + 3, 420),
+        R(TI_INFINITY - 1, 0, TI_INFINITY, 10),      // wholly beyond: nothing
+        R(TI_MINFINITY - 9, 0, TI_MINFINITY + 1, 10),
+    };
+    for (const Rect &a : areas) {
+        Rect in;
+        std::set<Tile *> want;
+        if (TiClipToPlane(&a, &in))
+            for (Tile *tp : Overlapping(plane, in)) want.insert(tp);
+        Visits paint, client, tiles, degenerate;
+        EXPECT_EQ(DBSrPaintArea(nullptr, plane, &a, &all, RecordVisit, (ClientData)&paint), 0);
+        DBSrPaintClient(nullptr, plane, &a, &all, CLIENTDEFAULT, RecordVisit, (ClientData)&client);
+        TiSrArea(nullptr, plane, &a, RecordVisit, (ClientData)&tiles);
+        DBSrPaintAreaDegenerate(nullptr, plane, &a, &all, RecordVisit, (ClientData)&degenerate);
+        for (Visits *v : {&paint, &client, &tiles, &degenerate}) {
+            std::set<Tile *> got(v->order.begin(), v->order.end());
+            EXPECT_EQ(got, want) << "area " << a.r_xbot << "," << a.r_ybot;
+        }
+    }
+
+    const Point points[] = {
+        {TI_MINFINITY - 5, 0}, {0, TI_MINFINITY - 1}, {TI_MINFINITY, TI_MINFINITY},
+        {TI_INFINITY + 5, TI_INFINITY + 5}, {-2147483647 - 1, 2147483647}, {TI_INFINITY, 3},
+    };
+    for (const Point &p : points) {
+        Tile *tp = TiSrPoint(nullptr, plane, &p);
+        EXPECT_NE(TiGetBody(tp), TI_BOUNDARY_BODY) << p.p_x << "," << p.p_y;
+        EXPECT_EQ(plane->pl_hint, tp);
+    }
+    EXPECT_EQ(Check(plane), "");
     FreePlane(plane);
 }
 
