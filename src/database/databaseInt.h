@@ -64,11 +64,12 @@ inline bool dbEmptyArea(const Rect *area)
 }
 
 // The part of an area to paint that lies within the planes' extent
-// (TiPlaneRect), so that paint never reaches the boundary tiles; false when
-// nothing is left to paint.
-inline bool dbPaintableArea(const Rect *area, Rect *clipped)
+// (TiPlaneRect), so that paint never reaches the boundary tiles: the area
+// itself or *spare; none when nothing is left to paint.
+inline const Rect *dbPaintableArea(const Rect *area, Rect *spare)
 {
-    return TiClipToPlane(area, clipped) && !dbEmptyArea(clipped);
+    const Rect *in = TiClipToPlane(area, spare);
+    return in != nullptr && !dbEmptyArea(in) ? in : nullptr;
 }
 
 inline bool dbOverlapsArea(const Tile *tp, const Rect *area)
@@ -154,7 +155,7 @@ inline char dbVisitedMarkWord;
 template <bool Interruptible, typename Visit>
 Tile *dbMarkedWalk(Plane *plane, const Rect *area, Visit &&visit, Rect *walked = nullptr)
 {
-    Tile *start = TiPointLocate(plane->pl_hint, area->r_xbot, area->r_ytop - 1);
+    Tile *start = TiLocate(plane, area->r_xbot, area->r_ytop - 1);
     // Every tile a visit marks lies above the lowest bottom a visit saw.
     int lowest = area->r_ytop;
     Tile *last = dbAreaWalk<Interruptible>(start, area, [&](Tile *tp) -> Tile * {

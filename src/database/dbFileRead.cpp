@@ -563,7 +563,8 @@ static bool dbSectionWord(const std::string &line, std::string *word)
 // Reads the rectangles of one paint section (the header is read) into the
 // cell: type < 1 or a type without a paint plane drops them.  Returns with
 // the line that ended the section current; FALSE for a format error.
-static bool dbReadPaint(CellDef *def, TileType type, dbFileIn *in, int *rectCount)
+static bool dbReadPaint(CellDef *def, TileType type, dbFileIn *in, int *rectCount,
+                        DBPaintBatch *batch)
 {
     int plane = type >= 1 ? DBTypePlaneTbl[type] : -1;
     bool keep = plane >= 1 && plane < DBNumPlanes && def->cd_planes[plane] != nullptr;
@@ -594,7 +595,7 @@ static bool dbReadPaint(CellDef *def, TileType type, dbFileIn *in, int *rectCoun
             if (!keep || r.r_xbot >= r.r_xtop || r.r_ybot >= r.r_ytop)
                 continue;
             for (int i = 0; i < nTargets; i++)
-                DBPlanePaint(targets[i], &r, rows[i], nullptr);
+                batch->add(targets[i], r, rows[i]);
         } else if (c == '#') {
             in->skipLine();
         } else if (c == EOF) {
@@ -614,6 +615,10 @@ static bool dbReadPaint(CellDef *def, TileType type, dbFileIn *in, int *rectCoun
 // blocks up to "<< end >>".  FALSE for a format error.
 static bool dbReadBody(CellDef *def, dbFileIn *in)
 {
+    // Files list rectangles in any order (hand-made, or written by another
+    // program): they are painted in batches, whatever was read before a
+    // format error too.
+    DBPaintBatch batch;
     int rectCount = 0;
     std::string word;
     for (;;) {
@@ -632,8 +637,11 @@ static bool dbReadBody(CellDef *def, dbFileIn *in)
                 TxError("Unknown layer %s ignored in %s\n", word.c_str(), def->cd_name);
                 in->fi_skipped = true;
             }
-            if (!dbReadPaint(def, type, in, &rectCount))
+            if (!dbReadPaint(def, type, in, &rectCount, &batch))
                 return false;
+            // A section is a run of its own on each of its planes: painted
+            // now, the memory it held serves the next.
+            batch.paint();
             continue;
         }
         if (!dbReadUse(def, in))

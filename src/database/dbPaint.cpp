@@ -88,10 +88,10 @@ template <typename NewTypeOf>
 static void dbPlanePaintWith(Plane *plane, const Rect *given, NewTypeOf newTypeOf,
                              PaintUndoInfo *undo)
 {
-    Rect clipped;
-    if (!dbPaintableArea(given, &clipped))
+    Rect spare;
+    const Rect *area = dbPaintableArea(given, &spare);
+    if (area == nullptr)
         return;
-    const Rect *area = &clipped;
     PaintStrips ps(plane, area, undo, TT_SPACE);
     Rect walked;
     dbMarkedWalk<true>(
@@ -129,14 +129,14 @@ void DBPlanePaintMapped(Plane *plane, const Rect *area, TileType (*proc)(TileTyp
 void DBPlanePaintPlain(Plane *plane, const Rect *given, const PaintResultType *row,
                        PaintUndoInfo *undo)
 {
-    Rect clipped;
-    if (!dbPaintableArea(given, &clipped))
+    Rect spare;
+    const Rect *area = dbPaintableArea(given, &spare);
+    if (area == nullptr)
         return;
-    const Rect *area = &clipped;
 
     // First change the types (an interrupt may end this early) ...
     PaintStrips ps(plane, area, undo, TT_SPACE);
-    Tile *start = TiPointLocate(plane->pl_hint, area->r_xbot, area->r_ytop - 1);
+    Tile *start = TiLocate(plane, area->r_xbot, area->r_ytop - 1);
     Tile *last = dbAreaWalk<true>(start, area, [&](Tile *tp) -> Tile * {
         TileType oldType = TiGetType(tp);
         ps.newType = row[oldType];
@@ -406,7 +406,7 @@ static void dbPaintVertWith(Plane *plane, const Rect *area, const PaintResultTyp
 {
     VisitedTiles vt(area);
     int rightmost = area->r_xbot;
-    Tile *start = TiPointLocate(plane->pl_hint, area->r_xbot, area->r_ytop - 1);
+    Tile *start = TiLocate(plane, area->r_xbot, area->r_ytop - 1);
     plane->pl_hint = dbPaintWalkVert<Interruptible>(start, area, [&](Tile *tp) -> Tile * {
         if (vt.has(tp))
             return tp;
@@ -423,11 +423,12 @@ static void dbPaintVertWith(Plane *plane, const Rect *area, const PaintResultTyp
 void DBPlanePaintVertical(Plane *plane, const Rect *given, const PaintResultType *row,
                           PaintUndoInfo *undo)
 {
-    Rect clipped;
-    if (!dbPaintableArea(given, &clipped))
+    Rect spare;
+    const Rect *area = dbPaintableArea(given, &spare);
+    if (area == nullptr)
         return;
     Rect walked;
-    dbPaintVertWith<true>(plane, &clipped, row, undo, &walked);
+    dbPaintVertWith<true>(plane, area, row, undo, &walked);
     // As in dbPlanePaintWith: cut short, merge over the columns walked (with
     // a row that changes nothing).
     if (SigInterruptPending && !dbEmptyArea(&walked)) {
@@ -522,13 +523,13 @@ static Tile *dbPaintVisitTagged(Tile *tp, const PaintResultType *row, TagStrips 
 void DBPlanePaintTagged(Plane *plane, const Rect *given, const PaintResultType *row,
                         ClientData tag, PaintUndoInfo *undo, const TileTypeBitMask *mask)
 {
-    Rect clipped;
-    if (!dbPaintableArea(given, &clipped))
+    Rect spare;
+    const Rect *area = dbPaintableArea(given, &spare);
+    if (area == nullptr)
         return;
-    const Rect *area = &clipped;
     VisitedTiles vt(area);
     TagStrips ts = {area, plane, tag, undo, mask, &vt, TT_SPACE};
-    Tile *start = TiPointLocate(plane->pl_hint, area->r_xbot, area->r_ytop - 1);
+    Tile *start = TiLocate(plane, area->r_xbot, area->r_ytop - 1);
     plane->pl_hint = dbAreaWalk<false>(start, area, [&](Tile *tp) -> Tile * {
         if (vt.has(tp))
             return tp;

@@ -11,6 +11,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -217,6 +218,33 @@ TEST_F(CellFileTest, ReaderReportsEveryError)
         EXPECT_EQ((def->cd_flags & CELL_FILE_INCOMPLETE) != 0, !c.ok || !c.whole) << c.what;
         EXPECT_EQ(def->cd_flags & CELL_MODIFIED, 0) << c.what;
     }
+}
+
+// A file with its rectangles in no order, overlapping, with sections of
+// types that combine (poly over diffusion) and a type met twice, reads into
+// the planes that painting them one by one in file order gives.
+TEST_F(CellFileTest, RectanglesInAnyOrderReadAsPainted)
+{
+    std::mt19937 rng(3);
+    const char *sections[] = {"ndiff", "poly", "metal1", "ndiff", "pc", "via"};
+    CellDef *painted = NewDef("painted");
+    std::string text = kTech;
+    for (const char *type : sections) {
+        text += std::string("<< ") + type + " >>\n";
+        for (int i = 0; i < 300; i++) {
+            int x = rng() % 200, y = rng() % 200, w = 1 + rng() % 12, h = 1 + rng() % 12;
+            text += "rect " + std::to_string(x) + " " + std::to_string(y) + " "
+                    + std::to_string(x + w) + " " + std::to_string(y + h) + "\n";
+            Rect r = R(x, y, x + w, y + h);
+            DBPaintRect(painted, &r, Type(type));
+        }
+    }
+    text += "<< end >>\n";
+    CellDef *read;
+    std::string err;
+    ASSERT_TRUE(Load("shuffled", text, &read, &err)) << err;
+    EXPECT_GT(AreaOf(read, Type("nfet")), 0);
+    EXPECT_TRUE(SamePaint(read, painted));
 }
 
 TEST_F(CellFileTest, HeaderVariants)

@@ -6,6 +6,7 @@
 #include <map>
 #include <random>
 #include <set>
+#include <tuple>
 #include <vector>
 
 #include "database/database.h"
@@ -448,6 +449,61 @@ TEST_F(PaintTest, UnvisitedNeighboursKeepTheirClientWords)
         EXPECT_EQ(TOP(below), 10);
         EXPECT_EQ(below->ti_client, (ClientData)4242);
         FreePlane(plane);
+    }
+}
+
+// ---- batches ----
+
+// Every tile of the plane, as rectangle and type, in a fixed order.
+std::vector<std::tuple<int, int, int, int, TileType>> TileList(Plane *plane)
+{
+    std::vector<std::tuple<int, int, int, int, TileType>> out;
+    for (Tile *tp : AllTiles(plane))
+        out.push_back({LEFT(tp), BOTTOM(tp), RIGHT(tp), TOP(tp), TiGetType(tp)});
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+// A batch gives the planes, tile for tile, that painting the same
+// rectangles one by one gives: random runs of one row among others, on two
+// planes at once, with undo events that replay to the same plane; an
+// interrupt pending does not cut it short, and stays pending.
+TEST_F(PaintTest, BatchPaintsAsOneByOne)
+{
+    const int n = 64;
+    for (unsigned seed = 1; seed <= 4; seed++) {
+        std::mt19937 rng(seed);
+        std::vector<Row> rows;
+        for (int k = 0; k < 6; k++) rows.push_back(RandomOpRow(rng));
+        Plane *single[2] = {NewPlane(), NewPlane()}, *batched[2] = {NewPlane(), NewPlane()};
+        Raster raster[2] = {Raster(n), Raster(n)};
+        PaintUndoInfo ui[2] = {{kDefA, 1}, {kDefA, 2}};
+        DBPaintBatch batch;
+        for (int item = 0; item < 1500;) {
+            // A run of one row on one plane, then another.
+            int p = rng() % 2, k = rng() % rows.size(), len = 1 + rng() % 60;
+            for (int i = 0; i < len; i++, item++) {
+                Rect area = RandomArea(rng, n);
+                DBPlanePaint(single[p], &area, rows[k].r, nullptr);
+                raster[p].apply(area, [&](int c) { return rows[k].r[c]; });
+                batch.add(batched[p], area, rows[k].r, &ui[p]);
+            }
+        }
+        events.clear();
+        SigInterruptPending = seed % 2;
+        batch.paint();
+        EXPECT_EQ(SigInterruptPending, (int)(seed % 2));
+        SigInterruptPending = 0;
+        for (int p = 0; p < 2; p++) {
+            ASSERT_EQ(Check(batched[p]), "") << "seed " << seed << " plane " << p;
+            EXPECT_EQ(TileList(batched[p]), TileList(single[p])) << "seed " << seed;
+            EXPECT_EQ(Compare(batched[p], raster[p]), "");
+            std::vector<PaintEvent> mine;
+            for (const PaintEvent &e : events)
+                if (e.plane == ui[p].pu_pNum) mine.push_back(e);
+            EXPECT_EQ(CheckEvents(mine, 0, Raster(n), raster[p], R(0, 0, n, n)), "");
+        }
+        for (Plane *pl : {single[0], single[1], batched[0], batched[1]}) FreePlane(pl);
     }
 }
 

@@ -515,10 +515,10 @@ TEST_F(TilesTest, SearchesAndPointsBeyondTheExtentStayInside)
         R(TI_MINFINITY - 9, 0, TI_MINFINITY + 1, 10),
     };
     for (const Rect &a : areas) {
-        Rect in;
+        Rect spare;
         std::set<Tile *> want;
-        if (TiClipToPlane(&a, &in))
-            for (Tile *tp : Overlapping(plane, in)) want.insert(tp);
+        if (const Rect *in = TiClipToPlane(&a, &spare))
+            for (Tile *tp : Overlapping(plane, *in)) want.insert(tp);
         Visits paint, client, tiles, degenerate;
         EXPECT_EQ(DBSrPaintArea(nullptr, plane, &a, &all, RecordVisit, (ClientData)&paint), 0);
         DBSrPaintClient(nullptr, plane, &a, &all, CLIENTDEFAULT, RecordVisit, (ClientData)&client);
@@ -538,6 +538,53 @@ TEST_F(TilesTest, SearchesAndPointsBeyondTheExtentStayInside)
         Tile *tp = TiSrPoint(nullptr, plane, &p);
         EXPECT_NE(TiGetBody(tp), TI_BOUNDARY_BODY) << p.p_x << "," << p.p_y;
         EXPECT_EQ(plane->pl_hint, tp);
+    }
+    EXPECT_EQ(Check(plane), "");
+    FreePlane(plane);
+}
+
+// A large plane painted and erased all over in no order gets its
+// start-point index; the index follows every join (the invariant check of
+// Check), and point location and searches from it find what they would
+// from anywhere.
+TEST_F(TilesTest, StartIndexFollowsEveryJoin)
+{
+    const int n = 600;
+    Plane *plane = NewPlane();
+    Raster raster(n);
+    std::mt19937 rng(7);
+    bool indexed = false;
+    for (int op = 1; op <= 8000; op++) {
+        int w = 1 + rng() % 8, h = 1 + rng() % 8;
+        int x = rng() % (n - w), y = rng() % (n - h);
+        Rect r = R(x, y, x + w, y + h);
+        TileType t = rng() % 5 == 0 ? 0 : 1 + rng() % 3;
+        Paint(plane, r, t);
+        raster.apply(r, [t](int) { return t; });
+        indexed = indexed || plane->pl_index != nullptr;
+        if (op % 1000 == 0) {
+            ASSERT_EQ(Check(plane), "") << "op " << op;
+            ASSERT_EQ(Compare(plane, raster), "") << "op " << op;
+        }
+    }
+    EXPECT_TRUE(indexed);
+    const std::vector<Tile *> tiles = AllTiles(plane);
+    for (int k = 0; k < 200; k++) {
+        Point p = {(int)(rng() % n), (int)(rng() % n)};
+        Tile *tp = TiSrPoint(nullptr, plane, &p);
+        ASSERT_TRUE(Contains(tp, p.p_x, p.p_y));
+        ASSERT_EQ(TiGetType(tp), raster.at(p.p_x, p.p_y));
+        Rect a = R(p.p_x, p.p_y, p.p_x + 1 + (int)(rng() % 20), p.p_y + 1 + (int)(rng() % 20));
+        TileTypeBitMask all;
+        TTMaskSetAll(&all);
+        Visits v;
+        DBSrPaintArea(nullptr, plane, &a, &all, RecordVisit, (ClientData)&v);
+        std::set<Tile *> want;
+        for (Tile *tp : tiles)
+            if (LEFT(tp) < a.r_xtop && RIGHT(tp) > a.r_xbot && BOTTOM(tp) < a.r_ytop
+                && TOP(tp) > a.r_ybot)
+                want.insert(tp);
+        ASSERT_EQ(std::set<Tile *>(v.order.begin(), v.order.end()), want);
     }
     EXPECT_EQ(Check(plane), "");
     FreePlane(plane);
