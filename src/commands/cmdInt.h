@@ -24,9 +24,11 @@ void CmdPaint(WindowRec *w, TxCommand *cmd);
 void CmdPath(WindowRec *w, TxCommand *cmd);
 void CmdSave(WindowRec *w, TxCommand *cmd);
 void CmdSee(WindowRec *w, TxCommand *cmd);
+void CmdShell(WindowRec *w, TxCommand *cmd);
 void CmdSnap(WindowRec *w, TxCommand *cmd);
 void CmdTool(WindowRec *w, TxCommand *cmd);
 void CmdUnexpand(WindowRec *w, TxCommand *cmd);
+void CmdWire(WindowRec *w, TxCommand *cmd);
 void CmdWriteAll(WindowRec *w, TxCommand *cmd);
 
 // The window rule: a command given no window takes the only open window.

@@ -129,7 +129,7 @@ CmdRow cmdRows[] = {
     {"select [option]\t\tchange selection; type \":select help\"\n"
      "\t\t\tfor information on options",
      CMD_LATER, nullptr},
-    {"shell [command]\t\texecute a command in a subshell", CMD_LATER, nullptr},
+    {"shell [command]\t\texecute a command in a subshell", CMD_BUILT, CmdShell},
     {"sideways\t\tflip selection and box sideways", CMD_LATER, nullptr},
     {"simcmd cmd\t        send a command to Rsim, applying it to selected paint", CMD_ENGINE, nullptr},
     {"snap [on|off]\tcause box to snap to window's grid when moved by cursor", CMD_BUILT, CmdSnap},
@@ -144,7 +144,7 @@ CmdRow cmdRows[] = {
     {"what\t\t\tprint out information about what's selected", CMD_LATER, nullptr},
     {"wire option [args]\twiring-style user interface; type\n"
      "\t\t\t\":wire help\" for information on options",
-     CMD_LATER, nullptr},
+     CMD_BUILT, CmdWire},
     {"writeall [force]\twrite out all modified cells to disk", CMD_BUILT, CmdWriteAll},
     {"xload [cellname]\tload a cell into a window unexpanded", CMD_BUILT, CmdXload},
 };

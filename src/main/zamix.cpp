@@ -39,7 +39,7 @@ static void zamixTechSections(ClientData)
     TechAddClient("drc", nullptr, nullptr, nullptr, 0, nullptr, false);
     TechAddClient("drc", nullptr, nullptr, nullptr, mzrouterSection, nullptr, false);
     TechAddClient("extract", nullptr, nullptr, nullptr, types | connect, nullptr, false);
-    TechAddClient("wiring", nullptr, nullptr, nullptr, types, nullptr, false);
+    TechAddClient("wiring", WireTechInit, WireTechLine, WireTechFinal, types, nullptr, false);
     TechAddClient("router", nullptr, nullptr, nullptr, types, nullptr, false);
     TechAddClient("plowing", nullptr, nullptr, nullptr, types | contact | connect, nullptr, false);
     TechAddClient("plot", nullptr, nullptr, nullptr, types, nullptr, false);

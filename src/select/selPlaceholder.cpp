@@ -19,3 +19,12 @@ void SelectInit()
 void SelectClear()
 {
 }
+
+void SelectArea(HierContext *, TileTypeBitMask *, int)
+{
+}
+
+void SelectChunk(HierContext *, TileType, int, Rect *pArea, bool)
+{
+    if (pArea != nullptr) *pArea = Rect{{0, 0}, {0, 0}};
+}

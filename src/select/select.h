@@ -4,7 +4,7 @@
 // the cell database tests exist today.
 #pragma once
 
-struct CellDef;
+#include "database/database.h"
 
 // The hidden cell that holds the selection; none until it is made.
 extern CellDef *SelectDef;
@@ -15,3 +15,12 @@ void SelectClear();
 // Makes the selection's cells and registers its undo client; later calls do
 // nothing.  Tells the cell database where the selection is.
 void SelectInit();
+
+// Adds the paint of the layers under scx's area, flattened through the
+// cells expanded in every bit of xMask; nothing in this first form.
+void SelectArea(HierContext *scx, TileTypeBitMask *types, int xMask);
+
+// Selects the largest rectangle of one layer that contains scx's area and
+// returns it in pArea; this first form selects nothing and returns the
+// empty rectangle.
+void SelectChunk(HierContext *scx, TileType type, int xMask, Rect *pArea, bool less);
