@@ -59,3 +59,24 @@ int cmdMaskOneType(const TileTypeBitMask *mask);
 // Sets or clears the window bits of a use's expansion; expanding closes
 // its children there, so that exactly one more level shows.
 void cmdExpandOneLevel(CellUse *use, int windowMask, bool expand);
+
+// Says that the engine a command calls at this point is not in this
+// version; the handlers of engine rows parse their words first.
+void cmdEngineMissing(const char *command);
+
+// The handlers of the engine rows until their engines install their own.
+void CmdCalma(WindowRec *w, TxCommand *cmd);
+void CmdCif(WindowRec *w, TxCommand *cmd);
+void CmdExtract(WindowRec *w, TxCommand *cmd);
+void CmdExtractTest(WindowRec *w, TxCommand *cmd);
+void CmdExtresist(WindowRec *w, TxCommand *cmd);
+void CmdGetNode(WindowRec *w, TxCommand *cmd);
+void CmdPlot(WindowRec *w, TxCommand *cmd);
+void CmdRsim(WindowRec *w, TxCommand *cmd);
+void CmdScaleGrid(WindowRec *w, TxCommand *cmd);
+void CmdSimCmd(WindowRec *w, TxCommand *cmd);
+void CmdStartRsim(WindowRec *w, TxCommand *cmd);
+
+// The layout use of the first selected cell and its transform to its root
+// (trans may be NULL); NULL when no cell is selected.
+CellUse *cmdSelectedCell(Transform *trans);

@@ -4,6 +4,7 @@
 // be written say so.
 
 #include <cstring>
+#include <string>
 
 #include "commands/cmdInt.h"
 
@@ -28,7 +29,7 @@ struct CmdRow {
 // In the order of the help listing.
 CmdRow cmdRows[] = {
     {"*coord\t\t\tshow coordinates of various things", CMD_LATER, nullptr},
-    {"*extract [args]\tdebug the circuit extractor", CMD_ENGINE, nullptr},
+    {"*extract [args]\tdebug the circuit extractor", CMD_ENGINE, CmdExtractTest},
     {"*plow cmd [args]\tdebug plowing", CMD_ENGINE, nullptr},
     {"*psearch plane count\tinvoke point search over box area", CMD_LATER, nullptr},
     {"*showtech [file]\tprint internal technology tables", CMD_LATER, nullptr},
@@ -44,11 +45,11 @@ CmdRow cmdRows[] = {
      CMD_BUILT, CmdBox},
     {"calma option\t\tCalma GDS-II stream file processor; type\n"
      "\t\t\t\":calma help\" for information on options",
-     CMD_ENGINE, nullptr},
+     CMD_ENGINE, CmdCalma},
     {"child [cellname]\t\tlist names of child cells", CMD_LATER, nullptr},
     {"cif option\t\tCIF processor; type \":cif help\"\n"
      "\t\t\tfor information on options",
-     CMD_ENGINE, nullptr},
+     CMD_ENGINE, CmdCif},
     {"clockwise [deg]\t\trotate selection and box clockwise", CMD_LATER, nullptr},
     {"copy [dir [amount]]\tcopy selection:  what used to be at box\n"
      "     to x y\t\tlower-left will be copied at cursor location (or,\n"
@@ -77,8 +78,8 @@ CmdRow cmdRows[] = {
     {"ext option\t\tor", CMD_ALIAS, nullptr},
     {"extract option\t\tcircuit extractor; type \":extract help\"\n"
      "\t\t\tfor information on options",
-     CMD_ENGINE, nullptr},
-    {"extresist [args]\tpatch .ext file with resistance info", CMD_ENGINE, nullptr},
+     CMD_ENGINE, CmdExtract},
+    {"extresist [args]\tpatch .ext file with resistance info", CMD_ENGINE, CmdExtresist},
     {"feedback option\t\tfind out about problems; type \":feedback help\"\n"
      "\t\t\tfor information on options",
      CMD_LATER, nullptr},
@@ -94,7 +95,7 @@ CmdRow cmdRows[] = {
      "\t\t\t(or box lower-left); refPoints are either labels\n"
      "\t\t\tor a pair of coordinates (e.g, 100 200)",
      CMD_LATER, nullptr},
-    {"getnode option\tget node names of all selected paint", CMD_ENGINE, nullptr},
+    {"getnode option\tget node names of all selected paint", CMD_ENGINE, CmdGetNode},
     {"goto nodename\tgoto the node named nodename", CMD_BUILT, CmdGoto},
     {"grid [xSpacing [ySpacing [xOrigin yOrigin]]]\n"
      "\t\t\ttoggle grid on/off (and set parameters)",
@@ -118,23 +119,23 @@ CmdRow cmdRows[] = {
     {"parent [cellname]\t\tlist names of parent cells", CMD_LATER, nullptr},
     {"plot type [args]\thardcopy plotting; type \"plot help\"\n"
      "\t\t\tfor information on types and args",
-     CMD_ENGINE, nullptr},
+     CMD_ENGINE, CmdPlot},
     {"plow option [args]\tstretching and compaction; type \":plow help\"\n"
      "\t\t\tfor information on options",
      CMD_ENGINE, nullptr},
-    {"rsim [options] filename\t\trun Rsim under Zamix", CMD_ENGINE, nullptr},
+    {"rsim [options] filename\t\trun Rsim under Zamix", CMD_ENGINE, CmdRsim},
     {"save [filename]\t\tsave edit cell on disk", CMD_BUILT, CmdSave},
-    {"scalegrid a b\t\tscale zamix units vs. lambda by a / b", CMD_LATER, nullptr},
+    {"scalegrid a b\t\tscale zamix units vs. lambda by a / b", CMD_ENGINE, CmdScaleGrid},
     {"see [no] layers|allSame\tchange what's displayed in the window", CMD_BUILT, CmdSee},
     {"select [option]\t\tchange selection; type \":select help\"\n"
      "\t\t\tfor information on options",
      CMD_LATER, nullptr},
     {"shell [command]\t\texecute a command in a subshell", CMD_BUILT, CmdShell},
     {"sideways\t\tflip selection and box sideways", CMD_LATER, nullptr},
-    {"simcmd cmd\t        send a command to Rsim, applying it to selected paint", CMD_ENGINE, nullptr},
+    {"simcmd cmd\t        send a command to Rsim, applying it to selected paint", CMD_ENGINE, CmdSimCmd},
     {"snap [on|off]\tcause box to snap to window's grid when moved by cursor", CMD_BUILT, CmdSnap},
     {"straighten direction\tstraighten jogs by pulling in direction", CMD_ENGINE, nullptr},
-    {"startrsim [options] file    start Rsim and return to Zamix", CMD_ENGINE, nullptr},
+    {"startrsim [options] file    start Rsim and return to Zamix", CMD_ENGINE, CmdStartRsim},
     {"stretch [dir [amount]]\tstretch box and selection", CMD_LATER, nullptr},
     {"tool [name|info]\tchange layout tool or print info about what\n"
      "\t\t\tbuttons mean for current tool",
@@ -171,13 +172,17 @@ void cmdDispatch(int row, WindowRec *w, TxCommand *cmd, ClientData)
     }
     int n = (int) cmdNameLength(r.text);
     if (r.kind == CMD_ENGINE)
-        TxError("The engine of the \"%.*s\" command is not available in this version.\n", n,
-                r.text);
+        cmdEngineMissing(std::string(r.text, n).c_str());
     else
         TxError("The \"%.*s\" command is not available in this version.\n", n, r.text);
 }
 
 } // namespace
+
+void cmdEngineMissing(const char *command)
+{
+    TxError("The engine of the \"%s\" command is not available in this version.\n", command);
+}
 
 bool CmdRegisterHandler(const char *name, CmdHandlerProc proc)
 {
