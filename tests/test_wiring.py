@@ -9,17 +9,17 @@ import unittest
 from layouttest import box_of, read_cell, screen_point, window_dumps
 from zamixtest import ZamixCase, program
 
-# A cell whose two specks of glass make the window show (-21, -18) to
+# A cell whose two specks of pad (a layer without rules) make the window show (-21, -18) to
 # (72, 69), so that every point the tests point at is in it.
 FRAME = """zamix
 tech scmos
 timestamp 100
-<< glass >>
+<< pad >>
 rect -10 -10 -9 -9
 rect 60 60 61 61
 << end >>
 """
-GLASS = [(-10, -10, -9, -9), (60, 60, 61, 61)]
+FRAME_PADS = [(-10, -10, -9, -9), (60, 60, 61, 61)]
 
 
 @unittest.skipUnless(os.path.exists(program("zamix")), "the editor is not built")
@@ -57,7 +57,7 @@ class Wiring(ZamixCase):
         self.assertEqual(box_of(r.out), ("Edit", (37, 28, 40, 31)))
         _, paint, uses, labels = self.cell("w")
         self.assertEqual(paint, {
-            "glass": GLASS,
+            "pad": FRAME_PADS,
             # The legs in maximal horizontal strips; the via's metal1 is
             # the via itself.
             "metal1": [(3, 0, 20, 3), (17, 3, 20, 27)],
@@ -67,6 +67,29 @@ class Wiring(ZamixCase):
             "metal2": [(21, 28, 40, 31)],
         })
         self.assertEqual((uses, labels), ([], []))
+
+    def test_the_default_contacts_keep_the_rules(self):
+        # Poly to metal1 to metal2 to metal3 at each layer's least width,
+        # each contact at the end of a leg: the checker finds nothing.
+        r = self.run_lines(
+            "box 0 0 2 2", "wire type poly 2", self.at(20, 1, "wire leg"),
+            "wire switch m1 3", self.at(20, 30, "wire leg"),
+            "wire switch m2 3", self.at(50, 30, "wire leg"),
+            "wire switch m3 6", self.at(50, 60, "wire leg"),
+            "drc catchup", "box -20 -20 70 70", "drc count", "drc why", "save d")
+        self.assertEqual(r.err, "", r)
+        self.assertIn("No errors found.", r.out)
+        self.assertNotIn("error tiles", r.out)
+        self.assertEqual(self.cell("d")[1], {
+            "pad": FRAME_PADS,
+            "polysilicon": [(2, 0, 17, 2)],
+            "polycontact": [(17, -1, 21, 3)],
+            "metal1": [(18, 3, 21, 27)],
+            "m2contact": [(18, 27, 22, 31)],
+            "metal2": [(22, 28, 46, 31)],
+            "m3contact": [(46, 27, 52, 33)],
+            "metal3": [(46, 33, 52, 60)],
+        })
 
     def test_direction_forced_and_legs_in_every_direction(self):
         r = self.run_lines(
@@ -80,7 +103,7 @@ class Wiring(ZamixCase):
         self.assertEqual(r.err, "", r)
         self.assertEqual(box_of(r.out), ("Edit", (0, 0, 2, 2)))
         self.assertEqual(self.cell("p")[1], {
-            "glass": GLASS,
+            "pad": FRAME_PADS,
             "polysilicon": [(0, 0, 2, 18), (0, 18, 14, 20), (12, 14, 14, 18)],
         })
 
@@ -100,7 +123,7 @@ class Wiring(ZamixCase):
         boxes = [b for b in r.out.split("\n") if b.startswith("Edit cell coordinates")]
         self.assertEqual(boxes[0], "Edit cell coordinates: ll=(17, 0) ur=(20, 3)", r)
         self.assertEqual(self.cell("u")[1], {
-            "glass": GLASS,
+            "pad": FRAME_PADS,
             "metal1": [(3, 0, 17, 3)],
             # 4 x 4 over the 3 x 3 end, grown by (4 - 3) / 2 = 0 to the
             # west and south, so by 1 to the east and north.

@@ -6,6 +6,10 @@
 
 #include "database/database.h"
 
+// The fixed-width layers: plowing fills it from the technology's plowing
+// section (every contact among them); the stretch reads it.
+extern TileTypeBitMask PlowFixedTypes;
+
 // The hidden cell that holds the selection; none until it is made.
 extern CellDef *SelectDef;
 
