@@ -4,6 +4,10 @@ whole, undo of the wiring parameters, the wiring section's complaints, and
 the shell."""
 
 import os
+import shutil
+import subprocess
+import termios
+import time
 import unittest
 
 from layouttest import box_of, read_cell, screen_point, window_dumps
@@ -277,6 +281,59 @@ class Shell(ZamixCase):
         r = self.zamix(":shell touch made-by-shell\n:quit\n")
         self.assertEqual(r.status, 0, r)
         self.assertTrue(os.path.exists(os.path.join(self.cwd, "made-by-shell")))
+
+
+
+TMUX = shutil.which("tmux")
+
+
+@unittest.skipUnless(TMUX and os.path.exists(program("zamix")), "needs tmux and the editor")
+class ShellOnATerminal(ZamixCase):
+    """The shell's command gets the terminal in its normal mode; the editor
+    takes it back in single-character mode afterwards."""
+
+    def tmux(self, *args):
+        return subprocess.run([TMUX, "-L", self.sock] + list(args), capture_output=True,
+                              text=True, check=True).stdout
+
+    def lflag(self):
+        tty = self.tmux("display", "-p", "-t", "0", "#{pane_tty}").strip()
+        fd = os.open(tty, os.O_RDONLY | os.O_NOCTTY | os.O_NONBLOCK)
+        try:
+            return termios.tcgetattr(fd)[3]
+        finally:
+            os.close(fd)
+
+    def wait_for(self, test, what):
+        deadline = time.time() + 15
+        while not test():
+            if time.time() > deadline:
+                raise AssertionError("no %s:\n%s" % (what, self.tmux("capture-pane", "-p")))
+            time.sleep(0.05)
+
+    def test_terminal_modes_around_the_command(self):
+        self.sock = "zamix-shell-%d" % os.getpid()
+        env = " ".join("%s=%s" % kv for kv in self.env(TERM="xterm").items())
+        self.tmux("-f", "/dev/null", "new-session", "-d", "-x", "100", "-y", "30", "-c",
+                  self.cwd, "env -i %s %s -d NULL" % (env, program("zamix")))
+        try:
+            self.wait_for(lambda: not self.lflag() & termios.ICANON, "single-character mode")
+            self.tmux("send-keys", "-t", "0", "-l", ":shell \"stty -a > modes && touch done\"")
+            self.tmux("send-keys", "-t", "0", "Enter")
+            done = os.path.join(self.cwd, "done")
+            self.wait_for(lambda: os.path.exists(done), "shell command")
+            with open(os.path.join(self.cwd, "modes")) as f:
+                modes = f.read().split()
+            self.assertIn("icanon", modes)
+            self.assertIn("echo", modes)
+            self.wait_for(lambda: not self.lflag() & termios.ICANON,
+                          "single-character mode again")
+            self.tmux("send-keys", "-t", "0", "-l", ":echo back here")
+            self.tmux("send-keys", "-t", "0", "Enter")
+            self.wait_for(lambda: "back here\n" in self.tmux("capture-pane", "-p", "-t", "0"),
+                          "command after the shell")
+        finally:
+            subprocess.run([TMUX, "-L", self.sock, "kill-server"], capture_output=True)
 
 
 if __name__ == "__main__":
