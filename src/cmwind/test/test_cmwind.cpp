@@ -15,6 +15,7 @@
 #include "graphics/graphics.h"
 #include "main/main.h"
 #include "undo/undo.h"
+#include "utils/test/scratchDir.h"
 #include "windows/test/windTestSupport.h"
 
 // ---- colour spaces ----
@@ -117,10 +118,8 @@ std::string readFile(const std::string &path)
 
 }  // namespace
 
-class CmwTest : public testing::Test {
+class CmwTest : public ScratchDirTest {
 protected:
-    std::string dir, oldCwd;
-
     void SetUp() override
     {
         CMWinit();
@@ -133,21 +132,14 @@ protected:
         for (int i = 0; i < GR_NUM_COLORS; i++)
             setColor(i, 0, 0, 0);
         StrDup(&MainMonitorType, "std");
-        char tmpl[] = "/tmp/cmwtest-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir = tmpl;
-        char cwd[4096];
-        ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
-        oldCwd = cwd;
-        ASSERT_EQ(chdir(dir.c_str()), 0);
+        MakeScratch("cmwtest", {}, {});
     }
 
     void TearDown() override
     {
         wtReset();
         CMWReset();
-        ASSERT_EQ(chdir(oldCwd.c_str()), 0);
-        ASSERT_EQ(system(("rm -rf " + dir).c_str()), 0);
+        RemoveScratch();
     }
 
     // A new colour window with its argument (none when empty), or NULL when

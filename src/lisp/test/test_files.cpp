@@ -119,8 +119,11 @@ TEST_F(LispFilesTest, LoadSearchesTheLibraryPath)
 {
     ASSERT_EQ(mkdir("lib", 0755), 0);
     writeFile("lib/l.scm", "(define fromlib 1)");
-    EXPECT_EQ(eval("(load-scm \"l.scm\")"),
-              "load-scm: could not open file l.scm for reading\n" TRACE("load-scm"));
+    // (The first look into "~cad" may note where it is.)
+    std::string missing = eval("(load-scm \"l.scm\")");
+    std::string expected = "load-scm: could not open file l.scm for reading\n" TRACE("load-scm");
+    ASSERT_GE(missing.size(), expected.size());
+    EXPECT_EQ(missing.substr(missing.size() - expected.size()), expected);
     run("define scm-library-path \"nowhere " + dir + "/lib\"");
     EXPECT_EQ(run("load-scm \"l.scm\""), "");
     EXPECT_EQ(eval("fromlib"), "1\n");
