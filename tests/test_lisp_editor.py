@@ -12,7 +12,7 @@ import time
 import unittest
 
 from layouttest import read_cell
-from zamixtest import ZamixCase, program
+from zamixtest import CAD, ZamixCase, program
 
 # Short names of the layers the layout uses (the queries give short names,
 # the cell file long ones).
@@ -166,6 +166,17 @@ class FilesAndProcesses(ZamixCase):
         r = self.zamix(':define scm-echo-result #t\n:load-scm "prog.scm"\n:begin kept\n'
                        ':double 21\n')
         self.assertIn('#t\n#t\n#t\n(1 "two" three (4.500000))\n42\n', r.out)
+
+    def test_load_scm_looks_in_the_cad_trees_library_by_default(self):
+        # A CAD tree of its own: the system files of the build's, and a
+        # library with one file.
+        cad = os.path.join(self.tmp, "cad")
+        os.makedirs(os.path.join(cad, "lib", "zamix", "scm"))
+        os.symlink(os.path.join(CAD, "lib", "zamix", "sys"), os.path.join(cad, "lib", "zamix", "sys"))
+        self.write("lib.scm", "(define fromlib 42)\n", where=os.path.join(cad, "lib", "zamix", "scm"))
+        r = self.zamix(':load-scm "lib.scm"\n:define scm-echo-result #t\n:begin fromlib\n',
+                       env=self.env(CAD_HOME=cad))
+        self.assertIn("#t\n42\n", r.out, r)
 
     def test_spawn_and_wait(self):
         r = self.zamix(':define scm-echo-result #t\n'

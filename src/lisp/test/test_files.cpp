@@ -133,24 +133,6 @@ TEST_F(LispFilesTest, LoadSearchesTheLibraryPath)
     EXPECT_EQ(eval("(load-scm 'l)"), "Usage: (load-scm string)\n" TRACE("load-scm"));
 }
 
-TEST_F(LispFilesTest, LoadDefaultsToTheCadTreesLibrary)
-{
-    const char *saved = getenv("CAD_HOME");
-    std::string old = saved != nullptr ? saved : "";
-    ASSERT_EQ(mkdir("cad", 0755), 0);
-    ASSERT_EQ(system("mkdir -p cad/lib/zamix/scm"), 0);
-    writeFile("cad/lib/zamix/scm/d.scm", "(define fromcad 2)");
-    setenv("CAD_HOME", (dir + "/cad").c_str(), 1);
-    std::string out = run("load-scm \"d.scm\"");
-    if (saved != nullptr)
-        setenv("CAD_HOME", old.c_str(), 1);
-    else
-        unsetenv("CAD_HOME");
-    // (with the note of the new "~cad")
-    EXPECT_EQ(out.find("Error"), std::string::npos) << out;
-    EXPECT_EQ(eval("fromcad"), "2\n");
-}
-
 TEST_F(LispFilesTest, SaveAppendsOneEntryACallAndLoadReadsItBack)
 {
     EXPECT_EQ(eval("(save-scm \"s.scm\" (list 'define 'saved (list 'quote (list 1 \"a\" 'b))))"),
