@@ -143,6 +143,22 @@ class EditorQueries(ZamixCase):
         self.assertEqual(out[3], "()\n")
         self.assertTrue(out[4].startswith("Usage: (getlabel str)\n"), out[4])
 
+    def test_with_the_box_in_several_windows_the_cursor_chooses(self):
+        # Windows 0 and 1 show the box's cell, window 2 another cell.
+        r, out = self.outputs([
+            "box 0 0 10 10", "paint m1", "setpoint 100 100\n:open",
+            "setpoint 400 400\n:open other",
+            "setpoint 100 100\n:getpaint \"m1\"",
+            "setpoint 400 400\n:getpaint \"m1\"",
+            "setpoint 5000 5000\n:getlabel \"*\"",
+        ])
+        self.assertEqual(out[4], "#t\n((\"m1\" 0 0 10 10))\n")
+        self.assertTrue(out[5].startswith(
+            "#t\nThe box is in more than one window;  use the cursor\n"
+            "to select the one you want to select from.\n"), out[5])
+        self.assertTrue(out[6].startswith("#t\nStack trace:\n"), out[6])
+        self.assertIn("Crosshair not in a valid window for this command\n", r.err)
+
     def test_getpoint_is_the_typed_commands_cursor(self):
         # Typed at the terminal a command's point is (100, 100) in the
         # layout window over the whole screen.
