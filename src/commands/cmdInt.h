@@ -80,3 +80,6 @@ void CmdStartRsim(WindowRec *w, TxCommand *cmd);
 // The layout use of the first selected cell and its transform to its root
 // (trans may be NULL); NULL when no cell is selected.
 CellUse *cmdSelectedCell(Transform *trans);
+
+// Gives the command language's layout queries what they read of the editor.
+void cmdLispInit();
