@@ -14,6 +14,8 @@
 #include <cstdio>
 #include <vector>
 
+#include "layout_bench.h"
+
 #include "database/database.h"
 #include "dbwind/dbwind.h"
 #include "graphics/graphics.h"
@@ -35,12 +37,6 @@ uint64_t Next(uint64_t &state)
     return z ^ (z >> 31);
 }
 
-void AddStyles()
-{
-    TechAddClient("styles", dbwStyleInit, dbwStyleLine, nullptr, DBTechSectionTypes, nullptr,
-                  false);
-}
-
 WindowRec *theWindow = nullptr;
 int redisplays = 0;
 void CountingRedisplay(WindowRec *w, Rect *area, Rect *clip)
@@ -54,28 +50,8 @@ void Setup()
     static bool done = false;
     if (done) return;
     done = true;
-    TxPrintOff();
-    StrDup(&MainSystemPath, ZAMIX_SOURCE_DIR "/sys");
-    TechSetSystemPath(&MainSystemPath);
-    char type[] = "NULL", port[] = "/dev/null";
-    GrSetDisplay(type, port, port);
-    TechInit();
-    DBTechAddClients(AddStyles);
-    for (const char *s : {"cifoutput", "cifinput", "mzrouter", "drc", "extract", "wiring",
-                          "router", "plowing", "plot"})
-        TechAddClient(s, nullptr, nullptr, nullptr, 0, nullptr, false);
-    if (!TechLoad("scmos")) exit(1);
-    GrLoadStyles(DBWStyleType, ".", MainSystemPath);
-    UndoInit();
-    WindInit();
-    DBWinit();
+    theWindow = LayoutBenchSetup();
     DBWclientID->w_redisplay = CountingRedisplay;
-    WindSearch(DBWclientID, nullptr, nullptr,
-               [](WindowRec *w, ClientData) {
-                   theWindow = w;
-                   return 1;
-               },
-               nullptr);
     UndoDisable();
 }
 

@@ -12,50 +12,22 @@
 #include <string>
 #include <vector>
 
+#include "layout_bench.h"
+
 #include "database/database.h"
 #include "dbwind/dbwind.h"
-#include "graphics/graphics.h"
-#include "main/main.h"
 #include "select/select.h"
-#include "tech/tech.h"
-#include "textio/textio.h"
 #include "undo/undo.h"
 #include "windows/windows.h"
 
 namespace {
 
-void AddStyles()
-{
-    TechAddClient("styles", dbwStyleInit, dbwStyleLine, nullptr, DBTechSectionTypes, nullptr,
-                  false);
-}
-
 WindowRec *theWindow = nullptr;
 
 void Setup()
 {
-    TxPrintOff();
-    StrDup(&MainSystemPath, ZAMIX_SOURCE_DIR "/sys");
-    TechSetSystemPath(&MainSystemPath);
-    char type[] = "NULL", port[] = "/dev/null";
-    GrSetDisplay(type, port, port);
-    TechInit();
-    DBTechAddClients(AddStyles);
-    for (const char *s : {"cifoutput", "cifinput", "mzrouter", "drc", "extract", "wiring",
-                          "router", "plowing", "plot"})
-        TechAddClient(s, nullptr, nullptr, nullptr, 0, nullptr, false);
-    if (!TechLoad("scmos")) exit(1);
-    GrLoadStyles(DBWStyleType, ".", MainSystemPath);
-    UndoInit();
-    WindInit();
-    DBWinit();
+    theWindow = LayoutBenchSetup();
     SelectInit();
-    WindSearch(DBWclientID, nullptr, nullptr,
-               [](WindowRec *w, ClientData) {
-                   theWindow = w;
-                   return 1;
-               },
-               nullptr);
 }
 
 CellDef *NewCell(const std::string &name)

@@ -442,7 +442,7 @@ class LayoutCommands(ZamixCase):
             ("ext", 'The engine of the "extract" command is not available in this version.\n'),
             ("*plow", 'The engine of the "*plow" command is not available in this version.\n'),
             ("get", 'The "getcell" command is not available in this version.\n'),
-            ("select", 'The "select" command is not available in this version.\n'),
+            ("wire", 'The "wire" command is not available in this version.\n'),
             ("ge", "That command abbreviation is ambiguous.\n"),
         ])
 

@@ -30,24 +30,17 @@ static CellDef *selSelectionProc(ClientData)
     return SelectDef;
 }
 
-// One of the hidden cells with its root use.
+// One of the hidden cells with its root use, available and internal even
+// when a cell of that name was there already.
 static void selMakeCell(const char *name, CellDef **pDef, CellUse **pUse)
 {
-    CellDef *def = DBCellFindDef(name);
-    if (def == nullptr) {
-        def = DBCellCreateDef(name, nullptr);
-        if (def == nullptr) {
-            ReportBotch("SelectInit");
-            return;
-        }
+    DBNewYank(name, pUse, pDef);
+    if (*pDef == nullptr) {
+        ReportBotch("SelectInit");
+        return;
     }
-    DBCellSetAvail(def);
-    def->cd_flags |= CELL_INTERNAL;
-    CellUse *use = DBCellCreateUse(def, nullptr);
-    DBSetTrans(use, &GeoIdentityTransform);
-    use->cu_expandMask = -1;
-    *pDef = def;
-    *pUse = use;
+    DBCellSetAvail(*pDef);
+    (*pDef)->cd_flags |= CELL_INTERNAL;
 }
 
 void SelectInit()
@@ -237,25 +230,20 @@ void selChunkFunc(selChunkState *st, const Rect &candidate)
     }
     if (SigInterruptPending) return;
 
+    // Each side the obstacle lies wholly beyond cuts the candidate there.
     const Rect &s = st->start;
-    if (o.r_xbot >= s.r_xtop) {
-        Rect c = candidate;
+    Rect c = candidate;
+    if (o.r_xbot >= s.r_xtop)
         c.r_xtop = o.r_xbot;
-        selChunkFunc(st, c);
-    } else if (o.r_xtop <= s.r_xbot) {
-        Rect c = candidate;
+    else if (o.r_xtop <= s.r_xbot)
         c.r_xbot = o.r_xtop;
-        selChunkFunc(st, c);
-    }
-    if (o.r_ybot >= s.r_ytop) {
-        Rect c = candidate;
+    if (c.r_xbot != candidate.r_xbot || c.r_xtop != candidate.r_xtop) selChunkFunc(st, c);
+    c = candidate;
+    if (o.r_ybot >= s.r_ytop)
         c.r_ytop = o.r_ybot;
-        selChunkFunc(st, c);
-    } else if (o.r_ytop <= s.r_ybot) {
-        Rect c = candidate;
+    else if (o.r_ytop <= s.r_ybot)
         c.r_ybot = o.r_ytop;
-        selChunkFunc(st, c);
-    }
+    if (c.r_ybot != candidate.r_ybot || c.r_ytop != candidate.r_ytop) selChunkFunc(st, c);
 }
 
 // One side of the search area: out by the size when the chunk reaches it,
@@ -437,7 +425,7 @@ void selConnected(HierContext *scx, TileType type, int xMask, Rect *pArea, bool 
         scratch.scx_x = scratch.scx_y = 0;
         scratch.scx_area = Select2Def->cd_bbox;
         scratch.scx_trans = GeoIdentityTransform;
-        DBCellCopyAllPaint(&scratch, selLayerTypes(), -1, SelectUse);
+        DBCellCopyPaint(&scratch, selLayerTypes(), 0, SelectUse);
         selCopyConnectedLabels(scx->scx_use, xMask);
     }
     Rect box = Select2Def->cd_bbox;
@@ -537,34 +525,28 @@ void SelRemoveArea(const Rect *area, const TileTypeBitMask *types)
     DBWAreaChanged(SelectDef, &changed, -1, nullptr);
 }
 
-namespace {
-
-struct selSel2Piece {
-    Rect r;
-    TileType type;
-};
-
-int selCollectSel2Func(Tile *tile, ClientData cd)
+int selCollectPieceFunc(Tile *tile, ClientData cd)
 {
-    TileType t = TiGetType(tile);
-    if (t < TT_MAGNET || t >= DBNumUserLayers) return 0;
-    selSel2Piece piece;
+    SelPiece piece;
     TiToRect(tile, &piece.r);
-    piece.type = t;
-    ((std::vector<selSel2Piece> *) cd)->push_back(piece);
+    piece.type = TiGetType(tile);
+    ((std::vector<SelPiece> *) cd)->push_back(piece);
     return 0;
 }
 
-} // namespace
+int selCollectLayerFunc(Tile *tile, ClientData cd)
+{
+    return TiGetType(tile) < DBNumUserLayers ? selCollectPieceFunc(tile, cd) : 0;
+}
 
 void SelRemoveSel2()
 {
-    std::vector<selSel2Piece> pieces;
+    std::vector<SelPiece> pieces;
     for (int p = PL_TECHDEPBASE; p < DBNumPlanes; p++)
         if (Select2Def->cd_planes[p] != nullptr)
             DBSrPaintArea(nullptr, Select2Def->cd_planes[p], &TiPlaneRect, selLayerTypes(),
-                          selCollectSel2Func, (ClientData) &pieces);
-    for (const selSel2Piece &piece : pieces) DBEraseRect(SelectDef, &piece.r, piece.type);
+                          selCollectLayerFunc, (ClientData) &pieces);
+    for (const SelPiece &piece : pieces) DBEraseRect(SelectDef, &piece.r, piece.type);
 
     if (Select2Def->cd_labels != nullptr) ReportBotch("SelRemoveSel2 labels");
 

@@ -88,17 +88,7 @@ int selCellFunc(HierContext *scx, ClientData cd)
         return 0;
 
     GrSetStuff(GR_STYLE_SOLID);
-    Rect cut = screen;
-    GeoClip(&cut, &args->w->w_screenArea);
-    Point p;
-    p.p_x = (screen.r_xbot + screen.r_xtop) / 2;
-    p.p_y = (2 * screen.r_ytop + screen.r_ybot) / 3;
-    GrPutText(def->cd_name, -1, &p, GEO_CENTER, GR_TEXT_LARGE, true, &cut, nullptr);
-    char id[101];
-    DBPrintUseId(scx, id, sizeof id);
-    p.p_x = (cut.r_xbot + cut.r_xtop) / 2;
-    p.p_y = (2 * cut.r_ybot + cut.r_ytop) / 3;
-    GrPutText(id, -1, &p, GEO_CENTER, GR_TEXT_LARGE, true, &cut, nullptr);
+    DBWDrawCellNames(args->w, scx, &screen);
     GrSetStuff(GR_STYLE_OUTLINE);
     return 0;
 }

@@ -28,22 +28,6 @@ static bool selSameRect(const Rect &a, const Rect &b)
 
 namespace {
 
-struct selPiece {
-    Rect r;
-    TileType type;
-};
-
-int selCollectPaintFunc(Tile *tile, ClientData cd)
-{
-    TileType t = TiGetType(tile);
-    if (t >= DBNumUserLayers) return 0;     // a contact's image: the contact counts once
-    selPiece piece;
-    TiToRect(tile, &piece.r);
-    piece.type = t;
-    ((std::vector<selPiece> *) cd)->push_back(piece);
-    return 0;
-}
-
 struct selEditPaintArgs {
     TileType type;
     bool outside;
@@ -71,18 +55,18 @@ int SelEnumPaint(const TileTypeBitMask *types, bool editOnly, bool *outside, Sel
     if (outside != nullptr) *outside = false;
     if (SelectDef == nullptr) return 0;
     // Collected first: the callbacks may change the layout being read.
-    std::vector<selPiece> pieces;
+    std::vector<SelPiece> pieces;
     std::vector<int> planes;
     for (int p = PL_M_HINT; p < DBNumPlanes; p++) {
         if (SelectDef->cd_planes[p] == nullptr) continue;
-        DBSrPaintArea(nullptr, SelectDef->cd_planes[p], &TiPlaneRect, types, selCollectPaintFunc,
+        DBSrPaintArea(nullptr, SelectDef->cd_planes[p], &TiPlaneRect, types, selCollectLayerFunc,
                       (ClientData) &pieces);
         planes.resize(pieces.size(), p);
     }
 
     CellDef *edit = EditCellUse != nullptr ? EditCellUse->cu_def : nullptr;
     for (size_t i = 0; i < pieces.size(); i++) {
-        selPiece &piece = pieces[i];
+        SelPiece &piece = pieces[i];
         if (!editOnly) {
             if ((*func)(&piece.r, piece.type, cdata)) return 1;
             continue;

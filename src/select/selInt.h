@@ -20,6 +20,17 @@ inline Rect selNoArea()
     return Rect{{0, 0}, {-1, -1}};
 }
 
+// A rectangle of one type, collected from a plane before anything changes.
+struct SelPiece {
+    Rect r;
+    TileType type;
+};
+// Search callbacks (cdata a std::vector<SelPiece>): every tile; only the
+// tiles of types below DBNumUserLayers (a contact's image skipped, so that
+// each contact counts once, on its home plane).
+int selCollectPieceFunc(Tile *tile, ClientData cdata);
+int selCollectLayerFunc(Tile *tile, ClientData cdata);
+
 // A selection in another root is cleared first; then this root is the
 // selection's and the highlight shows it.
 void selSwitchRoot(CellDef *root);

@@ -18,17 +18,12 @@
 
 namespace {
 
-struct selPaintPiece {
-    Rect r;             // edit-cell coordinates
-    TileType type;
-};
-
 int selDeletePaintFunc(Rect *rect, TileType type, ClientData cd)
 {
-    selPaintPiece piece;
+    SelPiece piece;
     GeoTransRect(&RootToEditTransform, rect, &piece.r);
     piece.type = type;
-    ((std::vector<selPaintPiece> *) cd)->push_back(piece);
+    ((std::vector<SelPiece> *) cd)->push_back(piece);
     return 0;
 }
 
@@ -58,7 +53,7 @@ void SelectDelete(const char *verb)
     // Erased last first: the space left by each piece then joins the
     // space of the pieces erased before it on its right, and a row of
     // pieces never grows a strip that every later erasure walks along.
-    std::vector<selPaintPiece> pieces;
+    std::vector<SelPiece> pieces;
     SelEnumPaint(selLayerTypes(), true, &outside, selDeletePaintFunc, (ClientData) &pieces);
     for (auto it = pieces.rbegin(); it != pieces.rend(); ++it) DBEraseRect(edit, &it->r, it->type);
     if (outside) {
@@ -88,6 +83,16 @@ void SelectDelete(const char *verb)
 
 // ---- the scratch cell into the edit cell ----
 
+// The paint of types 6 and up, the labels and the instances of the
+// context's own cell, the instances copied as instances whatever their
+// expansion.
+static void selCopyOneLevel(HierContext *scx, CellUse *target)
+{
+    DBCellCopyPaint(scx, selLayerTypes(), 0, target);
+    DBCellCopyLabels(scx, &DBAllTypeBits, 0, target, nullptr);
+    DBCellCopyUses(scx, target, nullptr);
+}
+
 TileType selContactOfImage(TileType image, CellDef *def, const Point *at)
 {
     TileType only = -1;
@@ -109,15 +114,10 @@ TileType selContactOfImage(TileType image, CellDef *def, const Point *at)
 
 namespace {
 
-struct selNewPaint {
-    Rect r;             // root coordinates
-    TileType type;
-};
-
 struct selUnderArgs {
     Rect scratch;       // the scratch tile, edit coordinates
     CellDef *edit;
-    std::vector<selNewPaint> *out;
+    std::vector<SelPiece> *out;
 };
 
 int selEditUnderFunc(Tile *tile, ClientData cd)
@@ -129,7 +129,7 @@ int selEditUnderFunc(Tile *tile, ClientData cd)
     if (type >= DBNumUserLayers) type = selContactOfImage(type, args->edit, &r.r_ll);
     GeoClip(&r, &args->scratch);
     if (r.r_xbot >= r.r_xtop || r.r_ybot >= r.r_ytop) return 0;
-    selNewPaint piece;
+    SelPiece piece;
     GeoTransRect(&EditToRootTransform, &r, &piece.r);
     piece.type = type;
     args->out->push_back(piece);
@@ -180,9 +180,7 @@ void SelectAndCopy2(CellDef *newRoot)
     CellDef *edit = EditCellUse->cu_def;
 
     HierContext scx = selScratchContext(RootToEditTransform);
-    DBCellCopyAllPaint(&scx, selLayerTypes(), -1, EditCellUse);
-    DBCellCopyAllLabels(&scx, &DBAllTypeBits, -1, EditCellUse, nullptr);
-    DBCellCopyAllUses(&scx, -1, EditCellUse, nullptr);
+    selCopyOneLevel(&scx, EditCellUse);
 
     Rect area;
     GeoTransRect(&RootToEditTransform, &Select2Def->cd_bbox, &area);
@@ -196,7 +194,7 @@ void SelectAndCopy2(CellDef *newRoot)
     SelRememberForUndo(true, nullptr, nullptr);
 
     // The new selection is the edit cell's paint where the scratch has paint.
-    std::vector<selNewPaint> paint;
+    std::vector<SelPiece> paint;
     for (int p = PL_M_HINT; p < DBNumPlanes; p++) {
         if (Select2Def->cd_planes[p] == nullptr || edit->cd_planes[p] == nullptr) continue;
         selScratchArgs args;
@@ -206,7 +204,7 @@ void SelectAndCopy2(CellDef *newRoot)
         DBSrPaintArea(nullptr, Select2Def->cd_planes[p], &TiPlaneRect, selLayerTypes(),
                       selScratchTileFunc, (ClientData) &args);
     }
-    for (selNewPaint &piece : paint) DBPaintRect(SelectDef, &piece.r, piece.type);
+    for (SelPiece &piece : paint) DBPaintRect(SelectDef, &piece.r, piece.type);
 
     for (Label *lab = Select2Def->cd_labels; lab != nullptr; lab = lab->lab_next)
         DBPutLabel(SelectDef, &lab->lab_rect, lab->lab_just, lab->lab_text, lab->lab_type);
@@ -232,9 +230,7 @@ void SelectCopy(const Transform *t)
     scx.scx_x = scx.scx_y = 0;
     scx.scx_area = SelectDef->cd_bbox;
     scx.scx_trans = *t;
-    DBCellCopyAllPaint(&scx, selLayerTypes(), -1, Select2Use);
-    DBCellCopyAllLabels(&scx, &DBAllTypeBits, -1, Select2Use, nullptr);
-    DBCellCopyAllUses(&scx, -1, Select2Use, nullptr);
+    selCopyOneLevel(&scx, Select2Use);
     DBRecomputeCellBbox(Select2Def);
     UndoEnable();
     SelectClear();
@@ -325,9 +321,7 @@ void SelectExpand(int windowMask)
 void SelectDump(HierContext *scx)
 {
     selClearScratch();
-    DBCellCopyAllPaint(scx, selLayerTypes(), -1, Select2Use);
-    DBCellCopyAllLabels(scx, &DBAllTypeBits, -1, Select2Use, nullptr);
-    DBCellCopyAllUses(scx, -1, Select2Use, nullptr);
+    selCopyOneLevel(scx, Select2Use);
     DBRecomputeCellBbox(Select2Def);
     UndoEnable();
     SelectClear();

@@ -19,23 +19,6 @@
 
 namespace {
 
-struct selMoved {
-    Rect r;             // root coordinates, after the move
-    TileType type;
-    int plane;
-};
-
-int selCollectMovedFunc(Tile *tile, ClientData cd)
-{
-    std::vector<selMoved> *moved = (std::vector<selMoved> *) cd;
-    selMoved m;
-    TiToRect(tile, &m.r);
-    m.type = TiGetType(tile);
-    m.plane = 0;
-    moved->push_back(m);
-    return 0;
-}
-
 int selCollectRectFunc(Tile *tile, ClientData cd)
 {
     Rect r;
@@ -43,27 +26,6 @@ int selCollectRectFunc(Tile *tile, ClientData cd)
     ((std::vector<Rect> *) cd)->push_back(r);
     return 0;
 }
-
-// Tiles with their types, collected before anything changes.
-struct selTiles {
-    std::vector<Rect> rects;
-    std::vector<TileType> types;
-};
-
-int selCollectTileFunc(Tile *tile, ClientData cd)
-{
-    selTiles *out = (selTiles *) cd;
-    Rect r;
-    TiToRect(tile, &r);
-    out->rects.push_back(r);
-    out->types.push_back(TiGetType(tile));
-    return 0;
-}
-
-struct selFill {
-    Rect r;             // edit-cell coordinates
-    TileType type;
-};
 
 // The first layer whose layer mask holds the image: the contact it is of.
 TileType selImageToLayer(TileType type)
@@ -94,17 +56,19 @@ void SelectStretch(int dx, int dy)
 
     SelectDelete("stretched");
 
-    std::vector<selMoved> moved;
+    // The moved tiles (root coordinates, after the move) and their planes.
+    std::vector<SelPiece> moved;
+    std::vector<int> planes;
     for (int p = PL_M_HINT; p < DBNumPlanes; p++) {
         if (Select2Def->cd_planes[p] == nullptr) continue;
-        size_t from = moved.size();
         DBSrPaintArea(nullptr, Select2Def->cd_planes[p], &TiPlaneRect, selLayerTypes(),
-                      selCollectMovedFunc, (ClientData) &moved);
-        for (size_t i = from; i < moved.size(); i++) moved[i].plane = p;
+                      selCollectPieceFunc, (ClientData) &moved);
+        planes.resize(moved.size(), p);
     }
 
     // The swept area of every moved tile is cleared on its plane.
-    for (const selMoved &m : moved) {
+    for (size_t i = 0; i < moved.size(); i++) {
+        const SelPiece &m = moved[i];
         Rect r = m.r;
         if (dx > 0) r.r_xbot -= dx;
         if (dx < 0) r.r_xtop -= dx;
@@ -112,21 +76,24 @@ void SelectStretch(int dx, int dy)
         if (dy < 0) r.r_ytop -= dy;
         Rect er;
         GeoTransRect(&RootToEditTransform, &r, &er);
-        DBEraseRectMask(edit, &er, &DBPlaneTypes[m.plane]);
+        DBEraseRectMask(edit, &er, &DBPlaneTypes[planes[i]]);
     }
 
     // Behind each trailing edge with nothing moved behind it, what the
     // edge touched is drawn out over the distance moved.
-    std::vector<selFill> fills;
-    for (const selMoved &m : moved) {
-        if (edit->cd_planes[m.plane] == nullptr) continue;
+    std::vector<SelPiece> fills;
+    for (size_t mi = 0; mi < moved.size(); mi++) {
+        const SelPiece &m = moved[mi];
+        Plane *scratchPlane = Select2Def->cd_planes[planes[mi]];
+        Plane *editPlane = edit->cd_planes[planes[mi]];
+        if (editPlane == nullptr) continue;
         Rect strip = m.r;
         if (dx > 0) strip.r_xtop = (strip.r_xbot -= 1) + 1;
         if (dx < 0) strip.r_xbot = (strip.r_xtop += 1) - 1;
         if (dy > 0) strip.r_ytop = (strip.r_ybot -= 1) + 1;
         if (dy < 0) strip.r_ybot = (strip.r_ytop += 1) - 1;
         std::vector<Rect> gaps;
-        DBSrPaintArea(nullptr, Select2Def->cd_planes[m.plane], &strip, &DBSpaceBits,
+        DBSrPaintArea(nullptr, scratchPlane, &strip, &DBSpaceBits,
                       selCollectRectFunc, (ClientData) &gaps);
         for (Rect piece : gaps) {
             GeoClip(&piece, &strip);
@@ -136,12 +103,12 @@ void SelectStretch(int dx, int dy)
             piece.r_ytop -= dy;
             Rect editPiece;
             GeoTransRect(&RootToEditTransform, &piece, &editPiece);
-            selTiles under;
-            DBSrPaintArea(nullptr, edit->cd_planes[m.plane], &editPiece, selLayerTypes(),
-                          selCollectTileFunc, (ClientData) &under);
-            for (size_t i = 0; i < under.rects.size(); i++) {
+            std::vector<SelPiece> under;
+            DBSrPaintArea(nullptr, editPlane, &editPiece, selLayerTypes(), selCollectPieceFunc,
+                          (ClientData) &under);
+            for (const SelPiece &t : under) {
                 Rect tileRoot;
-                GeoTransRect(&EditToRootTransform, &under.rects[i], &tileRoot);
+                GeoTransRect(&EditToRootTransform, &t.r, &tileRoot);
                 Rect f = piece;
                 GeoClip(&f, &tileRoot);
                 if (f.r_xbot >= f.r_xtop || f.r_ybot >= f.r_ytop) continue;
@@ -151,16 +118,16 @@ void SelectStretch(int dx, int dy)
                 if (dy < 0) f.r_ybot += dy;
                 TileType type = m.type;
                 if (TTMaskHasType(&PlowFixedTypes, type) &&
-                    !TTMaskHasType(&PlowFixedTypes, under.types[i]))
-                    type = under.types[i];
-                selFill fill;
+                    !TTMaskHasType(&PlowFixedTypes, t.type))
+                    type = t.type;
+                SelPiece fill;
                 GeoTransRect(&RootToEditTransform, &f, &fill.r);
                 fill.type = selImageToLayer(type);
                 fills.push_back(fill);
             }
         }
     }
-    for (const selFill &fill : fills) DBPaintRect(edit, &fill.r, fill.type);
+    for (const SelPiece &fill : fills) DBPaintRect(edit, &fill.r, fill.type);
 
     SelectAndCopy2(EditRootDef);
     DBWAreaChanged(edit, &changed, -1, nullptr);
