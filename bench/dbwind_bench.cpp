@@ -14,13 +14,10 @@
 #include <cstdio>
 #include <vector>
 
-#include "layout_bench.h"
-
+#include "benchLayout.h"
 #include "database/database.h"
 #include "dbwind/dbwind.h"
 #include "graphics/graphics.h"
-#include "main/main.h"
-#include "tech/tech.h"
 #include "textio/textio.h"
 #include "tiles/tiles.h"
 #include "undo/undo.h"
@@ -50,9 +47,8 @@ void Setup()
     static bool done = false;
     if (done) return;
     done = true;
-    theWindow = LayoutBenchSetup();
+    theWindow = BenchLayoutStart("NULL");
     DBWclientID->w_redisplay = CountingRedisplay;
-    UndoDisable();
 }
 
 CellDef *NewCell(const char *name)
@@ -98,22 +94,7 @@ CellDef *Arrayed()
 {
     static CellDef *def = [] {
         Setup();
-        leafCell = NewCell("leaf10");
-        for (int i = 0; i < 10; i++) {
-            Rect r = {{2 * i, i % 3}, {2 * i + 1, 12 + i % 5}};
-            DBPaintRect(leafCell, &r, DBTypeFind(kLayers[i % 4]));
-        }
-        Rect lab = {{1, 1}, {1, 1}};
-        DBPutLabel(leafCell, &lab, GEO_NORTH, "in", DBTypeFind("poly"));
-        DBRecomputeCellBbox(leafCell);
-        CellDef *top = NewCell("array1000");
-        CellUse *use = DBCellCreateUse(leafCell, "arr");
-        DBMakeArray(use, &GeoIdentityTransform, 0, 0, 999, 999, 22, 20);
-        DBLinkUseId(use, top);
-        DBPlaceCell(use, top);
-        use->cu_expandMask = ~0;
-        DBRecomputeCellBbox(top);
-        return top;
+        return BenchArray(&leafCell);
     }();
     return def;
 }
@@ -121,14 +102,7 @@ CellDef *Arrayed()
 // Shows the cell, whole or its lower-left hundredth.
 void Show(CellDef *def, bool corner)
 {
-    DBWLoadCellInWindow(theWindow, def->cd_name);
-    Rect view = def->cd_bbox;
-    if (corner) {
-        view.r_xtop = view.r_xbot + (view.r_xtop - view.r_xbot) / 10;
-        view.r_ytop = view.r_ybot + (view.r_ytop - view.r_ybot) / 10;
-    }
-    WindMove(theWindow, &view);
-    WindUpdate();
+    BenchShow(theWindow, def, corner);
 }
 
 int noTile(Tile *, ClientData) { return 0; }

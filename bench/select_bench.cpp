@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "layout_bench.h"
+#include "benchLayout.h"
 
 #include "database/database.h"
 #include "dbwind/dbwind.h"
@@ -26,7 +26,8 @@ WindowRec *theWindow = nullptr;
 
 void Setup()
 {
-    theWindow = LayoutBenchSetup();
+    theWindow = BenchLayoutStart("NULL");
+    if (theWindow == nullptr) exit(1);
     SelectInit();
 }
 

@@ -59,8 +59,14 @@ def box_of(text):
     return kind, tuple(int(v) for v in coords)
 
 
-def read_cell(path):
-    """A cell file: (header lines, {layer: sorted rects}, [uses], [labels])."""
+# The design-rule checker's layers, which it keeps in the cell beside the
+# layout: areas still to check and the errors found.
+CHECKER_LAYERS = ("checkpaint", "checksubcell", "error_p", "error_s", "error_ps")
+
+
+def read_cell(path, checker=False):
+    """A cell file: (header lines, {layer: sorted rects}, [uses], [labels]);
+    the checker's layers only when asked for."""
     with open(path) as f:
         lines = f.read().split("\n")
     assert lines[0] == "zamix", lines
@@ -87,6 +93,7 @@ def read_cell(path):
         else:
             r = line.split()
             assert r[0] == "rect" and len(r) == 5, line
-            paint.setdefault(section, []).append(tuple(int(v) for v in r[1:]))
+            if checker or section not in CHECKER_LAYERS:
+                paint.setdefault(section, []).append(tuple(int(v) for v in r[1:]))
     assert section == "end", "the file does not end with << end >>"
     return header, {k: sorted(v) for k, v in paint.items()}, uses, labels

@@ -438,9 +438,10 @@ class LayoutCommands(ZamixCase):
                       "subcell of the edit cell, so that\n", r.out)
         self.assertIn("xload [cellname]\tload a cell into a window unexpanded\n", r.out)
         self.check_messages([
-            ("drc", 'The engine of the "drc" command is not available in this version.\n'),
+            ("drc", 'No option given in ":drc" command.\n'),
             ("ext", 'The engine of the "extract" command is not available in this version.\n'),
-            ("*plow", 'The engine of the "*plow" command is not available in this version.\n'),
+            ("straighten east",
+             'The engine of the "straighten" command is not available in this version.\n'),
             ("get", 'The "getcell" command is not available in this version.\n'),
             ("wire", 'The "wire" command is not available in this version.\n'),
             ("ge", "That command abbreviation is ambiguous.\n"),

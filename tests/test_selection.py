@@ -8,7 +8,7 @@ import os
 import re
 import unittest
 
-from layouttest import box_of, read_cell, screen_point, window_dumps
+from layouttest import CHECKER_LAYERS, box_of, read_cell, screen_point, window_dumps
 from zamixtest import ZamixCase, program
 
 
@@ -47,8 +47,20 @@ class Selection(ZamixCase):
         return self.cell(name)[1]
 
     def body(self, name):
+        """The file's lines but its timestamps and the design-rule checker's
+        sections (the areas it has still to check are not layout, and undo
+        queues more of them)."""
         with open(os.path.join(self.cwd, name + ".zmx")) as f:
-            return [l for l in f.read().split("\n") if not l.startswith("timestamp ")]
+            lines, checker = [], False
+            for l in f.read().split("\n"):
+                m = re.match(r"^<< (.*) >>$", l)
+                if m:
+                    checker = m.group(1) in CHECKER_LAYERS
+                elif l.startswith("use "):
+                    checker = False
+                if not checker and not l.startswith("timestamp "):
+                    lines.append(l)
+            return lines
 
     def assertUndoRedo(self, before, after, undone, redone):
         """The files saved before the operation and after its undo are the
@@ -245,7 +257,6 @@ class Selection(ZamixCase):
         r = self.run_file(*self.NET, *ops, "select save %s" % name)
         self.assertEqual(r.status, 0, r)
         _, paint, _, _ = self.cell(name)
-        paint.pop("checkpaint", None)
         return paint, r
 
     def test_repeated_clicks_select_chunk_region_net(self):
@@ -301,6 +312,19 @@ class Selection(ZamixCase):
         self.assertEqual(box_of(r.out), ("Edit", (5, 5, 9, 9)))
         self.assertIn('Selected subcell(s):\n    Instance "s1" of cell "small"\n', r.out)
         self.assertIn('Couldn\'t find a cell use named "b2"\n', r.err)
+
+    def test_drc_find_looks_in_the_selected_cell(self):
+        # A metal1 wire too narrow in a subcell placed at (20, 10).
+        self.write("leaf.zmx", "zamix\ntech scmos\ntimestamp 5\n<< metal1 >>\nrect 0 0 1 8\n"
+                   "<< end >>\n")
+        self.write("top.zmx", "zamix\ntech scmos\ntimestamp 6\nuse leaf l1\ntimestamp 5\n"
+                   "transform 1 0 20 0 1 10\nbox 0 0 1 8\n<< end >>\n")
+        r = self.run_file("drc check", "drc catchup", "select cell l1", "drc find", "box",
+                          "select clear", "drc find", args=("top",))
+        self.assertIn("Selected cell is leaf (l1)\nError area #1:\n", r.out)
+        # The box is on the error in the root's coordinates.
+        self.assertEqual(box_of(r.out)[1][1::2], (10, 18), r)
+        self.assertIn("There are no errors in top.\n", r.out)
 
     def test_select_options_and_messages(self):
         r = self.run_file(*self.NET, "select foo bar", "select clear x", "select area a b",

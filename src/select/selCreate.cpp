@@ -52,9 +52,6 @@ void SelectInit()
     selMakeCell("__SELECT2__", &Select2Def, &Select2Use);
     UndoEnable();
     selUndoInit();
-    // Until plowing reads its section, the contacts are the fixed-width
-    // layers, as they are after any plowing section.
-    if (TTMaskIsZero(&PlowFixedTypes)) PlowFixedTypes = DBContactBits;
 }
 
 // ---- shared steps ----

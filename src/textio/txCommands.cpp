@@ -197,6 +197,15 @@ void TxDelete1InputDevice(int fd)
     txFindMaxFd();
 }
 
+// Whether an input device has something to read now.
+static bool txInputWaiting()
+{
+    if (txMaxFd < 0) return false;
+    fd_set ready = txInputDescriptors;
+    struct timeval zero = {0, 0};
+    return select(txMaxFd + 1, &ready, nullptr, nullptr, &zero) > 0;
+}
+
 bool TxGetInputEvent(bool block, bool stopOnResize)
 {
     if (txMaxFd < 0) {
@@ -541,12 +550,15 @@ void TxDispatch(FILE *f)
             }
             if (!SigWindowResized && queue.dq_size == 0) {
                 if (txCheckerPending()) {
+                    // Input must stop the checker from the moment its prompt
+                    // shows, also input that came after the last look.
+                    SigInputArrived = 0;
+                    SigInterruptPending = 0;
+                    SigInterruptOnInput = 1;
+                    if (txInputWaiting()) SigInterruptPending = 1;
                     TxSetPrompt(']');
                     TxPrompt();
                     txStartInput();
-                    SigInputArrived = 0;
-                    SigInterruptOnInput = 1;
-                    SigInterruptPending = 0;
                     (*txChecker.txc_run)(txCheckerCd);
                     TxUnPrompt();
                     SigInputArrived = 0;
