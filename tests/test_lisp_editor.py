@@ -137,11 +137,31 @@ class EditorQueries(ZamixCase):
             "getlabel",
         ])
         self.assertIn("getpaint: invalid layer specification\n", out[0])
-        self.assertTrue(out[1].startswith("getselpaint: no selection presentStack trace:\n"),
-                        out[1])
+        # The selection cell always exists: with nothing selected it is empty.
+        self.assertEqual(out[1], "()\n")
         self.assertTrue(out[2].startswith("Usage: (getbox)\n"), out[2])
         self.assertEqual(out[3], "()\n")
         self.assertTrue(out[4].startswith("Usage: (getlabel str)\n"), out[4])
+
+    def test_selection_queries_read_the_selection(self):
+        # Paint and a label selected through the box; the queries give what
+        # the selection holds, in the order the searches meet it.
+        lines = [
+            "box 0 0 20 10", "paint m1", "box 30 0 40 10", "paint poly",
+            "box 2 2 4 4", "label sel", "box 32 2 34 4", "label out",
+            "box 0 0 25 10", "select area",
+            "getselpaint \"m1,poly\"", "getselpaint \"poly\"",
+            "getsellabel \"*\"", "getsellabel \"o*\"",
+            "select clear", "getselpaint \"m1\"",
+        ]
+        r, out = self.outputs(lines)
+        self.assertEqual(r.err, "", r)
+        q = dict(zip(lines, out))
+        self.assertEqual(parse(q["getselpaint \"m1,poly\""]), [["m1", 0, 0, 20, 10]])
+        self.assertEqual(parse(q["getselpaint \"poly\""]), [])
+        self.assertEqual(parse(q["getsellabel \"*\""]), [["sel", "m1", 2, 2, 4, 4]])
+        self.assertEqual(parse(q["getsellabel \"o*\""]), [])
+        self.assertEqual(parse(q["getselpaint \"m1\""]), [])
 
     def test_with_the_box_in_several_windows_the_cursor_chooses(self):
         # Windows 0 and 1 show the box's cell, window 2 another cell.

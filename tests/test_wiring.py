@@ -10,7 +10,7 @@ import termios
 import time
 import unittest
 
-from layouttest import box_of, read_cell, screen_point, window_dumps
+from layouttest import box_of, read_cell, screen_point, surface_point, window_dumps
 from zamixtest import ZamixCase, program
 
 # A cell whose two specks of pad (a layer without rules) make the window show (-21, -18) to
@@ -38,6 +38,20 @@ class Wiring(ZamixCase):
     def at(self, x, y, command):
         """A command with the cursor at root point (x, y)."""
         return ":setpoint %d %d\n:%s\n" % (screen_point(self.w, x, y) + (command,))
+
+    def at_square(self, x, y, command):
+        """A command at a pixel that is near the point (x, y) and inside the
+        unit square whose lower-left corner that is."""
+        w, (sx, sy, _, _) = self.w, self.w["Surface area"]
+        def unit(pixel, origin, low):
+            return (pixel * 4096 - origin) // w["Scale"] + low
+        px0, py0 = screen_point(w, x, y)
+        for px in range(px0 - 3, px0 + 4):
+            for py in range(py0 - 3, py0 + 4):
+                if (surface_point(w, px, py) == (x, y) and unit(px, w["Origin"][0], sx) == x
+                        and unit(py, w["Origin"][1], sy) == y):
+                    return ":setpoint %d %d\n:%s\n" % (px, py, command)
+        raise AssertionError("no pixel in the square at (%d, %d)" % (x, y))
 
     def run_lines(self, *lines):
         text = "".join(l if l.startswith(":") else ":%s\n" % l for l in lines)
@@ -71,6 +85,37 @@ class Wiring(ZamixCase):
             "metal2": [(21, 28, 40, 31)],
         })
         self.assertEqual((uses, labels), ([], []))
+
+    def test_pick_from_the_cursor(self):
+        # A 3-wide metal1 strip with poly crossing it, and a 4-wide metal2
+        # strip.  The box is 3 x 3 (odd: around the cursor's unit square) or
+        # 4 x 4 (even: from half the width below and left), kept inside the
+        # strip; the box's material becomes the selection.
+        self.write("c.zmx", FRAME.replace("<< end >>", "<< polysilicon >>\nrect 20 -5 22 10\n"
+                                          "<< metal1 >>\nrect 0 0 30 3\n<< metal2 >>\n"
+                                          "rect 0 20 30 24\n<< end >>"))
+        cases = [
+            ((10, 1), "Using metal1 wires 3 units wide.\n", (9, 0, 12, 3)),
+            ((0, 2), "Using metal1 wires 3 units wide.\n", (0, 0, 3, 3)),
+            ((10, 21), "Using metal2 wires 4 units wide.\n", (8, 20, 12, 24)),
+            ((29, 20), "Using metal2 wires 4 units wide.\n", (26, 20, 30, 24)),
+        ]
+        for (x, y), said, box in cases:
+            with self.subTest(point=(x, y)):
+                r = self.run_lines(self.at_square(x, y, "wire type"), "box",
+                                   "select save picked%d_%d" % (x, y))
+                self.assertEqual(r.err, "", r)
+                self.assertIn(said, r.out)
+                self.assertEqual(box_of(r.out), ("Edit", box))
+                layer = said.split()[1]
+                self.assertEqual(self.cell("picked%d_%d" % (x, y))[1][layer], [box])
+        # Over poly and metal1 at once, picks alternate between the two; a
+        # leg then takes the width of the last pick.
+        r = self.run_lines(*[self.at_square(21, 1, "wire type")] * 3, self.at(21, 30, "wire leg"),
+                           "save alt")
+        self.assertEqual(r.out.count("Using polysilicon wires 2 units wide.\n"), 2, r)
+        self.assertEqual(r.out.count("Using metal1 wires 3 units wide.\n"), 1, r)
+        self.assertEqual(self.cell("alt")[1]["polysilicon"], [(20, -5, 22, 30)])
 
     def test_the_default_contacts_keep_the_rules(self):
         # Poly to metal1 to metal2 to metal3 at each layer's least width,

@@ -13,12 +13,6 @@
 #include "textio/textio.h"
 #include "utils/utils.h"
 
-CellUse *cmdSelectedCell(Transform *)
-{
-    // Nothing can be selected until the selection is built.
-    return nullptr;
-}
-
 // ---- extract ----
 
 static const char *const cmdExtractOption[] = {
@@ -188,7 +182,7 @@ void CmdExtract(WindowRec *w, TxCommand *cmd)
     case EXT_CELL:
     case EXT_PARENTS:
     case EXT_SHOWPARENTS:
-        if (cmdSelectedCell(nullptr) == nullptr) {
+        if (CmdGetSelectedCell(nullptr) == nullptr) {
             TxError("No cell selected\n");
             return;
         }
@@ -337,7 +331,7 @@ static const char *const cmdExtTestOption[] = {
 void CmdExtractTest(WindowRec *, TxCommand *cmd)
 {
     if (cmd->tx_argc == 1) {
-        if (cmdSelectedCell(nullptr) == nullptr) {
+        if (CmdGetSelectedCell(nullptr) == nullptr) {
             TxError("No cell selected\n");
             return;
         }

@@ -5,6 +5,7 @@
 
 #include "dbwind/dbwind.h"
 #include "lisp/lisp.h"
+#include "select/select.h"
 #include "windows/windows.h"
 
 static void cmdLispState(LispEditorState *state, ClientData)
@@ -14,8 +15,7 @@ static void cmdLispState(LispEditorState *state, ClientData)
     state->ls_rootToEdit = RootToEditTransform;
     state->ls_boxRoot = nullptr;
     DBWGetBox(&state->ls_boxRoot, &state->ls_box);
-    // The selection is not built yet: there is never one.
-    state->ls_selectUse = nullptr;
+    state->ls_selectUse = SelectUse;
 }
 
 static void cmdLispWindow(WindowRec *w, LispLayoutWindow *win)
