@@ -35,6 +35,9 @@ void grResetStyleTables()
     grNumRects = 0;
 }
 
+// The longest line of a display styles file.
+#define GR_STYLE_LINE_MAX 199
+
 // Fill names in the order of the GR_FILL_* numbers.
 static const char *const grFillNames[] = {"solid", "cross", "outline", "stipple", "grid"};
 
@@ -111,15 +114,26 @@ int GrLoadStyles(const char *techStyle, const char *path, const char *libPath)
     // line of blanks, names a section.
     enum { HEADER, STYLES, STIPPLES, SKIP } section = HEADER;
     bool failed = false;
-    char line[200];
-    while (fgets(line, sizeof line, f) != nullptr) {
+    bool haveStyles = false;
+    char *buf = nullptr;
+    size_t cap = 0;
+    ssize_t len;
+    while ((len = getline(&buf, &cap, f)) >= 0) {
+        const char *line = buf;
         if (line[0] == '#') continue;
+        // Lines hold at most 199 characters: a longer one (a long remark)
+        // is left out whole rather than read in pieces.
+        if (len - (len > 0 && line[len - 1] == '\n') > GR_STYLE_LINE_MAX) {
+            TxError("Line of more than %d characters in .dstyle file ignored.\n",
+                    GR_STYLE_LINE_MAX);
+            continue;
+        }
         if (grBlankLine(line)) {
             section = HEADER;
             continue;
         }
         if (section == HEADER) {
-            char word[200];
+            char word[GR_STYLE_LINE_MAX + 1];
             int planes = 8;
             int n = sscanf(line, "%199s %d", word, &planes);
             if (strcmp(word, "display_styles") == 0) {
@@ -127,12 +141,14 @@ int GrLoadStyles(const char *techStyle, const char *path, const char *libPath)
                 if (planes < 1 || planes > 8) {
                     // Further lines would be read against a wrong plane mask.
                     TxError("Bad number of bit planes in .dstyle file: %d\n", planes);
+                    free(buf);
                     fclose(f);
                     return -1;
                 }
                 grNumBitPlanes = planes;
                 grBitPlaneMask = (1 << planes) - 1;
                 section = STYLES;
+                haveStyles = true;
             } else if (strcmp(word, "stipples") == 0) {
                 section = STIPPLES;
             } else {
@@ -150,6 +166,13 @@ int GrLoadStyles(const char *techStyle, const char *path, const char *libPath)
             TxError("Style line contained format error: %s", line);
             failed = true;
         }
+    }
+    free(buf);
+    // An empty file, another kind of file or a directory of that name would
+    // leave every style blank.
+    if (!haveStyles) {
+        TxError("No display_styles section in display styles file \"%s\"\n", name);
+        failed = true;
     }
     if (fclose(f) != 0) TxError("Could not close styles file.\n");
     return failed ? -1 : 0;
@@ -307,9 +330,12 @@ void GrFreeGlyphs(GrGlyphs *glyphs)
     freeZamix(glyphs);
 }
 
-// Glyph sizes beyond these are taken for a damaged file.
+// Glyph sizes beyond these are taken for a damaged file: each limit, and
+// the pixels of all glyphs together (a few MB), checked before anything is
+// allocated.
 #define GR_MAX_GLYPH_SIDE 1024
 #define GR_MAX_GLYPHS 4096
+#define GR_MAX_GLYPH_PIXELS (1 << 22)
 
 static GrGlyphs *grNewGlyphs(int num, int width, int height)
 {
@@ -368,7 +394,8 @@ bool GrReadGlyphs(const char *name, const char *path, const char *libPath, GrGly
         if (list == nullptr) {
             if (sscanf(line.c_str(), "size %d %d %d", &num, &width, &height) != 3
                 || num < 0 || num > GR_MAX_GLYPHS || width < 1 || width > GR_MAX_GLYPH_SIDE
-                || height < 1 || height > GR_MAX_GLYPH_SIDE) {
+                || height < 1 || height > GR_MAX_GLYPH_SIDE
+                || (long long) num * width * height > GR_MAX_GLYPH_PIXELS) {
                 TxError("Format error in  file '%s'\n", file.c_str());
                 ok = false;
                 break;

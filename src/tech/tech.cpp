@@ -12,6 +12,7 @@ TechSection techSectionTable[TECH_MAXSECTIONS];
 int techSectionNum = 0;
 TechSection *techCurrentSection = nullptr;
 int techLineNumber = 0;
+bool techLineCut = false;
 char *techFileName = nullptr;
 static char *const *techSystemPath = nullptr;
 
@@ -120,10 +121,12 @@ static inline bool techIsBlank(int c)
 
 // Reads one logical line into line (at most size - 1 characters), joining
 // physical lines that end in backslash-newline.  What does not fit is
-// dropped up to the end of the logical line.  Returns FALSE at the end of
-// the file when nothing was read.
+// dropped up to the end of the logical line, and techLineCut tells so
+// (a comment may be of any length).  Returns FALSE at the end of the file
+// when nothing was read.
 static bool techReadLine(char *line, int size, FILE *file)
 {
+    techLineCut = false;
     int c = getc_unlocked(file);
     if (c == EOF)
         return false;
@@ -151,7 +154,10 @@ static bool techReadLine(char *line, int size, FILE *file)
             line[n++] = (char)c;
         } else if (!truncated) {
             truncated = true;
-            TechError("long line truncated\n");
+            if (line[0] != '#') {
+                TechError("long line truncated\n");
+                techLineCut = true;
+            }
         }
         last = c;
         c = getc_unlocked(file);
@@ -252,6 +258,21 @@ bool TechLoad(const char *techName)
     char *argv[TECH_MAXWORDS];
     int argc;
     while ((argc = techGetTokens(line, sizeof line, file, argv)) >= 0) {
+        if (techLineCut) {
+            // Its last word may have been cut into another valid one (ndc
+            // into nd): a cut line is never used.
+            result = false;
+            if (skipping)
+                continue;
+            if (techCurrentSection != nullptr) {
+                badSections |= techCurrentSection->ts_thisSect;
+                continue;
+            }
+            // A section header cut short: what follows is not known.
+            techSkipNotice();
+            skipping = true;
+            continue;
+        }
         if (skipping || techCurrentSection != nullptr) {
             if (argc == 1 && strcmp(argv[0], "end") == 0) {
                 TechSection *ts = techCurrentSection;
@@ -287,6 +308,25 @@ bool TechLoad(const char *techName)
         if (ts == nullptr) {
             TechError("Unrecognized section name: %s\n", argv[0]);
             techSkipNotice();
+            skipping = true;
+            continue;
+        }
+        // Sections read since depend on what this one defined (the paint
+        // tables on the types): reading it again would leave them pointing
+        // at what no longer exists.
+        int dependents = 0;
+        for (int i = 0; i < techSectionNum; i++)
+            if ((sectionsRead & techSectionTable[i].ts_thisSect)
+                && (techSectionTable[i].ts_prevSects & ts->ts_thisSect))
+                dependents |= techSectionTable[i].ts_thisSect;
+        if (dependents != 0) {
+            TechError("Section %s appears again after sections that depend on it:\n",
+                      ts->ts_name);
+            for (int i = 0; i < techSectionNum; i++)
+                if (dependents & techSectionTable[i].ts_thisSect)
+                    TxError("\t\t%s\n", techSectionTable[i].ts_name);
+            techSkipNotice();
+            result = false;
             skipping = true;
             continue;
         }
