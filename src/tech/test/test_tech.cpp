@@ -261,6 +261,17 @@ INSTANTIATE_TEST_SUITE_P(
                   "Section \"types\" was missing from FILE.\n",
                   "Section \"mzrouter\" was missing from FILE.\n",
                   "Section \"drc\" was missing from FILE.\n"}},
+        // Sections read since depend on what the repeated one defined.
+        LoadCase{"againlate",
+                 false,
+                 {"FILE: line 16: section (none):\n\tSection types appears again after sections "
+                  "that depend on it:\n\t\tdrc\n[Skipping to \"end\"]\n",
+                  "FILE: line 19: section (none):\n\tSection planes appears again after sections "
+                  "that depend on it:\n\t\ttypes\n[Skipping to \"end\"]\n"}},
+        LoadCase{"cutline",
+                 false,
+                 {"FILE: line 11: section types:\n\tlong line truncated\n",
+                  "The following sections of FILE contained errors:\n    types\n"}},
         LoadCase{"nosuch",
                  false,
                  {"Could not find file 'nosuch.tech27' in any of these directories:\n"
@@ -313,6 +324,21 @@ TEST_F(TechLoadTest, SectionReadTwiceRunsItsProceduresTwice)
     }
     EXPECT_EQ(inits, 2);
     EXPECT_EQ(finals, 2);
+}
+
+// A cut line may still read as a valid one (a last word ndc cut to nd):
+// it never reaches the clients; the long comment before it is skipped.
+TEST_F(TechLoadTest, CutLineIsNeverUsed)
+{
+    callLog.clear();
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(TechLoad("cutline"));
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err.find("line 9"), std::string::npos) << err;
+    std::vector<std::string> types;
+    for (const std::string &call : callLog)
+        if (call.rfind("types:", 0) == 0) types.push_back(call);
+    EXPECT_EQ(types, (std::vector<std::string>{"types:active|ndiff", "types:active|pdiff"}));
 }
 
 TEST_F(TechLoadTest, FileFoundInTheWorkingDirectoryFirst)
