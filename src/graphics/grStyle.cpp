@@ -7,6 +7,7 @@
 #include <string>
 
 #include "graphics/grInt.h"
+#include "signals/signals.h"
 #include "textio/textio.h"
 
 GrDisplayStyle GrDisplayStyles[GR_NUM_STYLES];
@@ -40,6 +41,33 @@ void grResetStyleTables()
 
 // Fill names in the order of the GR_FILL_* numbers.
 static const char *const grFillNames[] = {"solid", "cross", "outline", "stipple", "grid"};
+
+// ---- reading lines ----
+
+enum { GR_LINE_EOF, GR_LINE_WHOLE, GR_LINE_LONG, GR_LINE_STOPPED };
+
+// Reads one line into text, at most max characters of it and then its
+// newline when it has one; the rest of a longer line is read and dropped
+// (GR_LINE_LONG).  Dropping it heeds the interrupt (GR_LINE_STOPPED) and the
+// terminate signal: a file without newlines must not hold the program.
+static int grReadLine(FILE *f, std::string *text, size_t max)
+{
+    text->clear();
+    bool longer = false;
+    int c;
+    while ((c = getc(f)) != EOF && c != '\n') {
+        if (text->size() < max) {
+            text->push_back((char) c);
+            continue;
+        }
+        longer = true;
+        SigCheckTerminate();
+        if (SigInterruptPending) return GR_LINE_STOPPED;
+    }
+    if (c == EOF && text->empty() && !longer) return GR_LINE_EOF;
+    if (c == '\n') text->push_back('\n');
+    return longer ? GR_LINE_LONG : GR_LINE_WHOLE;
+}
 
 // ---- display styles ----
 
@@ -115,15 +143,19 @@ int GrLoadStyles(const char *techStyle, const char *path, const char *libPath)
     enum { HEADER, STYLES, STIPPLES, SKIP } section = HEADER;
     bool failed = false;
     bool haveStyles = false;
-    char *buf = nullptr;
-    size_t cap = 0;
-    ssize_t len;
-    while ((len = getline(&buf, &cap, f)) >= 0) {
-        const char *line = buf;
+    std::string text;
+    int end;
+    while ((end = grReadLine(f, &text, GR_STYLE_LINE_MAX)) != GR_LINE_EOF) {
+        if (end == GR_LINE_STOPPED) {
+            TxError("Reading of display styles file \"%s\" interrupted.\n", name);
+            failed = true;
+            break;
+        }
+        const char *line = text.c_str();
         if (line[0] == '#') continue;
         // Lines hold at most 199 characters: a longer one (a long remark)
         // is left out whole rather than read in pieces.
-        if (len - (len > 0 && line[len - 1] == '\n') > GR_STYLE_LINE_MAX) {
+        if (end == GR_LINE_LONG) {
             TxError("Line of more than %d characters in .dstyle file ignored.\n",
                     GR_STYLE_LINE_MAX);
             continue;
@@ -141,7 +173,6 @@ int GrLoadStyles(const char *techStyle, const char *path, const char *libPath)
                 if (planes < 1 || planes > 8) {
                     // Further lines would be read against a wrong plane mask.
                     TxError("Bad number of bit planes in .dstyle file: %d\n", planes);
-                    free(buf);
                     fclose(f);
                     return -1;
                 }
@@ -167,7 +198,6 @@ int GrLoadStyles(const char *techStyle, const char *path, const char *libPath)
             failed = true;
         }
     }
-    free(buf);
     // An empty file, another kind of file or a directory of that name would
     // leave every style blank.
     if (!haveStyles) {
@@ -386,10 +416,15 @@ bool GrReadGlyphs(const char *name, const char *path, const char *libPath, GrGly
     int glyph = 0, row = 0;  // the next row to fill
     bool ok = true;
 
-    char *buf = nullptr;
-    size_t cap = 0;
-    while (getline(&buf, &cap, f) >= 0) {
-        std::string line = buf;
+    std::string line;
+    int end;
+    // A row needs two characters a pixel; what follows is never read.
+    while ((end = grReadLine(f, &line, 2 * GR_MAX_GLYPH_SIDE + 2)) != GR_LINE_EOF) {
+        if (end == GR_LINE_STOPPED) {
+            TxError("Reading of glyph file '%s' interrupted.\n", file.c_str());
+            ok = false;
+            break;
+        }
         if (grSkippedGlyphLine(line)) continue;
         if (list == nullptr) {
             if (sscanf(line.c_str(), "size %d %d %d", &num, &width, &height) != 3
@@ -445,7 +480,6 @@ bool GrReadGlyphs(const char *name, const char *path, const char *libPath, GrGly
             row = height - 1;
         }
     }
-    free(buf);
 
     if (ok && (list == nullptr || glyph < num)) {
         TxError("Unexpected end of file in file '%s'\n", file.c_str());

@@ -5,6 +5,7 @@
 #include <cstdarg>
 #include <cstring>
 
+#include "signals/signals.h"
 #include "textio/textio.h"
 #include "utils/utils.h"
 
@@ -13,6 +14,8 @@ int techSectionNum = 0;
 TechSection *techCurrentSection = nullptr;
 int techLineNumber = 0;
 bool techLineCut = false;
+// An interrupt stopped the reading of the file.
+static bool techInterrupted = false;
 char *techFileName = nullptr;
 static char *const *techSystemPath = nullptr;
 
@@ -152,11 +155,19 @@ static bool techReadLine(char *line, int size, FILE *file)
         }
         if (n < size - 1) {
             line[n++] = (char)c;
-        } else if (!truncated) {
-            truncated = true;
-            if (line[0] != '#') {
-                TechError("long line truncated\n");
-                techLineCut = true;
+        } else {
+            if (!truncated) {
+                truncated = true;
+                if (line[0] != '#') {
+                    TechError("long line truncated\n");
+                    techLineCut = true;
+                }
+            }
+            // The rest of a line without end would be dropped for ever.
+            SigCheckTerminate();
+            if (SigInterruptPending) {
+                techInterrupted = true;
+                break;
             }
         }
         last = c;
@@ -215,7 +226,7 @@ int techGetTokens(char *line, int size, FILE *file, char *argv[])
     if (size < 2)
         return -1;
     for (;;) {
-        if (!techReadLine(line, size, file))
+        if (techInterrupted || !techReadLine(line, size, file))
             return -1;
         if (line[0] == '#')
             continue;
@@ -236,6 +247,7 @@ bool TechLoad(const char *techName)
 {
     techLineNumber = 0;
     techCurrentSection = nullptr;
+    techInterrupted = false;
 
     char *fullName = nullptr;
     const char *systemPath = techSystemPath != nullptr ? *techSystemPath : nullptr;
@@ -347,6 +359,10 @@ bool TechLoad(const char *techName)
                 (*tc->tc_init)();
     }
 
+    if (techInterrupted) {
+        TxError("Reading of %s interrupted.\n", techFileName);
+        result = false;
+    }
     if (badSections != 0) {
         TxError("The following sections of %s contained errors:\n", techFileName);
         for (int i = 0; i < techSectionNum; i++)

@@ -7,8 +7,10 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <unistd.h>
 
 #include "grRecorder.h"
+#include "signals/signals.h"
 
 namespace {
 
@@ -197,6 +199,27 @@ TEST_F(FileTest, LongStyleLinesAreSkippedWhole)
     EXPECT_EQ(err, "Line of more than 199 characters in .dstyle file ignored.\n");
     EXPECT_EQ(grStyleOfChar['a'], 0);
     EXPECT_EQ(grStyleOfChar['b'], 2);
+}
+
+// A file without newlines (here /dev/zero) is read only until an
+// interrupt: dropping the rest of its first line heeds it.
+TEST_F(FileTest, EndlessLinesStopAtAnInterrupt)
+{
+    ASSERT_EQ(symlink("/dev/zero", (dir + "/z.7bit.dstyle5").c_str()), 0);
+    ASSERT_EQ(symlink("/dev/zero", (dir + "/z.glyphs").c_str()), 0);
+    SigInterruptPending = 1;
+    int result;
+    std::string err = errorsOf([&] { result = GrLoadStyles("z", dir.c_str(), nullptr); });
+    EXPECT_EQ(result, -1);
+    EXPECT_EQ(err.find("Reading of display styles file \"z.7bit.dstyle5\" interrupted.\n"), 0u)
+        << err;
+    GrGlyphs *gl = nullptr;
+    bool ok = true;
+    err = errorsOf([&] { ok = GrReadGlyphs("z", dir.c_str(), nullptr, &gl); });
+    SigInterruptPending = 0;
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(gl, nullptr);
+    EXPECT_EQ(err, "Reading of glyph file '" + dir + "/z.glyphs' interrupted.\n");
 }
 
 TEST_F(FileTest, StylesFileMissing)

@@ -10,6 +10,7 @@
 
 #include <unistd.h>
 
+#include "signals/signals.h"
 #include "tech/techInt.h"
 
 // The system path the reader searches after "." (start-up's setting,
@@ -341,28 +342,56 @@ TEST_F(TechLoadTest, CutLineIsNeverUsed)
     EXPECT_EQ(types, (std::vector<std::string>{"types:active|ndiff", "types:active|pdiff"}));
 }
 
-TEST_F(TechLoadTest, FileFoundInTheWorkingDirectoryFirst)
+// Loads the technology name with only the file made by place (given the
+// file's path) in a fresh working directory; what it printed on standard
+// error.
+template <class Place> std::string loadInFreshDirectory(const char *name, bool *ok, Place place)
 {
     char tmpl[] = "/tmp/techtestXXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    EXPECT_NE(mkdtemp(tmpl), nullptr);
     std::string dir = tmpl;
-    char cwdBuf[4096];
-    ASSERT_NE(getcwd(cwdBuf, sizeof cwdBuf), nullptr);
-    std::string cwd = cwdBuf;
-    FILE *f = fopen((dir + "/good.tech27").c_str(), "w");
-    fputs("tech\nlocal\nend\n", f);
-    fclose(f);
-    ASSERT_EQ(chdir(dir.c_str()), 0);
-    callLog.clear();
+    std::string path = dir + "/" + name + ".tech27";
+    char cwd[4096];
+    EXPECT_NE(getcwd(cwd, sizeof cwd), nullptr);
+    place(path);
+    EXPECT_EQ(chdir(dir.c_str()), 0);
     testing::internal::CaptureStderr();
-    EXPECT_FALSE(TechLoad("good"));   // only the tech section is there
+    *ok = TechLoad(name);
     std::string err = testing::internal::GetCapturedStderr();
-    ASSERT_EQ(chdir(cwd.c_str()), 0);
+    EXPECT_EQ(chdir(cwd), 0);
+    remove(path.c_str());
+    rmdir(dir.c_str());
+    return err;
+}
+
+// A technology file without newlines (here /dev/zero) is read only until
+// an interrupt, and does not load.
+TEST_F(TechLoadTest, EndlessLineStopsAtAnInterrupt)
+{
+    SigInterruptPending = 1;
+    bool ok;
+    std::string err = loadInFreshDirectory("zero", &ok, [](const std::string &path) {
+        EXPECT_EQ(symlink("/dev/zero", path.c_str()), 0);
+    });
+    SigInterruptPending = 0;
+    EXPECT_FALSE(ok);
+    EXPECT_NE(err.find("Reading of zero.tech27 interrupted.\n"), std::string::npos) << err;
+}
+
+TEST_F(TechLoadTest, FileFoundInTheWorkingDirectoryFirst)
+{
+    callLog.clear();
+    bool ok;
+    std::string err = loadInFreshDirectory("good", &ok, [](const std::string &path) {
+        FILE *f = fopen(path.c_str(), "w");
+        fputs("tech\nlocal\nend\n", f);
+        fclose(f);
+    });
+    EXPECT_FALSE(ok);   // only the tech section is there
+    ASSERT_GE(callLog.size(), 2u);
     EXPECT_EQ(callLog[1], "tech:local");
     EXPECT_NE(err.find("Section \"planes\" was missing from good.tech27.\n"), std::string::npos)
         << err;
-    remove((dir + "/good.tech27").c_str());
-    rmdir(dir.c_str());
 }
 
 TEST(TechSections, ThirtyThreeSectionsDoNotFit)
