@@ -354,6 +354,8 @@ struct TreeContext {
 // The cell table and definitions.
 void DBCellTableInit(void);
 CellDef *DBCellFindDef(const char *name);
+// The definition made with that serial, or none once it is deleted.
+CellDef *DBCellFindBySerial(uint64_t serial);
 CellDef *DBCellCreateDef(const char *name, const char *fileName);
 bool DBCellRenameDef(CellDef *def, const char *newName);
 bool DBCellDeleteDef(CellDef *def);

@@ -20,6 +20,10 @@ int grNumBitPlanes = 8;
 int grBitPlaneMask = 0377;
 int grStyleOfChar[128];
 
+char grStylesName[101] = "";
+char *grStylesPath = nullptr;
+char *grStylesLibPath = nullptr;
+
 void grResetStyleTables()
 {
     memset(GrDisplayStyles, 0, sizeof GrDisplayStyles);
@@ -34,6 +38,9 @@ void grResetStyleTables()
     memset(grStyleOfChar, 0, sizeof grStyleOfChar);
     grCurStyle = GrCurrentStyle{0, 0, 0, GR_FILL_SOLID, 0, false};
     grNumRects = 0;
+    grStylesName[0] = '\0';
+    StrDup(&grStylesPath, nullptr);
+    StrDup(&grStylesLibPath, nullptr);
 }
 
 // The longest line of a display styles file.
@@ -128,6 +135,14 @@ static bool grStippleLine(const char *line)
 
 int GrLoadStyles(const char *techStyle, const char *path, const char *libPath)
 {
+    // The arguments may be these very copies.
+    if (techStyle != grStylesName)
+        snprintf(grStylesName, sizeof grStylesName, "%s", techStyle);
+    if (path != grStylesPath)
+        StrDup(&grStylesPath, path);
+    if (libPath != grStylesLibPath)
+        StrDup(&grStylesLibPath, libPath);
+
     for (int i = 0; i < 128; i++) grStyleOfChar[i] = 0;
 
     char name[256];

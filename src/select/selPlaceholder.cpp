@@ -15,3 +15,7 @@ void SelectInit()
 {
     DBSetSelectionProc(selSelectionProc, nullptr);
 }
+
+void SelectClear()
+{
+}

@@ -223,9 +223,17 @@ static void txAddEndOfInput()
     TxAddEvent(event);
 }
 
+// Whether an input device has something to read now.
+static bool txInputWaiting()
+{
+    if (txMaxFd < 0) return false;
+    fd_set ready = txInputDescriptors;
+    struct timeval zero = {0, 0};
+    return select(txMaxFd + 1, &ready, nullptr, nullptr, &zero) > 0;
+}
+
 bool TxGetInputEvent(bool block, bool stopOnResize)
 {
-
     // The terminate and window-size signals are blocked from the test of
     // their flags until the wait starts, so that neither can slip in
     // between and leave the wait sleeping.
@@ -600,12 +608,15 @@ void TxDispatch(FILE *f)
             }
             if (!SigWindowResized && queue.dq_size == 0) {
                 if (txCheckerPending()) {
+                    // Input must stop the checker from the moment its prompt
+                    // shows, also input that came after the last look.
+                    SigInputArrived = 0;
+                    SigInterruptPending = 0;
+                    SigInterruptOnInput = 1;
+                    if (txInputWaiting()) SigInterruptPending = 1;
                     TxSetPrompt(']');
                     TxPrompt();
                     txStartInput();
-                    SigInputArrived = 0;
-                    SigInterruptOnInput = 1;
-                    SigInterruptPending = 0;
                     (*txChecker.txc_run)(txCheckerCd);
                     TxUnPrompt();
                     SigInputArrived = 0;

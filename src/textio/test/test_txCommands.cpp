@@ -625,14 +625,21 @@ TEST_F(TxCommands, TerminalLoopRunsCommandsChecksInBackgroundAndEndsAtEof)
             int p[2];
             if (pipe(p) != 0) _exit(3);
             TxAdd1InputDevice(p[0], pipeKeys, nullptr);
+            static int writeEnd;
+            writeEnd = p[1];
             txdSetDrcWork(2);
-            txdDrcHook = [] { fprintf(stderr, "[check]"); };
+            // The input ends once the checks are done: an end of input
+            // already waiting would keep the checker from starting.
+            txdDrcHook = [] {
+                static int n = 0;
+                fprintf(stderr, "[check]");
+                if (++n == 2) close(writeEnd);
+            };
             txdEvaluateHook = [](int argc, char **argv, bool fileMode) {
                 fprintf(stderr, "EVAL %d %s %d\n", argc, argv[0], fileMode);
             };
             const char input[] = ":paint m1;box\n";
             if (write(p[1], input, sizeof input - 1) < 0) _exit(3);
-            close(p[1]);
             TxDispatch(nullptr);
             _exit(4);
         },

@@ -1,0 +1,59 @@
+// commands: what the files of the layout command module share.
+#pragma once
+
+#include "commands/commands.h"
+#include "dbwind/dbwind.h"
+
+// The handlers of the rows built here.
+void CmdAddPath(WindowRec *w, TxCommand *cmd);
+void CmdBox(WindowRec *w, TxCommand *cmd);
+void CmdCorner(WindowRec *w, TxCommand *cmd);
+void CmdErase(WindowRec *w, TxCommand *cmd);
+void CmdExpand(WindowRec *w, TxCommand *cmd);
+void CmdFill(WindowRec *w, TxCommand *cmd);
+void CmdFindBox(WindowRec *w, TxCommand *cmd);
+void CmdFindLabel(WindowRec *w, TxCommand *cmd);
+void CmdFlush(WindowRec *w, TxCommand *cmd);
+void CmdGoto(WindowRec *w, TxCommand *cmd);
+void CmdGrid(WindowRec *w, TxCommand *cmd);
+void CmdLabel(WindowRec *w, TxCommand *cmd);
+void CmdLayers(WindowRec *w, TxCommand *cmd);
+void CmdLoad(WindowRec *w, TxCommand *cmd);
+void CmdXload(WindowRec *w, TxCommand *cmd);
+void CmdPaint(WindowRec *w, TxCommand *cmd);
+void CmdPath(WindowRec *w, TxCommand *cmd);
+void CmdSave(WindowRec *w, TxCommand *cmd);
+void CmdSee(WindowRec *w, TxCommand *cmd);
+void CmdSnap(WindowRec *w, TxCommand *cmd);
+void CmdTool(WindowRec *w, TxCommand *cmd);
+void CmdUnexpand(WindowRec *w, TxCommand *cmd);
+void CmdWriteAll(WindowRec *w, TxCommand *cmd);
+
+// The window rule: a command given no window takes the only open window.
+// A window of another client counts as none, so that its data is never
+// taken for a layout window's.
+WindowRec *cmdLayoutWindow(WindowRec *w);
+
+// Reads a line of at most len - 1 characters after a prompt: 1, or 0 at end
+// of input, -1 (after a message) for a longer line.
+int cmdReadAnswer(const char *prompt, char *buf, int len);
+// Asks until the answer is one of the table's words (unique prefix); the
+// index, or -1 at end of input, -2 for an empty line.
+int cmdAsk(const char *prompt, const char *const *answers, char *buf, int len);
+
+// Throws away a cell's changes by reading it again; FALSE when refused.
+bool cmdFlushCell(CellDef *def);
+
+// Runs what registered to run before every cell save.
+void cmdBeforeSave();
+
+// Whether a cell counts as changed for saving and leaving.
+bool cmdCellChanged(CellDef *def);
+
+// The one type numbered 6 or more that a mask holds: 0 for none, -1 for
+// more than one.
+int cmdMaskOneType(const TileTypeBitMask *mask);
+
+// Sets or clears the window bits of a use's expansion; expanding closes
+// its children there, so that exactly one more level shows.
+void cmdExpandOneLevel(CellUse *use, int windowMask, bool expand);
