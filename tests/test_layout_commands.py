@@ -443,7 +443,7 @@ class LayoutCommands(ZamixCase):
             ("straighten east",
              'The engine of the "straighten" command is not available in this version.\n'),
             ("get", 'The "getcell" command is not available in this version.\n'),
-            ("select", 'The "select" command is not available in this version.\n'),
+            ("wire", 'The "wire" command is not available in this version.\n'),
             ("ge", "That command abbreviation is ambiguous.\n"),
         ])
 

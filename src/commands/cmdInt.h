@@ -6,6 +6,16 @@
 
 // The handlers of the rows built here.
 void CmdAddPath(WindowRec *w, TxCommand *cmd);
+void CmdArray(WindowRec *w, TxCommand *cmd);
+void CmdClockwise(WindowRec *w, TxCommand *cmd);
+void CmdCopy(WindowRec *w, TxCommand *cmd);
+void CmdDelete(WindowRec *w, TxCommand *cmd);
+void CmdMove(WindowRec *w, TxCommand *cmd);
+void CmdSelect(WindowRec *w, TxCommand *cmd);
+void CmdSideways(WindowRec *w, TxCommand *cmd);
+void CmdStretch(WindowRec *w, TxCommand *cmd);
+void CmdUpsideDown(WindowRec *w, TxCommand *cmd);
+void CmdWhat(WindowRec *w, TxCommand *cmd);
 void CmdBox(WindowRec *w, TxCommand *cmd);
 void CmdCorner(WindowRec *w, TxCommand *cmd);
 void CmdErase(WindowRec *w, TxCommand *cmd);
@@ -28,6 +38,11 @@ void CmdSnap(WindowRec *w, TxCommand *cmd);
 void CmdTool(WindowRec *w, TxCommand *cmd);
 void CmdUnexpand(WindowRec *w, TxCommand *cmd);
 void CmdWriteAll(WindowRec *w, TxCommand *cmd);
+
+// The selection under the box in the window showing it, of the layers
+// (with less taken away); visible: only the layers the window shows.
+void cmdSelectArea(const char *layers, bool less);
+void cmdSelectVisible(const char *layers, bool less);
 
 // The window rule: a command given no window takes the only open window.
 // A window of another client counts as none, so that its data is never
@@ -57,3 +72,6 @@ int cmdMaskOneType(const TileTypeBitMask *mask);
 // Sets or clears the window bits of a use's expansion; expanding closes
 // its children there, so that exactly one more level shows.
 void cmdExpandOneLevel(CellUse *use, int windowMask, bool expand);
+
+// Gives the command language's layout queries what they read of the editor.
+void cmdLispInit();

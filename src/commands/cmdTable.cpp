@@ -38,7 +38,7 @@ CmdRow cmdRows[] = {
     {"addpath [path]\t\tappend to current search path", CMD_BUILT, CmdAddPath},
     {"array xsize ysize OR array xlo xhi ylo yhi\n"
      "\t\t\tarray everything in selection",
-     CMD_LATER, nullptr},
+     CMD_BUILT, CmdArray},
     {"box [dir [amount]]\tmove box dist units in direction or (with\n"
      "\t\t\tno arguments) show box size",
      CMD_BUILT, CmdBox},
@@ -49,16 +49,16 @@ CmdRow cmdRows[] = {
     {"cif option\t\tCIF processor; type \":cif help\"\n"
      "\t\t\tfor information on options",
      CMD_ENGINE, nullptr},
-    {"clockwise [deg]\t\trotate selection and box clockwise", CMD_LATER, nullptr},
+    {"clockwise [deg]\t\trotate selection and box clockwise", CMD_BUILT, CmdClockwise},
     {"copy [dir [amount]]\tcopy selection:  what used to be at box\n"
      "     to x y\t\tlower-left will be copied at cursor location (or,\n"
      "\t\t\tcopy will appear amount units in dir from original);\n"
      "\t\t\tsecond form will copy to location x y",
-     CMD_LATER, nullptr},
+     CMD_BUILT, CmdCopy},
     {"corner d1 d2 [layers]\tmake L-shaped wires inside box, filling\n"
      "\t\t\tfirst in direction d1, then in d2",
      CMD_BUILT, CmdCorner},
-    {"delete\t\t\tdelete everything in selection", CMD_LATER, nullptr},
+    {"delete\t\t\tdelete everything in selection", CMD_BUILT, CmdDelete},
     {"down\t\tload selected cell into a window", CMD_LATER, nullptr},
     {"drc option\t\tdesign rule checker; type \":drc help\"\n"
      "\t\t\tfor information on options",
@@ -110,7 +110,7 @@ CmdRow cmdRows[] = {
      "      to x y\t\tin dir, or pick up by box lower-left and put\n"
      "\t\t\tdown at cursor position; second form will\n"
      "\t\t\tput box at location x y",
-     CMD_LATER, nullptr},
+     CMD_BUILT, CmdMove},
     {"paint layers\t\tpaint mask information", CMD_BUILT, CmdPaint},
     {"path [search|cell|sys] [[+]path]\n"
      "\t\t\tset or print search paths",
@@ -128,20 +128,20 @@ CmdRow cmdRows[] = {
     {"see [no] layers|allSame\tchange what's displayed in the window", CMD_BUILT, CmdSee},
     {"select [option]\t\tchange selection; type \":select help\"\n"
      "\t\t\tfor information on options",
-     CMD_LATER, nullptr},
+     CMD_BUILT, CmdSelect},
     {"shell [command]\t\texecute a command in a subshell", CMD_LATER, nullptr},
-    {"sideways\t\tflip selection and box sideways", CMD_LATER, nullptr},
+    {"sideways\t\tflip selection and box sideways", CMD_BUILT, CmdSideways},
     {"simcmd cmd\t        send a command to Rsim, applying it to selected paint", CMD_ENGINE, nullptr},
     {"snap [on|off]\tcause box to snap to window's grid when moved by cursor", CMD_BUILT, CmdSnap},
     {"straighten direction\tstraighten jogs by pulling in direction", CMD_ENGINE, nullptr},
     {"startrsim [options] file    start Rsim and return to Zamix", CMD_ENGINE, nullptr},
-    {"stretch [dir [amount]]\tstretch box and selection", CMD_LATER, nullptr},
+    {"stretch [dir [amount]]\tstretch box and selection", CMD_BUILT, CmdStretch},
     {"tool [name|info]\tchange layout tool or print info about what\n"
      "\t\t\tbuttons mean for current tool",
      CMD_BUILT, CmdTool},
     {"unexpand\t\tunexpand subcells under box", CMD_BUILT, CmdUnexpand},
-    {"upsidedown\t\tflip selection and box upside down", CMD_LATER, nullptr},
-    {"what\t\t\tprint out information about what's selected", CMD_LATER, nullptr},
+    {"upsidedown\t\tflip selection and box upside down", CMD_BUILT, CmdUpsideDown},
+    {"what\t\t\tprint out information about what's selected", CMD_BUILT, CmdWhat},
     {"wire option [args]\twiring-style user interface; type\n"
      "\t\t\t\":wire help\" for information on options",
      CMD_LATER, nullptr},
@@ -223,4 +223,5 @@ void CmdInit()
         [](WindowRec *w, TxCommand *cmd, ClientData) { CmdPaintEraseButton(w, cmd); },
     };
     DBWSetCommandProcs(&procs, nullptr);
+    cmdLispInit();
 }

@@ -24,6 +24,14 @@ bool CmdRegisterHandler(const char *name, CmdHandlerProc proc);
 // labels there so that they are never saved); none until one registers.
 void CmdRegisterBeforeSave(void (*proc)(ClientData cdata), ClientData cdata);
 
+// Called before every select command (the simulator link then finds its
+// selected nodes again); none until one registers.
+void CmdRegisterSelectChanged(void (*proc)(ClientData cdata), ClientData cdata);
+
+// The layout use of the first selected cell, with its transform to its root
+// (trans may be NULL); none when no cell is selected.
+CellUse *CmdGetSelectedCell(Transform *trans);
+
 // Every type but space and the subcell bit: the layers and the labels.
 extern TileTypeBitMask CmdAllButSubcellBits;
 

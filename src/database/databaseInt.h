@@ -220,10 +220,13 @@ inline void dbStripJoinColumn(Tile *tp, int flags, P &p)
 }
 
 // Cuts nb, the neighbour beside tp that holds its value, to tp's height and
-// joins it into tp.  A neighbour that may have been visited (Marked) passes
-// its mark on to its pieces above and below.
+// joins the two; returns the tile that remains.  A neighbour that may have
+// been visited (Marked) passes its mark on to its pieces above and below.
+// The narrower tile goes into the wider one: a join re-stitches the tiles
+// above and below the tile that goes, and a strip grown along a row of
+// small tiles must not be walked again for every piece added to it.
 template <bool Marked, typename P>
-inline void dbStripJoinSide(Tile *tp, Tile *nb, P &p)
+inline Tile *dbStripJoinSide(Tile *tp, Tile *nb, P &p)
 {
     const bool wasVisited = Marked && p.visited(nb);
     if (TOP(nb) > TOP(tp)) {
@@ -239,7 +242,12 @@ inline void dbStripJoinSide(Tile *tp, Tile *nb, P &p)
         if (Marked)
             p.markCut(below, wasVisited);
     }
+    if (RIGHT(nb) - LEFT(nb) > RIGHT(tp) - LEFT(tp)) {
+        p.joinX(nb, tp);
+        return nb;
+    }
     p.joinX(tp, nb);
+    return tp;
 }
 
 // Cuts tp down to the area; the pieces outside keep its value and join their
@@ -319,10 +327,10 @@ Tile *dbStripMerge(Tile *tp, P &p, int flags)
     p.set(tp);
 
     if (flags & MRG_LEFT)
-        dbStripJoinSide<true>(tp, BL(tp), p);
+        tp = dbStripJoinSide<true>(tp, BL(tp), p);
     // The right neighbour lies beyond the area, so it was never visited.
     if (flags & MRG_RIGHT)
-        dbStripJoinSide<false>(tp, TR(tp), p);
+        tp = dbStripJoinSide<false>(tp, TR(tp), p);
 
     dbStripJoinColumn(tp, flags, p);
     return tp;

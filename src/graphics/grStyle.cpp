@@ -272,6 +272,10 @@ bool GrReadCMap(const char *techStyle, const char *dispType, const char *monType
         TxError("Couldn't open color map file \"%s.cmap1\"\n", name);
         return false;
     }
+    // Read aside: a map refused half-way leaves the colours as they were,
+    // so that the table and the display never disagree.
+    unsigned char map[GR_NUM_COLORS * 3];
+    memcpy(map, GrColorMap, sizeof map);
     int next = 0;
     while (true) {
         int red, green, blue, last;
@@ -286,12 +290,13 @@ bool GrReadCMap(const char *techStyle, const char *dispType, const char *monType
             return false;
         }
         for (; next <= last; next++) {
-            GrColorMap[3 * next] = (unsigned char) (red & 0377);
-            GrColorMap[3 * next + 1] = (unsigned char) (green & 0377);
-            GrColorMap[3 * next + 2] = (unsigned char) (blue & 0377);
+            map[3 * next] = (unsigned char) (red & 0377);
+            map[3 * next + 1] = (unsigned char) (green & 0377);
+            map[3 * next + 2] = (unsigned char) (blue & 0377);
         }
         if (next >= 255) break;
     }
+    memcpy(GrColorMap, map, sizeof map);
     grSendCMap();
     fclose(f);
     return true;

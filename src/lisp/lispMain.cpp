@@ -243,4 +243,5 @@ void LispReset()
     if (lispGlobalFrame != nullptr) lispGlobalFrame->lp_car->lo_u.lo_pair = nullptr;
     lispStressCollect = false;
     lispDispatchProc = TxLispDispatch;
+    LispSetEditorProcs(nullptr, nullptr);
 }

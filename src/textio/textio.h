@@ -134,6 +134,8 @@ void TxDispatch(FILE *f);
 // Runs one editor command for the command interpreter; the result of
 // WindSendCommand (0: not found or ambiguous).
 int TxLispDispatch(int argc, char **argv, bool trace, bool fileMode);
+// The typed command the interpreter is evaluating, or NULL.
+TxCommand *TxCurrentCommand();
 
 // The command log (name NULL: stop logging).
 void TxLogCommands(const char *fileName, bool update);

@@ -674,6 +674,11 @@ void TxDispatch(FILE *f)
     txCurrentCommand = outerCommand;
 }
 
+TxCommand *TxCurrentCommand()
+{
+    return txCurrentCommand;
+}
+
 int TxLispDispatch(int argc, char **argv, bool trace, bool fileMode)
 {
     // Without a typed command being evaluated (the interpreter called from

@@ -99,3 +99,18 @@ int ChildWaitAny(int *status)
     if (status != nullptr) *status = st;
     return pid;
 }
+
+int ChildPoll(int pid)
+{
+    ChildRec *cr = *childFind(pid);
+    if (cr == nullptr) return -1;
+    if (!cr->cr_pending) return 1;
+    int st, reaped;
+    do reaped = (int)waitpid(pid, &st, WNOHANG);
+    while (reaped < 0 && errno == EINTR);
+    if (reaped < 0) return -1;
+    if (reaped == 0) return 0;
+    cr->cr_status = st;
+    cr->cr_pending = 0;
+    return 1;
+}

@@ -257,14 +257,19 @@ TEST_F(FileTest, ColorMapReading)
     for (auto &c : cases) {
         SCOPED_TRACE(c.text);
         write("c.7bit.std.cmap1", c.text);
+        GrPutColor(0, 9, 9, 9);
         GrPutColor(200, 9, 9, 9);
         grCalls.clear();
         bool ok;
         std::string err = errorsOf([&] { ok = GrReadCMap("c", nullptr, "std", dir.c_str(), nullptr); });
         EXPECT_EQ(ok, c.ok);
         EXPECT_EQ(err, c.err);
-        // Only a complete map reaches the driver.
+        // Only a complete map reaches the driver, or the table.
         EXPECT_EQ(grCalls.size(), c.ok ? 1u : 0u);
+        if (!c.ok) {
+            EXPECT_EQ(colorOf(0), "9 9 9");
+            EXPECT_EQ(colorOf(200), "9 9 9");
+        }
     }
     write("c.7bit.std.cmap1", "0 0 0 255\n");
     GrReadCMap("c", nullptr, "std", dir.c_str(), nullptr);

@@ -251,8 +251,3 @@ TEST_F(LispBuiltinTest, NumberToStringOfAHugeFloat)
                            ".5\"))) 300)");
     EXPECT_TRUE(out == "7\n" || out == "8\n") << out;
 }
-
-TEST_F(LispBuiltinTest, PlaceholdersRefuseTheirCall)
-{
-    EXPECT_EQ(eval("(getbox)"), "getbox: not available in this version.\n" TRACE("getbox"));
-}
