@@ -56,17 +56,21 @@ class CommandInput(ZamixCase):
         self.assertEqual(proc.returncode, 0, err)
         self.assertIn("[Read-in of command file aborted]\nafter\n", out)
 
-        proc = self.start_reading_zeros()
+        # The terminate signal writes the modified cell first.
+        proc = self.start_reading_zeros(first=":box 0 0 5 5\n:paint m1\n")
         time.sleep(0.3)
         proc.send_signal(signal.SIGTERM)
         out, err = proc.communicate(timeout=20)
         self.assertEqual(proc.returncode, 1, err)
+        self.assertTrue(os.path.exists(os.path.join(self.cwd, "(UNNAMED).save.zmx")),
+                        os.listdir(self.cwd))
 
-    def start_reading_zeros(self, then=""):
-        """The editor, once its signal handlers are in place, reading
-        /dev/zero as a command file, with more commands waiting."""
+    def start_reading_zeros(self, then="", first=""):
+        """The editor, once its signal handlers are in place (and the first
+        commands have run), reading /dev/zero as a command file, with more
+        commands waiting."""
         proc = self.start()
-        proc.stdin.write(":echo ready\n:source /dev/zero\n" + then)
+        proc.stdin.write(first + ":echo ready\n:source /dev/zero\n" + then)
         proc.stdin.flush()
         while proc.stdout.readline() not in ("ready\n", ""):
             pass
