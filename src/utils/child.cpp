@@ -26,12 +26,16 @@ static ChildRec **childFind(int pid)
     return pp;
 }
 
-// The system wait for any child; a signal that interrupts it is no failure.
+// The system wait for any child; a signal that interrupts it is no failure,
+// but a terminate signal must act at once (the wait may last as long as the
+// user reads in the pager).
 static int childWaitSystem(int *status)
 {
     int pid;
-    do pid = (int)wait(status);
-    while (pid < 0 && errno == EINTR);
+    do {
+        if (NiceAbortWakeProc != nullptr) (*NiceAbortWakeProc)();
+        pid = (int)wait(status);
+    } while (pid < 0 && errno == EINTR);
     return pid;
 }
 

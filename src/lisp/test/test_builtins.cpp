@@ -86,6 +86,8 @@ const Case builtinCases[] = {
     {"(list (string->number \"abc\") (string->number \"12.5kg\") (string->number \"-12\") (string->number \"+.5\"))",
      "(0 12.500000 -12 0.500000)\n"},
     {"(string->number \"-\")", "String is not a number.\n" TRACE("string->number")},
+    {"(list (string->number \"-2147483648\") (string->number \"4294967396\"))",
+     "(-2147483648 4294967396.000000)\n"},
     {"(list (string-length \"\") (string-length \"abc\"))", "(0 3)\n"},
     {"(list (negative? (string-compare \"abc\" \"abd\")) (string-compare \"x\" \"x\") (positive? (string-compare \"b\" \"a\")))",
      "(#t 0 #t)\n"},
