@@ -442,7 +442,7 @@ class LayoutCommands(ZamixCase):
             ("ext", 'The engine of the "extract" command is not available in this version.\n'),
             ("straighten east",
              'The engine of the "straighten" command is not available in this version.\n'),
-            ("get", 'The "getcell" command is not available in this version.\n'),
+            ("get", 'Missing cell name in "getcell" command.\n'),
             ("wire", 'The "wire" command is not available in this version.\n'),
             ("ge", "That command abbreviation is ambiguous.\n"),
         ])
