@@ -275,8 +275,13 @@ class CellCommands(CommandFileRuns, ZamixCase):
         self.assertEqual(sorted(loaded.split()), ["(UNNAMED)", "leaf", "top"])
         self.assertIn("Top level cells are:\n    top\n", r.out)
         self.assertIn("Usage: listall\n", r.err)
-        # The language's list hides the layout command; help says how to
-        # reach it.
+        # The language's list hides the layout command; it is reached as
+        # (zamix list), and help says so.
+        r = self.run_file("(zamix list)", "select cell l1", "(zamix list)", "(zamix list) top",
+                          "list 1 2", args=("top",))
+        self.assertEqual(r.out.count("No cells selected.\n"), 1, r)
+        self.assertEqual(r.out.count("Cell leaf is currently loaded.\n"), 1, r)
+        self.assertIn("Cell top is currently loaded.\n", r.out)
         r = self.run_file("help")
         self.assertIn("list [cellname]\t\tlist names of selected cells\n"
                       "\t\t\t(the language's list hides it: type (zamix list))\n", r.out)

@@ -96,3 +96,6 @@ int cmdMaskOneType(const TileTypeBitMask *mask);
 // Sets or clears the window bits of a use's expansion; expanding closes
 // its children there, so that exactly one more level shows.
 void cmdExpandOneLevel(CellUse *use, int windowMask, bool expand);
+
+// Gives the command language's layout queries what they read of the editor.
+void cmdLispInit();

@@ -227,4 +227,5 @@ void CmdInit()
         [](WindowRec *w, TxCommand *cmd, ClientData) { CmdPaintEraseButton(w, cmd); },
     };
     DBWSetCommandProcs(&procs, nullptr);
+    cmdLispInit();
 }
