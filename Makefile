@@ -15,11 +15,11 @@ $(BUILD)/build.ninja:
 build: deps $(BUILD)/build.ninja
 	cmake --build $(BUILD) -j $(JOBS)
 
-# The editor on the default technology; the null display without an X server,
-# and also with one while this build has no X11 driver (ZAMIX_X11 empty).
-ZAMIX_X11 ?=
+# The editor on the default technology: in an X window when DISPLAY is set
+# and the X11 driver was built (its event relay is in the CAD tree), on the
+# null display otherwise. ARGS come last, so ARGS="-d NULL" still chooses.
 run: build
-	CAD_HOME=$(CURDIR)/$(BUILD)/cad $(BUILD)/cad/bin/zamix $(if $(and $(DISPLAY),$(ZAMIX_X11)),,-d NULL) $(ARGS)
+	CAD_HOME=$(CURDIR)/$(BUILD)/cad $(BUILD)/cad/bin/zamix $(if $(and $(DISPLAY),$(wildcard $(BUILD)/cad/bin/eventfeeder)),,-d NULL) $(ARGS)
 
 $(TEST_BUILD)/build.ninja:
 	cmake -S . -B $(TEST_BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DZAMIX_SANITIZE=ON -DZAMIX_BENCH=OFF

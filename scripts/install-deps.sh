@@ -6,7 +6,8 @@ set -e
 PACKAGES="cmake ninja-build g++ make pkg-config python3
 libgtest-dev libgmock-dev libbenchmark-dev
 libreadline-dev libncurses-dev libx11-dev libgl-dev libglu1-mesa-dev
-xvfb xauth x11-utils tmux klayout python3-gdspy"
+xvfb xauth x11-utils x11-apps xdotool xfonts-base xfonts-75dpi
+tmux klayout python3-gdspy"
 
 missing=""
 for p in $PACKAGES; do
@@ -22,6 +23,11 @@ if [ "$(id -u)" != 0 ]; then
     SUDO=sudo
 fi
 export DEBIAN_FRONTEND=noninteractive
-$SUDO apt-get update -qq
+# apt's chatter (debconf's notes among it) is shown only when it fails.
+log=$(mktemp)
+trap 'rm -f "$log"' EXIT
 # shellcheck disable=SC2086
-$SUDO apt-get install -y -qq --no-install-recommends $missing >/dev/null
+if ! { $SUDO apt-get update -qq && $SUDO apt-get install -y -qq --no-install-recommends $missing; } >"$log" 2>&1; then
+    cat "$log" >&2
+    exit 1
+fi

@@ -96,8 +96,8 @@ class WindowCommands(ZamixCase):
 
     def test_view_arithmetic(self):
         # Inside (11, 11)-(307, 316): 297 x 306 pixels, a caption of 4 with the
-        # null display's text and scroll bars of 7. The window shows the
-        # empty cell, (0, 0, 1, 1) grown to (-29, -29, 30, 30).
+        # null display's text and scroll bars of 7. A new window shows the box
+        # (the empty cell's (0, 0, 1, 1)) with 2 units around it: (-2, -2, 3, 3).
         r = self.run_commands("specialopen 0 0 311 320 layout", "*winddump",
                               "zoom 2", "*winddump", "view", "*winddump")
         self.assertEqual(r.status, 0, r)
@@ -105,14 +105,14 @@ class WindowCommands(ZamixCase):
         self.assertEqual(len(dumps), 3, r)
         start, zoomed, viewed = dumps
         self.assertEqual(start["Screen area"], (11, 11, 307, 316))
-        # scale min(297 * 4096 / 60, 306 * 4096 / 60) = 20275; hx 30, hy 31.
-        self.assertEqual(start["Scale"], 20275)
-        self.assertEqual(start["Surface area"], (-30, -31, 31, 32))
-        self.assertEqual(start["Origin"], (43014, 41171))
-        # zoom 2 asks for (-60, -62, 62, 64): scale min(9890, 9869), hx 62, hy 64.
-        self.assertEqual(zoomed["Scale"], 9869)
-        self.assertEqual(zoomed["Surface area"], (-61, -63, 64, 66))
-        self.assertEqual(zoomed["Origin"], (39386, 38080))
+        # scale min(297 * 4096 / 6, 306 * 4096 / 6) = 202752; hx 3, hy 4.
+        self.assertEqual(start["Scale"], 202752)
+        self.assertEqual(start["Surface area"], (-3, -4, 4, 5))
+        self.assertEqual(start["Origin"], (43008, -141312))
+        # zoom 2 asks for (-6, -8, 8, 10): scale min(81100, 65967), hx 10, hy 10.
+        self.assertEqual(zoomed["Scale"], 65967)
+        self.assertEqual(zoomed["Surface area"], (-9, -9, 12, 12))
+        self.assertEqual(zoomed["Origin"], (-8406, 10026))
         # view of the bounding box (0, 0, 1, 1): scale 297 * 4096 / 2.
         self.assertEqual(viewed["Scale"], 608256)
         self.assertEqual(viewed["Surface area"], (-1, -2, 2, 3))

@@ -1,8 +1,113 @@
-// commands: the layout command set.
-//
-// FIRST, MINIMAL FORM: only the start-up call exists today.
+// commands: the layout command set. The command table of the "layout"
+// window client with the handlers of its rows, and the routines every
+// layout command shares: layer lists, saving a cell with its file-name
+// dialogue, the window captions, the question before leaving with
+// modified cells.
 #pragma once
 
-// Builds the command module's layer masks; once at start-up, after the
-// window module and before the layout windows.
+#include "database/database.h"
+#include "textio/textio.h"
+#include "windows/windows.h"
+
+// Builds the command module's layer masks and gives the layout windows the
+// command table; once at start-up, after the window module and before the
+// layout windows.
 void CmdInit();
+
+// Engines install the handlers of their rows of the layout command table;
+// FALSE when no row has that name.  A row without a handler answers that
+// its engine is not available in this version.
+typedef void (*CmdHandlerProc)(WindowRec *w, TxCommand *cmd);
+bool CmdRegisterHandler(const char *name, CmdHandlerProc proc);
+
+// Called before every cell save (the simulator link erases its value
+// labels there so that they are never saved); none until one registers.
+void CmdRegisterBeforeSave(void (*proc)(ClientData cdata), ClientData cdata);
+
+// Called before every select command (the simulator link then finds its
+// selected nodes again); none until one registers.
+void CmdRegisterSelectChanged(void (*proc)(ClientData cdata), ClientData cdata);
+
+// The layout use of the first selected cell, with its transform to its root
+// (trans may be NULL); none when no cell is selected.
+CellUse *CmdGetSelectedCell(Transform *trans);
+
+// Every type but space and the subcell bit: the layers and the labels.
+extern TileTypeBitMask CmdAllButSubcellBits;
+
+// Parses a layer list ("m1,poly", "*,-m1", "$", "labels", ...); FALSE after
+// a message.
+bool CmdParseLayers(const char *text, TileTypeBitMask *mask);
+
+// Writes a cell under its own file or the name (asking for one when it has
+// none); a new name renames the cell after a successful write when
+// tryRename.  Interactive dialogues read answers; end of input is "no".
+void CmdSaveCell(CellDef *def, const char *name, bool noninteractive, bool tryRename);
+
+// Captions "<root> EDITING <edit cell>" or "<root> [NOT BEING EDITED]".
+void CmdSetWindCaption(CellUse *editUse, CellDef *rootDef);
+
+// The layout window under the cursor, with the point (and the area of its
+// pixel) in its root or edit-cell coordinates; NULL after a message.
+WindowRec *CmdGetRootPoint(Point *point, Rect *area);
+WindowRec *CmdGetEditPoint(Point *point, Rect *area);
+
+// TRUE when leaving the program may go on.
+bool CmdWarnWrite();
+
+// TRUE after a message when the text holds a control character, a
+// character with the high bit set, or one of the illegal characters.
+bool CmdIllegalChars(const char *text, const char *illegal, const char *what);
+
+// Puts a label on the box in the edit cell: position -1 lets the database
+// choose, type -1 attaches it to the paint under it.
+void CmdLabelProc(const char *text, int position, TileType type);
+
+// The box tool's paint button.
+void CmdPaintEraseButton(WindowRec *w, TxCommand *cmd);
+
+// ---- settings of engines not built yet ----
+//
+// The switches that the layout commands set for engines which do not
+// exist in this version.  They keep their engines' names and starting
+// values, one file per engine, so that each engine takes its file over.
+
+// The circuit extractor (cmdSetExtract.cpp): option bits of "extract do"
+// and "extract no", warning bits of "extract warn".
+#define EXT_DOADJUST 1
+#define EXT_DOCAPACITANCE 2
+#define EXT_DOCOUPLING 4
+#define EXT_DORESISTANCE 8
+#define EXT_DOLENGTH 16
+#define EXT_DOALL 31
+#define EXT_WARNDUP 1
+#define EXT_WARNLABELS 2
+#define EXT_WARNFETS 4
+extern int ExtOptions;
+extern int ExtDoWarn;
+
+// The resistance extractor: the option word of "extresist", its two
+// tolerances and the types its net copy follows from each type.
+extern int ResOptions;
+extern float ResTolerance;
+extern float ResRCTolerance;
+extern TileTypeBitMask ResCopyMask[TT_MAXTYPES];
+
+// The CIF and GDS-II writers (cmdSetCif.cpp).
+extern int CIFDoAreaLabels;
+extern int CIFDoCellIdLabels;
+extern char *CIFPathPrefix;         // private copy, NULL for none
+extern int CalmaDoLabels;
+extern int CalmaDoLower;
+extern int CalmaFlattenArrays;
+
+// The simulator link (cmdSetSim.cpp).
+extern int SimRsimRunning;
+extern int SimSelChanged;
+extern HashTable SimAbortTable;
+extern int SimAbortTableEmpty;
+extern HashTable SimAliasTable;
+extern int SimUseAliases;
+
+// The plotter (cmdSetPlot.cpp): the names of its parameters, NULL-ended.
+extern const char *const plotParamNames[];

@@ -327,6 +327,9 @@ struct CellUse {
     // Creation serial: the order of uses in the subcell plane, and so in the
     // cell's file and listings, the same for the same edits on every run.
     uint64_t cu_serial;
+    // The instance before this one in its definition's list, so that a use
+    // leaves the list at once however many instances the definition has.
+    CellUse *cu_prevuse;
 };
 
 // A use counts as expanded for a window mask when it holds all its bits.
@@ -407,6 +410,8 @@ struct TreeContext {
 // The cell table and definitions.
 void DBCellTableInit(void);
 CellDef *DBCellFindDef(const char *name);
+// The definition made with that serial, or none once it is deleted.
+CellDef *DBCellFindBySerial(uint64_t serial);
 CellDef *DBCellCreateDef(const char *name, const char *fileName);
 bool DBCellRenameDef(CellDef *def, const char *newName);
 bool DBCellDeleteDef(CellDef *def);

@@ -241,11 +241,14 @@ inline void dbStripJoinColumn(Tile *tp, int flags, P &p)
 }
 
 // Cuts nb, the neighbour beside tp that holds its value, to tp's height and
-// joins it into tp.  A neighbour that was visited (possible where Marked)
-// passes its mark on to its pieces above and below; the pieces of one that
-// was not keep their client words.
+// joins the two; returns the tile that remains.  A neighbour that was
+// visited (possible where Marked) passes its mark on to its pieces above and
+// below; the pieces of one that was not keep their client words.  The
+// narrower tile goes into the wider one: a join re-stitches the tiles above
+// and below the tile that goes, and a strip grown along a row of small tiles
+// must not be walked again for every piece added to it.
 template <bool Marked, typename P>
-inline void dbStripJoinSide(Tile *tp, Tile *nb, P &p)
+inline Tile *dbStripJoinSide(Tile *tp, Tile *nb, P &p)
 {
     const bool wasVisited = Marked && p.visited(nb);
     if (TOP(nb) > TOP(tp)) {
@@ -261,7 +264,12 @@ inline void dbStripJoinSide(Tile *tp, Tile *nb, P &p)
         if (wasVisited)
             p.markCut(below);
     }
+    if (RIGHT(nb) - LEFT(nb) > RIGHT(tp) - LEFT(tp)) {
+        p.joinX(nb, tp);
+        return nb;
+    }
     p.joinX(tp, nb);
+    return tp;
 }
 
 // Cuts tp down to the area; the pieces outside keep its value and join their
@@ -341,10 +349,10 @@ Tile *dbStripMerge(Tile *tp, P &p, int flags)
     p.set(tp);
 
     if (flags & MRG_LEFT)
-        dbStripJoinSide<true>(tp, BL(tp), p);
+        tp = dbStripJoinSide<true>(tp, BL(tp), p);
     // The right neighbour lies beyond the area, so it was never visited.
     if (flags & MRG_RIGHT)
-        dbStripJoinSide<false>(tp, TR(tp), p);
+        tp = dbStripJoinSide<false>(tp, TR(tp), p);
 
     dbStripJoinColumn(tp, flags, p);
     return tp;

@@ -51,6 +51,11 @@ CellDef *dbCellFindBySerial(uint64_t serial)
     return he != nullptr ? (CellDef *)he->h_value : nullptr;
 }
 
+CellDef *DBCellFindBySerial(uint64_t serial)
+{
+    return dbCellFindBySerial(serial);
+}
+
 bool dbCellSerialDeleted(uint64_t serial)
 {
     dbCellTableCheck();

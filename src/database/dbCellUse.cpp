@@ -225,6 +225,9 @@ CellUse *DBCellCreateUse(CellDef *def, const char *id)
     use->cu_flags = 0;
     use->cu_serial = ++dbUseNextSerial;
     use->cu_nextuse = def->cd_parents;
+    use->cu_prevuse = nullptr;
+    if (def->cd_parents != nullptr)
+        def->cd_parents->cu_prevuse = use;
     def->cd_parents = use;
     DBComputeUseBbox(use);
     return use;
@@ -240,13 +243,15 @@ bool DBCellDeleteUse(CellUse *use)
     CellDef *def = use->cu_def;
     use->cu_def = nullptr;
     if (def != nullptr) {
-        CellUse **link = &def->cd_parents;
-        while (*link != nullptr && *link != use)
-            link = &(*link)->cu_nextuse;
-        if (*link == nullptr)
+        CellUse **link = use->cu_prevuse != nullptr ? &use->cu_prevuse->cu_nextuse
+                                                    : &def->cd_parents;
+        if (*link != use) {
             ReportBotch("DBCellDeleteUse");
-        else
+        } else {
             *link = use->cu_nextuse;
+            if (use->cu_nextuse != nullptr)
+                use->cu_nextuse->cu_prevuse = use->cu_prevuse;
+        }
     }
     freeZamix(use);
     return true;

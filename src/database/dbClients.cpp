@@ -64,6 +64,11 @@ void dbQueueCheck(CellDef *def, int operation, Rect *area)
     if (dbCheck != nullptr) (*dbCheck)(def, operation, area, dbCheckCd);
 }
 
+void DBQueueCheck(CellDef *def, int operation, Rect *area)
+{
+    dbQueueCheck(def, operation, area);
+}
+
 CellDef *dbSelectionDef()
 {
     return dbSelection != nullptr ? (*dbSelection)(dbSelectionCd) : nullptr;

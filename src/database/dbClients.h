@@ -27,6 +27,9 @@ void DBSetRedisplayProcs(const DBRedisplayProcs *procs, ClientData cd);
 // nothing is queued.
 typedef void (*DBCheckProc)(CellDef *def, int operation, Rect *area, ClientData cd);
 void DBSetCheckProc(DBCheckProc proc, ClientData cd);
+// Queues an area for checking through that registration, for the modules
+// between the database and the checker (the layout commands).
+void DBQueueCheck(CellDef *def, int operation, Rect *area);
 
 // The hidden cell of the selection (SelectDef, registered by SelectInit),
 // or NULL while there is none.  None: there is no selection.

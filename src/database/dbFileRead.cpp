@@ -66,6 +66,51 @@ static bool dbEndsWith(const char *s, const char *suffix)
     return n >= m && strcmp(s + n - m, suffix) == 0;
 }
 
+static int dbExistsFunc(const char *name, ClientData cdata)
+{
+    struct stat st;
+    if (stat(name, &st) != 0)
+        return 0;
+    *(std::string *)cdata = name;
+    return 1;
+}
+
+// A file of that name that exists where the open looked but could not be
+// opened (no permission): its name in found.
+static bool dbFindUnopened(const char *name, const char *ext, const char *path,
+                           const char *library, std::string *found)
+{
+    std::string file = name;
+    if (ext != nullptr && !dbEndsWith(name, ext))
+        file += ext;
+    if (file[0] == '~') {
+        char expanded[1024];
+        const char *src = file.c_str();
+        char *dst = expanded;
+        if (PathExpand(&src, &dst, (int)sizeof expanded) < 0)
+            return false;
+        return dbExistsFunc((std::string(expanded) + src).c_str(), (ClientData)found) != 0;
+    }
+    if (file[0] == '/' || file.compare(0, 2, "./") == 0 || file.compare(0, 3, "../") == 0)
+        return dbExistsFunc(file.c_str(), (ClientData)found) != 0;
+    for (const char *p : {path != nullptr ? path : ".", library})
+        if (p != nullptr && PathEnum(p, file.c_str(), dbExistsFunc, (ClientData)found))
+            return true;
+    return false;
+}
+
+// A cell whose file is there but cannot be read is not a new cell: it is
+// kept from ever being written over that file.
+static void dbCellUnreadable(CellDef *def, const std::string &file, int err, bool recordName)
+{
+    TxError("File %s cannot be read: %s\n", file.c_str(), strerror(err));
+    def->cd_flags |= CELL_FILE_INCOMPLETE | CELL_AVAILABLE;
+    def->cd_flags &= ~CELL_NOT_FOUND;
+    dbIncompleteFiles[def] = file;
+    if (recordName)
+        StrDup(&def->cd_file, file.c_str());
+}
+
 FILE *dbCellOpenFile(CellDef *def, const char *fileName, bool recordName)
 {
     char *realName = nullptr;
@@ -85,6 +130,21 @@ FILE *dbCellOpenFile(CellDef *def, const char *fileName, bool recordName)
     if (f == nullptr) {
         if (def->cd_flags & CELL_NOT_FOUND)
             return nullptr;
+        std::string there;
+        bool unopened;
+        if (fileName != nullptr)
+            unopened = dbFindUnopened(fileName, DB_FILE_EXT, dbCellSearchPath(),
+                                      dbCellLibraryPath(), &there);
+        else if (def->cd_file != nullptr)
+            unopened = dbFindUnopened(def->cd_file, nullptr, ".", nullptr, &there);
+        else
+            unopened = dbFindUnopened(def->cd_name, DB_FILE_EXT, dbCellSearchPath(),
+                                      dbCellLibraryPath(), &there);
+        if (unopened) {
+            int err = access(there.c_str(), R_OK) != 0 ? errno : EACCES;
+            dbCellUnreadable(def, there, err, recordName);
+            return nullptr;
+        }
         if (fileName != nullptr) {
             TxError("File %s%s couldn't be found\n", fileName, DB_FILE_EXT);
         } else if (def->cd_file != nullptr) {
@@ -96,6 +156,13 @@ FILE *dbCellOpenFile(CellDef *def, const char *fileName, bool recordName)
         }
         if (f == nullptr)
             def->cd_flags |= CELL_NOT_FOUND;
+    }
+    struct stat st;
+    if (f != nullptr && fstat(fileno(f), &st) == 0 && S_ISDIR(st.st_mode)) {
+        std::string dir = realName != nullptr ? realName : def->cd_name;
+        fclose(f);
+        dbCellUnreadable(def, dir, EISDIR, recordName);
+        return nullptr;
     }
     if (f != nullptr) {
         if (dbFileWritable(realName) < 0 || flock_flag != 0)

@@ -2,6 +2,7 @@
 // start: the redisplay of changed cells with the cell database, and their
 // part in the window commands with the window manager.
 #include "database/database.h"
+#include "dbwind/dbwInt.h"
 #include "dbwind/dbwind.h"
 #include "windows/windows.h"
 

@@ -20,6 +20,16 @@ char *grReadPortLine(char *buf, int size, FILE *port, const char *name);
 int grProbeFrameBuffer(const char *name);
 void grDoNothing();
 
+// The window package's procedures (GrSetWindowProcs).
+extern GrWindowProcs grWindowProcs;
+extern ClientData grWindowCD;
+
+// The arguments of the last GrLoadStyles, so that a driver that finds a
+// deeper display than it set out with can load the styles of its type.
+extern char grStylesName[101];
+extern char *grStylesPath;
+extern char *grStylesLibPath;
+
 // ---- the current style ----
 
 struct GrCurrentStyle {

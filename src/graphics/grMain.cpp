@@ -56,6 +56,17 @@ void (*GrResumeProc)() = grDoNothing;
 
 Rect GrScreenRect = {{0, 0}, {0, 0}};
 
+bool GrSeparateWindows = false;
+int GrScrollBarWidth = 0;
+GrWindowProcs grWindowProcs = {};
+ClientData grWindowCD = nullptr;
+
+void GrSetWindowProcs(const GrWindowProcs *procs, ClientData cd)
+{
+    grWindowProcs = procs != nullptr ? *procs : GrWindowProcs{};
+    grWindowCD = cd;
+}
+
 // ---- lock state ----
 
 WindowRec *grLockedWindow = nullptr;
@@ -363,6 +374,9 @@ void GrReset()
     GrStopProc = grDoNothing;
     GrResumeProc = grDoNothing;
     GrScreenRect = {{0, 0}, {0, 0}};
+    GrSeparateWindows = false;
+    GrScrollBarWidth = 0;
+    GrSetWindowProcs(nullptr, nullptr);
     grLockedWindow = nullptr;
     grLockScreen = false;
     grLockedWholeWindow = false;

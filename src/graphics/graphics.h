@@ -130,6 +130,27 @@ extern void (*GrResumeProc)();      // after it continues
 
 extern Rect GrScreenRect;           // all 0 until a driver sets it
 
+// ---- what a driver asks of the window package ----
+
+// Set by the display type's initialisation and taken over by the window
+// package when it starts: every window is a system window of its own, and
+// the width of scroll bars in pixels (0: the package's default).
+extern bool GrSeparateWindows;
+extern int GrScrollBarWidth;
+
+// The window package's procedures that a driver calls on the events of its
+// windows (exposure, resizing). The window package lies above graphics and
+// registers them (copied) when it starts; an entry left NULL is skipped.
+struct GrWindowProcs {
+    void (*grw_areaChanged)(WindowRec *w, Rect *area, ClientData cd);  // mark damage
+    void (*grw_update)(ClientData cd);                                 // redraw the damage
+    void (*grw_reframe)(WindowRec *w, Rect *frame, ClientData cd);     // a new frame
+    void (*grw_redisplay)(WindowRec *w, ClientData cd);                // damage all of it
+    void (*grw_view)(WindowRec *w, ClientData cd);                     // show the whole surface
+    void (*grw_separateRedisplay)(WindowRec *w, ClientData cd);        // own damage plane
+};
+void GrSetWindowProcs(const GrWindowProcs *procs, ClientData cd);
+
 // ---- display selection and the drawing lock ----
 
 // Upper-cases type in place, selects its driver and initialises it.

@@ -35,13 +35,14 @@ static void zamixTechSections(ClientData)
     TechAddClient("mzrouter", nullptr, nullptr, nullptr, planes | types, &mzrouterSection, false);
     // The design rules, plowing's reading of the same rules, and one more
     // client that makes the router's section come first.
-    TechAddClient("drc", nullptr, nullptr, nullptr, planes | types, nullptr, false);
-    TechAddClient("drc", nullptr, nullptr, nullptr, 0, nullptr, false);
+    TechAddClient("drc", DRCTechInit, DRCTechLine, DRCTechFinal, planes | types, nullptr, false);
+    TechAddClient("drc", PlowDRCInit, PlowDRCLine, PlowDRCFinal, 0, nullptr, false);
     TechAddClient("drc", nullptr, nullptr, nullptr, mzrouterSection, nullptr, false);
     TechAddClient("extract", nullptr, nullptr, nullptr, types | connect, nullptr, false);
-    TechAddClient("wiring", nullptr, nullptr, nullptr, types, nullptr, false);
+    TechAddClient("wiring", WireTechInit, WireTechLine, WireTechFinal, types, nullptr, false);
     TechAddClient("router", nullptr, nullptr, nullptr, types, nullptr, false);
-    TechAddClient("plowing", nullptr, nullptr, nullptr, types | contact | connect, nullptr, false);
+    TechAddClient("plowing", plowTechInit, PlowTechLine, PlowTechFinal, types | contact | connect,
+                  nullptr, false);
     TechAddClient("plot", nullptr, nullptr, nullptr, types, nullptr, false);
 }
 

@@ -6,6 +6,7 @@
 #include "utils/utils.h"
 
 const Transform GeoIdentityTransform = {1, 0, 0, 0, 1, 0};
+const Rect GeoNullRect = {{0, 0}, {0, 0}};
 const Transform GeoUpsideDownTransform = {1, 0, 0, 0, -1, 0};
 const Transform GeoSidewaysTransform = {-1, 0, 0, 0, 1, 0};
 const Transform Geo90Transform = {0, 1, 0, -1, 0, 0};

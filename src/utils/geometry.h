@@ -23,6 +23,9 @@ struct Transform {
     int t_a, t_b, t_c, t_d, t_e, t_f;
 };
 
+// (0, 0, 0, 0): where an empty bounding box starts.
+extern const Rect GeoNullRect;
+
 extern const Transform GeoIdentityTransform;     // 1 0 0  0  1 0
 extern const Transform GeoUpsideDownTransform;   // y mirrored
 extern const Transform GeoSidewaysTransform;     // x mirrored

@@ -996,8 +996,38 @@ INSTANTIATE_TEST_SUITE_P(
                    "not metal1 (7)\n",
                    true},
         RejectCase{"connectName", "connect", {"poly,bogus ndiff"},
-                   "Unrecognized layer (type) name \"bogus\"\n", true}),
+                   "Unrecognized layer (type) name \"bogus\"\n", true},
+        // Reported, and the pair is left out: its entries would be made on
+        // a plane the result or a component does not lie on.
+        RejectCase{"composePlanes", "compose", {"compose metal1 poly ndiff"},
+                   "Warning: compose metal1 poly ndiff: the result and its components must lie "
+                   "on one plane (they lie on metal1, active and active); ignored\n",
+                   true},
+        RejectCase{"decomposePlanes", "compose", {"decompose poly ndiff metal1"},
+                   "Warning: decompose poly ndiff metal1: the result and its components must "
+                   "lie on one plane (they lie on active, active and metal1); ignored\n",
+                   true}),
     [](const ::testing::TestParamInfo<RejectCase> &info) { return std::string(info.param.name); });
+
+// Rules whose pairs all lie across planes leave the tables as they were.
+TEST_F(GeneratedTech, ComposeRuleAcrossPlanesIsLeftOut)
+{
+    auto tables = [] {
+        std::string both((const char *)DBPaintTable, sizeof DBPaintTable);
+        return both.append((const char *)DBEraseTable, sizeof DBEraseTable);
+    };
+    auto sections = BaseTech();
+    Write("base", sections);
+    ASSERT_TRUE(Load(dir, "base").ok);
+    std::string before = tables();
+
+    sections["compose"].push_back("compose metal1 poly ndiff");
+    sections["compose"].push_back("decompose pdiff poly metal1 ndiff metal2");
+    Write("across", sections);
+    Loaded l = Load(dir, "across");
+    ASSERT_TRUE(l.ok) << l.err;
+    EXPECT_TRUE(tables() == before);
+}
 
 TEST_F(GeneratedTech, TakesTheLastTypeAndPlaneThatFit)
 {

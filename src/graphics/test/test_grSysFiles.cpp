@@ -2,6 +2,7 @@
 // without a message and hold what the rest of the editor relies on.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -49,9 +50,16 @@ TEST_P(SysFiles, StylesAreComplete)
         EXPECT_EQ(in.stipple, out.stipple) << s;
     }
     for (int s = 1; s <= 23; s++) EXPECT_NE(GrDisplayStyles[s].mask, 0) << s;
-    for (int s : {131, 135, 138, 141, 145, 148, 160, 161, 162, 165, 166, 168, 169, 170, 171, 172,
-                  173, 175, 176, 177, 178, 179, 180, 181})
+    for (int s : {129, 131, 135, 138, 141, 145, 148, 160, 161, 162, 165, 166, 168,
+                  169, 170, 171, 172, 173, 175, 176, 177, 178, 179, 180, 181})
         EXPECT_NE(GrDisplayStyles[s].mask, 0) << s;
+    // An X display of at most 8 planes lends the styles at most 7; the
+    // file of a type uses the planes its name says.
+    std::string type = GetParam();
+    if (type != "24bit") {
+        int planes = type == "bw" ? 1 : std::min(std::stoi(type), 7);
+        EXPECT_EQ(grNumBitPlanes, planes);
+    }
     // Every stipple a style uses is defined.
     for (const GrDisplayStyle &ds : GrDisplayStyles) {
         EXPECT_GE(ds.fill, 0);
@@ -95,10 +103,12 @@ TEST_P(SysFiles, TechnologyStylesExist)
 
 TEST_P(SysFiles, HighlightPlanes)
 {
-    // Separate highlight planes on 7-plane displays; shared ones on true colour.
+    // Separate highlight planes where the display lends seven planes; shared
+    // ones elsewhere.
     bool separate = (GrDisplayStyles[GR_STYLE_ERASE_HIGHLIGHTS].mask
                      & GrDisplayStyles[GR_STYLE_LAYOUT_PLANES].mask) == 0;
-    EXPECT_EQ(separate, std::string(GetParam()) == "7bit");
+    std::string type = GetParam();
+    EXPECT_EQ(separate, type == "7bit" || type == "8bit");
 }
 
 TEST_P(SysFiles, GlyphsUseTheirStyles)
@@ -141,14 +151,22 @@ TEST_P(SysFiles, GlyphsUseTheirStyles)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Types, SysFiles, ::testing::Values("7bit", "24bit"));
+// Every type the display types choose: black and white, the plane counts
+// of the X display, and true colour.
+INSTANTIATE_TEST_SUITE_P(Types, SysFiles,
+                         ::testing::Values("bw", "4bit", "6bit", "7bit", "8bit", "24bit"));
 
-TEST(SysColorMap, ReadsAndTellsLayersApart)
+// The colour maps of every type that has one (black and white has none).
+class SysColorMap : public ::testing::TestWithParam<const char *> {};
+
+TEST_P(SysColorMap, ReadsAndTellsLayersApart)
 {
     grUseRecorder();
-    EXPECT_EQ(errorsOf([] { EXPECT_TRUE(GrReadCMap("mos", "7bit", "std", sysDir.c_str(), nullptr)); }),
-              "");
-    GrStyleType = "7bit";
+    const char *type = GetParam();
+    EXPECT_EQ(
+        errorsOf([=] { EXPECT_TRUE(GrReadCMap("mos", type, "std", sysDir.c_str(), nullptr)); }),
+        "");
+    GrStyleType = type;
     GrLoadStyles("mos", sysDir.c_str(), nullptr);
     // The colours of the layer styles differ from one another and from the
     // background.
@@ -162,6 +180,14 @@ TEST(SysColorMap, ReadsAndTellsLayersApart)
             EXPECT_GT(abs(ra - rb) + abs(ga - gb) + abs(ba - bb), 60) << a << " " << b;
         }
     }
+    // The highlights stand out from the background.
+    int rh, gh, bh, rk, gk, bk;
+    GrGetColor(GrDisplayStyles[GR_STYLE_SOLID].color, &rh, &gh, &bh);
+    GrGetColor(GrDisplayStyles[GR_STYLE_CLEAR].color, &rk, &gk, &bk);
+    EXPECT_GT(abs(rh - rk) + abs(gh - gk) + abs(bh - bk), 300);
 }
+
+INSTANTIATE_TEST_SUITE_P(Types, SysColorMap,
+                         ::testing::Values("4bit", "6bit", "7bit", "8bit", "24bit"));
 
 }  // namespace

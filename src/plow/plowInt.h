@@ -1,0 +1,215 @@
+// plow: what the files of plowing share.  Everything is in the eastward
+// frame: plowing turns every plow so that material moves towards larger x,
+// and works on a copy of the plowed cell, the yank buffer.
+#pragma once
+
+#include <cstdio>
+
+#include "database/database.h"
+#include "plow/plow.h"
+
+// ---- edges ----
+
+// A vertical piece of boundary between two types on one plane, or the right
+// side of a cell use, and the x it must be moved to.  The rectangle reads as
+// the area swept by the move: xbot the edge's x, xtop its new x, and
+// ybot <= y < ytop the part of the boundary covered.
+struct PlowEdge {
+    Rect e_rect;
+    int e_pNum;             // 0 for a cell edge, else a paint plane
+    TileType e_ltype;       // type left of the edge; L_CELL for a cell edge
+    TileType e_rtype;       // type right of the edge; L_CELL for a cell edge
+    int e_flags;
+    CellUse *e_use;         // a cell edge's use in the yank buffer, else none
+    PlowEdge *e_next;       // next edge of the same queue bin
+};
+#define e_x e_rect.r_xbot
+#define e_ybot e_rect.r_ybot
+#define e_newx e_rect.r_xtop
+#define e_ytop e_rect.r_ytop
+
+// e_flags: queued by the plow itself as part of the plowed material.
+#define PlowEdgeInitial 1
+
+// Where a tile's left side (trailing) and right side (leading) will lie
+// after the plow: the client word once a move has set it, else the tile's
+// own left side.  Every tile along a tile's right side has one trailing
+// coordinate, so the leading coordinate is that of its topmost right
+// neighbour.
+inline int plowTrailing(const Tile *tp)
+{
+    return TiGetClient(tp) == CLIENTDEFAULT ? LEFT(tp) : (int)(intptr_t)TiGetClient(tp);
+}
+inline int plowLeading(const Tile *tp)
+{
+    return plowTrailing(TR(tp));
+}
+inline void plowSetTrailing(Tile *tp, int x)
+{
+    TiSetClient(tp, (intptr_t)x);
+}
+
+// ---- rules ----
+
+// One width or spacing rule of a pair of types (left of an edge, right of
+// it).  Made from the technology's drc section; owned by its table list.
+struct PlowRule {
+    TileTypeBitMask pr_ltypes;      // the rule's own side: the outline walks follow it
+    TileTypeBitMask pr_oktypes;     // may lie within the distance; the first other type is pushed
+    int pr_dist;
+    short pr_pNum;                  // plane of the rule's searches
+    unsigned short pr_flags;
+    PlowRule *pr_next;
+};
+
+// pr_flags
+#define PR_WIDTH 0x1            // from a width line
+#define PR_PENUMBRAONLY 0x2     // corner rule of an edge line
+#define PR_EDGE 0x4             // from an edge line
+#define PR_EDGE4WAY 0x8         // from an edge4way line
+#define PR_EDGEBACK 0x10        // the reverse rule of an edge4way line
+
+// [left type][right type]: the width lines' rules, and those of the
+// spacing, edge and edge4way lines.
+extern PlowRule *plowWidthRules[TT_MAXTYPES][TT_MAXTYPES];
+extern PlowRule *plowSpacingRules[TT_MAXTYPES][TT_MAXTYPES];
+// Per left type, the largest distance of its rules in either table.
+extern int plowMaxDist[TT_MAXTYPES];
+
+// The plowing section: covered and drag types; and the contacts, which are
+// all fixed as well.  (The fixed types are PlowFixedTypes, read by the
+// selection's stretch too.)
+extern TileTypeBitMask PlowCoveredTypes;
+extern TileTypeBitMask PlowDragTypes;
+extern TileTypeBitMask PlowContactTypes;
+
+// Builders of plowing's reading of the drc section; (word count, words) of
+// one line.
+int plowWidthRule(int argc, char *argv[]);
+int plowSpacingRule(int argc, char *argv[]);
+int plowEdgeRule(int argc, char *argv[]);
+// Drops every rule that another rule of the list makes redundant; returns
+// the list's new head.
+PlowRule *plowPruneRules(PlowRule *list);
+
+// ---- the edge queue ----
+
+// Statistics of the current pass.
+extern int plowQueuedCount;
+
+// Bins for edges whose x lies in box's x range; no edge is queued to move
+// further than dist.
+void plowQueueInit(const Rect *box, int dist);
+void plowQueueDone();
+// Queues a copy of the edge, merged with the edges already queued; lowers
+// the caller's new x to the distance limit.  Always 0.
+int plowQueueAdd(PlowEdge *edge);
+// Takes out the edge with the smallest (largest) x; FALSE, out untouched,
+// when the queue is empty.
+bool plowQueueLeftmost(PlowEdge *out);
+bool plowQueueRightmost(PlowEdge *out);
+// The number of queued edges.
+int plowQueueCount();
+
+// ---- the yank buffer and the searches ----
+
+// The cell the searches look at: the yank buffer while a plow runs, the
+// edit cell during the test command's searches.
+extern CellDef *plowYankDef;
+
+// One slot of the rule-procedure tables: the procedure is tried on every
+// edge whose left type is in ltypes and right type in rtypes.
+struct PlowRuleProc {
+    TileTypeBitMask prc_ltypes;
+    TileTypeBitMask prc_rtypes;
+    int prc_kind;                   // which rule list the procedure receives
+    void (*prc_proc)(PlowEdge *edge, PlowRule *rules);
+    const char *prc_name;           // shown by the debugging display
+};
+
+// The slot whose procedure is running, for the debugging display; none
+// outside a plow.
+extern PlowRuleProc *plowCurrentRule;
+
+typedef int (*PlowEdgeFunc)(PlowEdge *edge, ClientData cdata);
+
+int plowSrArea(int pNum, const Rect *area, const TileTypeBitMask *mask, TileSrFunc proc,
+               ClientData cdata);
+// Every boundary right of area.xbot and left of area.xtop where material
+// stops being of okTypes, seen from x = area.xbot, pieces from the top down.
+int plowSrShadow(int pNum, const Rect *area, TileTypeBitMask okTypes, PlowEdgeFunc proc,
+                 ClientData cdata);
+// The same, but the first step from each tile at area.xbot also passes a
+// neighbour of the tile's own type (the plowed material's own extent).
+int plowSrShadowInitial(int pNum, const Rect *area, TileTypeBitMask okTypes,
+                        PlowEdgeFunc proc, ClientData cdata);
+// The mirror image: seen from x = area.xtop leftwards, from the bottom up.
+int plowSrShadowBack(int pNum, const Rect *area, TileTypeBitMask okTypes, PlowEdgeFunc proc,
+                     ClientData cdata);
+// The line x = area.xbot split into edges between single tiles, each that
+// must still reach area.xtop reported with that new x.
+int plowAtomize(int pNum, const Rect *area, PlowEdgeFunc proc, ClientData cdata);
+
+// One segment of an outline walk, inside (types of the walk's mask) on the
+// walker's left.
+struct PlowOutline {
+    Rect o_rect;                // the segment, zero wide or zero high
+    Tile *o_inside;
+    Tile *o_outside;
+    int o_pNum;
+    int o_prevDir;
+    int o_currentDir;
+    int o_nextDir;
+    TileTypeBitMask o_insideTypes;
+    // The walk's own: the next segment.
+    Tile *o_nextIn;
+    Tile *o_nextOut;
+    Rect o_nextRect;
+};
+typedef int (*PlowOutlineFunc)(PlowOutline *outline, ClientData cdata);
+
+// Walks the outline of mask from start (initial direction north or south),
+// giving proc the segments whose direction has its bit in dirMask, until
+// proc returns nonzero.  It also ends after one full round of the outline,
+// at the plane's edge and on an interrupt.
+void plowSrOutlineDriver(int pNum, const Point *start, TileTypeBitMask mask, int initialDir,
+                         int dirMask, PlowOutlineFunc proc, ClientData cdata);
+
+// ---- width finding ----
+
+// The width of the material of ok right (left) of the edge, not measured
+// beyond bbox.xtop + 1 (bbox.xbot - 1); out gets the measured rectangle.
+int plowFindWidth(const PlowEdge *edge, TileTypeBitMask ok, const Rect *bbox, Rect *out);
+int plowFindWidthBack(const PlowEdge *edge, TileTypeBitMask ok, const Rect *bbox, Rect *out);
+
+// ---- debugging ----
+
+extern int plowDebugID;
+// Flag indices of the "plow" debugging client.
+extern int plowDebAdd, plowDebJogs, plowDebMove, plowDebNext, plowDebTime, plowDebWidth,
+    plowDebYankAll;
+void plowDebugInit();
+// Shows one edge, names the rule, and waits for the user.
+void plowDebugEdge(const PlowEdge *edge, const PlowRuleProc *rule, const char *label);
+
+// Where the debugging displays go: the layout windows' feedback areas, the
+// redisplay and the terminal.  Tests install their own.
+struct PlowDisplayProcs {
+    void (*pd_feedbackAdd)(Rect *area, const char *text, CellDef *def, int scale, int style);
+    void (*pd_feedbackClear)();
+    void (*pd_update)();
+    char *(*pd_getLine)(char *buf, int len, const char *prompt);
+};
+extern PlowDisplayProcs plowDisplay;
+void plowDisplayDefaults();
+
+// ---- the test command ----
+
+// Search procedures of the shadow and outline sub-commands.
+int plowTestShadowProc(PlowEdge *edge, ClientData def);
+int plowTestOutlineProc(PlowOutline *outline, ClientData start);
+
+// The sub-commands on def with the box in def's coordinates; argv[0] is the
+// command's name.  setBox moves the box to a rectangle of def.
+void plowTestCommand(CellDef *def, const Rect *box, int argc, char *argv[],
+                     void (*setBox)(const Rect *area));

@@ -1,0 +1,232 @@
+// The searches through which plowing looks at the yank buffer: the shadow
+// searches (the first boundary seen from a line, forwards or backwards),
+// the atomizer and the plain area search.  They walk corner stitches and
+// report edges to the caller's procedure.
+//
+// A shadow search passes through tiles of its OK types along chains that
+// may be long; the pending steps are kept on a shared stack instead of the
+// call stack, each search working above the part that was in use when it
+// started, so that a procedure may start another search.
+
+#include <algorithm>
+#include <vector>
+
+#include "plow/plowInt.h"
+
+CellDef *plowYankDef = nullptr;
+
+static inline Plane *plowPlane(int pNum)
+{
+    return plowYankDef->cd_planes[pNum];
+}
+
+static inline bool plowIsBoundary(const Tile *tp)
+{
+    return TiGetBody(tp) == TI_BOUNDARY_BODY;
+}
+
+static inline bool plowTypeIn(const Tile *tp, const TileTypeBitMask *mask)
+{
+    return !plowIsBoundary(tp) && TTMaskHasType(mask, TiGetType(tp));
+}
+
+// The area held to the plane's searchable extent, so that no walk reaches
+// the boundary tiles.
+static Rect plowClipToPlane(const Rect *area)
+{
+    Rect r = *area;
+    GeoClip(&r, &TiPlaneRect);
+    return r;
+}
+
+int plowSrArea(int pNum, const Rect *area, const TileTypeBitMask *mask, TileSrFunc proc,
+               ClientData cdata)
+{
+    return DBSrPaintArea(nullptr, plowPlane(pNum), area, mask, proc, cdata);
+}
+
+// ---- shadows ----
+
+// One pending step: the neighbours of tile, beside the part of it above
+// (forwards) or below (backwards) limit, the next one to look at, and
+// whether the step is the first from a tile at the area's side.
+struct PlowShadowStep {
+    Tile *ss_tile;
+    int ss_limit;
+    Tile *ss_next;
+    bool ss_first;
+};
+
+static std::vector<PlowShadowStep> plowShadowSteps;
+
+struct PlowShadow {
+    Rect sh_area;
+    TileTypeBitMask sh_okTypes;
+    PlowEdgeFunc sh_proc;
+    ClientData sh_cdata;
+    PlowEdge sh_edge;
+    bool sh_initial;        // the initial shadow's first steps
+    bool sh_back;           // the backward shadow
+    int sh_run;             // forwards the running top, backwards the running bottom
+};
+
+// Whether a neighbour is passed through in a step from tile.
+static inline bool plowShadowPasses(const PlowShadow &s, const PlowShadowStep &step,
+                                    const Tile *nb)
+{
+    if (step.ss_first && s.sh_initial) {
+        if (plowIsBoundary(nb))
+            return false;
+        if (TiGetType(nb) == TiGetType(step.ss_tile))
+            return true;
+        return plowTypeIn(step.ss_tile, &s.sh_okTypes) && plowTypeIn(nb, &s.sh_okTypes);
+    }
+    return plowTypeIn(nb, &s.sh_okTypes);
+}
+
+static int plowReport(PlowShadow &s, int x, int ybot, int ytop, int newx, const Tile *left,
+                      const Tile *right)
+{
+    PlowEdge &e = s.sh_edge;
+    e.e_x = x;
+    e.e_ybot = ybot;
+    e.e_ytop = ytop;
+    e.e_newx = newx;
+    e.e_ltype = TiGetType(left);
+    e.e_rtype = TiGetType(right);
+    e.e_flags = 0;
+    e.e_use = nullptr;
+    e.e_next = nullptr;
+    return (*s.sh_proc)(&e, s.sh_cdata);
+}
+
+// The steps from a tile whose part beside the shadow ends at limit (the
+// bottom forwards, the top backwards): its right neighbours from the topmost
+// one down, or its left neighbours from the bottom-most one up.  1 when the
+// procedure stopped the search.
+static int plowShadowWalk(PlowShadow &s, Tile *from, int limit, bool first)
+{
+    const bool back = s.sh_back;
+    size_t base = plowShadowSteps.size();
+    plowShadowSteps.push_back({from, limit, back ? BL(from) : TR(from), first});
+    int result = 0;
+    while (plowShadowSteps.size() > base) {
+        PlowShadowStep step = plowShadowSteps.back();
+        Tile *nb = step.ss_next;
+        if (back ? BOTTOM(nb) >= step.ss_limit : TOP(nb) <= step.ss_limit) {
+            plowShadowSteps.pop_back();
+            continue;
+        }
+        plowShadowSteps.back().ss_next = back ? RT(nb) : LB(nb);
+        // The part of the neighbour still in the shadow ends at y.
+        int y = back ? std::min(step.ss_limit, TOP(nb)) : std::max(step.ss_limit, BOTTOM(nb));
+        if (back ? s.sh_run >= y : y >= s.sh_run)
+            continue;
+        if (plowShadowPasses(s, step, nb)) {
+            if (back ? LEFT(nb) <= s.sh_area.r_xbot : RIGHT(nb) >= s.sh_area.r_xtop)
+                s.sh_run = y;
+            else
+                plowShadowSteps.push_back({nb, y, back ? BL(nb) : TR(nb), false});
+            continue;
+        }
+        int stop = back ? plowReport(s, LEFT(step.ss_tile), s.sh_run, y,
+                                     plowTrailing(step.ss_tile), nb, step.ss_tile)
+                        : plowReport(s, LEFT(nb), y, s.sh_run, plowTrailing(nb), step.ss_tile,
+                                     nb);
+        if (stop) {
+            result = 1;
+            break;
+        }
+        s.sh_run = y;
+    }
+    plowShadowSteps.resize(base);
+    return result;
+}
+
+// Forwards: every y of the area from the top down, seen from its left side;
+// backwards: from the bottom up, seen from its right side.
+static int plowShadowSearch(int pNum, const Rect *area, const TileTypeBitMask &okTypes,
+                            PlowEdgeFunc proc, ClientData cdata, bool initial, bool back)
+{
+    PlowShadow s;
+    s.sh_area = plowClipToPlane(area);
+    s.sh_okTypes = okTypes;
+    s.sh_proc = proc;
+    s.sh_cdata = cdata;
+    s.sh_edge.e_pNum = pNum;
+    s.sh_initial = initial;
+    s.sh_back = back;
+    s.sh_run = back ? s.sh_area.r_ybot : s.sh_area.r_ytop;
+
+    Plane *plane = plowPlane(pNum);
+    int y = back ? s.sh_area.r_ybot : s.sh_area.r_ytop - 1;
+    while (back ? y < s.sh_area.r_ytop : y >= s.sh_area.r_ybot) {
+        Point p = {back ? s.sh_area.r_xtop - 1 : s.sh_area.r_xbot, y};
+        Tile *start = TiSrPoint(nullptr, plane, &p);
+        int limit = back ? std::min(TOP(start), s.sh_area.r_ytop)
+                         : std::max(BOTTOM(start), s.sh_area.r_ybot);
+        if (back ? LEFT(start) <= s.sh_area.r_xbot : RIGHT(start) >= s.sh_area.r_xtop)
+            s.sh_run = limit;
+        else if (plowShadowWalk(s, start, limit, true))
+            return 1;
+        y = back ? TOP(start) : BOTTOM(start) - 1;
+    }
+    return 0;
+}
+
+int plowSrShadow(int pNum, const Rect *area, TileTypeBitMask okTypes, PlowEdgeFunc proc,
+                 ClientData cdata)
+{
+    return plowShadowSearch(pNum, area, okTypes, proc, cdata, false, false);
+}
+
+int plowSrShadowInitial(int pNum, const Rect *area, TileTypeBitMask okTypes,
+                        PlowEdgeFunc proc, ClientData cdata)
+{
+    return plowShadowSearch(pNum, area, okTypes, proc, cdata, true, false);
+}
+
+int plowSrShadowBack(int pNum, const Rect *area, TileTypeBitMask okTypes, PlowEdgeFunc proc,
+                     ClientData cdata)
+{
+    return plowShadowSearch(pNum, area, okTypes, proc, cdata, false, true);
+}
+
+// ---- the atomizer ----
+
+int plowAtomize(int pNum, const Rect *area, PlowEdgeFunc proc, ClientData cdata)
+{
+    Rect a = plowClipToPlane(area);
+    if (a.r_ybot >= a.r_ytop)
+        return 0;
+    PlowEdge e;
+    e.e_pNum = pNum;
+    e.e_flags = 0;
+    e.e_use = nullptr;
+    e.e_next = nullptr;
+
+    Point p = {a.r_xbot, a.r_ytop - 1};
+    Tile *right = TiSrPoint(nullptr, plowPlane(pNum), &p);
+    int top = a.r_ytop;
+    while (TOP(right) > a.r_ybot && !plowIsBoundary(right)) {
+        if (plowTrailing(right) < a.r_xtop) {
+            int ybot = std::max(BOTTOM(right), a.r_ybot);
+            for (Tile *left = BL(right); BOTTOM(left) < top; left = RT(left)) {
+                if (TOP(left) <= ybot)
+                    continue;
+                e.e_x = a.r_xbot;
+                e.e_ybot = ybot;
+                e.e_ytop = std::min(TOP(left), top);
+                e.e_newx = a.r_xtop;
+                e.e_ltype = TiGetType(left);
+                e.e_rtype = TiGetType(right);
+                if ((*proc)(&e, cdata))
+                    return 1;
+                ybot = e.e_ytop;
+            }
+        }
+        top = BOTTOM(right);
+        right = LB(right);
+    }
+    return 0;
+}
