@@ -114,6 +114,10 @@ public:
 
     void add(Plane *plane, const Rect &r, const PaintResultType *row,
              const PaintUndoInfo *undo = nullptr);
+    // What DBPaintRect(def, &r, type) paints, held: the type on each plane
+    // where painting it changes something, recorded for undo; the cell is
+    // marked modified at once.
+    void addPaint(CellDef *def, const Rect &r, TileType type);
     void paint();
 
 private:

@@ -145,6 +145,16 @@ void DBPaintBatch::add(Plane *plane, const Rect &r, const PaintResultType *row,
         paint();
 }
 
+void DBPaintBatch::addPaint(CellDef *def, const Rect &r, TileType type)
+{
+    def->cd_flags |= CELL_MODIFIED | CELL_NEEDS_STAMP;
+    for (int p = PL_SUBCELL + 1; p < DBNumPlanes; p++)
+        if (PlaneMaskHasPlane(DBTypePaintPlanesTbl[type], p) && def->cd_planes[p] != nullptr) {
+            PaintUndoInfo undo = {def, p};
+            add(def->cd_planes[p], r, DBStdPaintTbl(type, p), &undo);
+        }
+}
+
 void DBPaintBatch::paint()
 {
     if (held_ == 0)

@@ -222,12 +222,14 @@ TEST_F(CellFileTest, ReaderReportsEveryError)
 
 // A file with its rectangles in no order, overlapping, with sections of
 // types that combine (poly over diffusion) and a type met twice, reads into
-// the planes that painting them one by one in file order gives.
+// the planes that painting them one by one in file order gives (as does a
+// batch of them by cell and type).
 TEST_F(CellFileTest, RectanglesInAnyOrderReadAsPainted)
 {
     std::mt19937 rng(3);
     const char *sections[] = {"ndiff", "poly", "metal1", "ndiff", "pc", "via"};
-    CellDef *painted = NewDef("painted");
+    CellDef *painted = NewDef("painted"), *batched = NewDef("batched");
+    DBPaintBatch batch;
     std::string text = kTech;
     for (const char *type : sections) {
         text += std::string("<< ") + type + " >>\n";
@@ -237,9 +239,12 @@ TEST_F(CellFileTest, RectanglesInAnyOrderReadAsPainted)
                     + std::to_string(x + w) + " " + std::to_string(y + h) + "\n";
             Rect r = R(x, y, x + w, y + h);
             DBPaintRect(painted, &r, Type(type));
+            batch.addPaint(batched, r, Type(type));
         }
     }
     text += "<< end >>\n";
+    batch.paint();
+    EXPECT_TRUE(SamePaint(batched, painted));
     CellDef *read;
     std::string err;
     ASSERT_TRUE(Load("shuffled", text, &read, &err)) << err;
