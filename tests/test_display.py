@@ -101,6 +101,23 @@ class DisplayFiles(ZamixCase):
         self.assertEqual(r.status, 1, r)
         self.assertIn("Style line contained format error: 1 0377 01 0 Solid 0 a\n", r.err)
 
+    def test_styles_file_without_styles_in_working_directory(self):
+        # It hides the system's file; every style would be blank.
+        s = styles_name()
+        message = ('No display_styles section in display styles file "%s.7bit.dstyle5"\n'
+                   % s)
+        for kind in ("empty", "directory"):
+            with self.subTest(kind):
+                path = os.path.join(self.cwd, s + ".7bit.dstyle5")
+                if kind == "directory":
+                    os.remove(path)
+                    os.mkdir(path)
+                else:
+                    self.write(s + ".7bit.dstyle5", "")
+                r = self.zamix(":quit\n")
+                self.assertEqual(r.status, 1, r)
+                self.assertIn(message, r.err)
+
     def test_bad_plane_count(self):
         s = styles_name()
         self.write(s + ".7bit.dstyle5", "\ndisplay_styles 9\n")

@@ -335,9 +335,9 @@ class LayoutCommands(ZamixCase):
             ("unexpand x", "Usage: unexpand\n"),
             (("closewindow", "expand"), "Point to a window first.\n"),
             ("tool a b", "Usage: tool [name|info]\n"),
-            ("tool x", '"x" isn\'t a tool name.  The legal names are:\n    box\n'),
+            ("tool x", '"x" isn\'t a tool name.  The legal names are:\n    box\n    wiring\n'),
             ("tool info", 'You are currently using the "box" tool.'),
-            ("tool", 'Switching to "box" tool.  If you didn\'t really want to switch,\n'),
+            ("tool", 'Switching to "wiring" tool.  If you didn\'t really want to switch,\n'),
         ])
         # No state line after a bad word.
         r = self.run_lines("snap maybe")
@@ -442,8 +442,7 @@ class LayoutCommands(ZamixCase):
             ("ext", 'The engine of the "extract" command is not available in this version.\n'),
             ("straighten east",
              'The engine of the "straighten" command is not available in this version.\n'),
-            ("get", 'The "getcell" command is not available in this version.\n'),
-            ("select", 'The "select" command is not available in this version.\n'),
+            ("get", 'Missing cell name in "getcell" command.\n'),
             ("ge", "That command abbreviation is ambiguous.\n"),
         ])
 

@@ -59,6 +59,19 @@ CASES = [
      "#t\nzamix-dispatch: scm-trace-zamix is not a boolean\n" + trace("echo") + "#t\n"),
     (["define scm-stack-display-depth 1", "begin (car 5)"],
      "#t\nUsage: (car pair)\nStack trace:\n\tcalled from: car\n"),
+    (["define scm-stack-display-depth 5"], "#t\n"),
+    # apply counts the nesting like every other call: a list that applies
+    # itself ends at the limit instead of running for ever.
+    (["define L (list apply 0)", "set-car! (cdr L) L", "apply apply L"],
+     "#t\n#1:((#proc #1))\neval: evaluation nested too deeply.\n" + trace("apply")),
+    # Numbers beyond the range of an int read as floats, never wrapped.
+    (["echo 2147483648 -2147483649"], "2147483648.000000 -2147483649.000000\n#t\n"),
+    # A string is seen as typed: bytes of 128 and above and tabs get no
+    # escape in it; the editor command gets the same text.
+    (['string-length "\u00e9"'], "2\n"),
+    (['string-ref "a\tb" 1'], "9\n"),
+    (['eqv? (string->symbol "\u00e9") (quote \u00e9)'], "#t\n"),
+    (['echo "\u00e9\tx"'], "\u00e9\tx\n#t\n"),
 ]
 
 
@@ -94,6 +107,16 @@ class CommandLanguage(ZamixCase):
         res = self.zamix(stdin=":define scm-trace-zamix #t\n:echo hi (+ 1 2)\n")
         self.assertIn('Text command with 3 words:  "echo" "hi" "3"', res.err)
         self.assertIn("hi 3\n", res.out)
+
+    def test_numbers_beyond_an_int_reach_commands_unwrapped(self):
+        # 4294967397 once wrapped to 101: the point was forced to (101, 102)
+        # and the undo count became negative.
+        res = self.zamix(stdin=":setpoint 4294967397 4294967398\n:setpoint\n"
+                               ":undo 2147483648\n")
+        self.assertEqual(res.err.count("Usage: setpoint [x y [window ID]]\n"), 1, res)
+        self.assertIn("Point is at screen coordinates (100, 100)", res.out)
+        self.assertIn("Count must be numeric\n", res.err)
+        self.assertNotIn("positive", res.err)
 
     def test_command_file_lines_pass_through_the_language(self):
         self.write("cmds", "define fromfile 7\necho (+ fromfile 1)\necho 12um 2:1\n")

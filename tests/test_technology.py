@@ -57,6 +57,38 @@ class Technology(ZamixCase):
         self.assertIn('Cannot load technology "broken"\n', r.err)
         self.assertNotIn("Using technology", r.out)
 
+    def test_refused_technologies(self):
+        # A connect line cut at the 1024-byte limit so that its last word
+        # ndc reads as nd (ndiffusion); types read again after the sections
+        # that use them.
+        text = default_technology()
+        line = "\tmetal1" + " " * 995 + "pdc,nsc,psc,pc,m2c,ndc"
+        assert len(line) == 1024
+        connect = "\tmetal1\tndc,pdc,nsc,psc,pc,m2c\n"
+        assert connect in text
+        cut = text.replace(connect, line + "\n")
+        again = text + "types\n\tmetal3\textra\nend\n"
+        cases = [
+            ("cut", cut, "section connect:\n\tlong line truncated\n"),
+            ("again", again, "Section types appears again after sections that depend on it:\n"),
+        ]
+        for name, tech, message in cases:
+            with self.subTest(name):
+                self.write(name + ".tech27", tech)
+                r = self.zamix(":quit\n", args=("-d", "NULL", "-T", name))
+                self.assertEqual(r.status, 1, r)
+                self.assertIn(message, r.err)
+                self.assertIn('Cannot load technology "%s"\n' % name, r.err)
+
+    def test_compose_rule_across_planes_is_warned_and_left_out(self):
+        text = re.sub(r"^compose\n", "compose\n\tcompose\tmetal1\tpoly\tndiff\n",
+                      default_technology(), count=1, flags=re.M)
+        self.write("across.tech27", text)
+        r = self.zamix(":quit\n", args=("-d", "NULL", "-T", "across"))
+        self.assertEqual(r.status, 0, r)
+        self.assertIn("Warning: compose metal1 poly ndiff: the result and its components must "
+                      "lie on one plane (they lie on metal1, active and active); ignored\n", r.err)
+
 
 if __name__ == "__main__":
     unittest.main()

@@ -340,7 +340,7 @@ void CmdExpand(WindowRec *w, TxCommand *cmd)
         return;
     }
     if (toggle) {
-        // Nothing is ever selected yet, so there is nothing to flip.
+        SelectExpand(((LayoutWinData *) w->w_clientData)->windowMask);
         return;
     }
     cmdExpandUnderBox(w, true);

@@ -6,6 +6,34 @@
 
 // The handlers of the rows built here.
 void CmdAddPath(WindowRec *w, TxCommand *cmd);
+void CmdArray(WindowRec *w, TxCommand *cmd);
+void CmdChild(WindowRec *w, TxCommand *cmd);
+void CmdCoord(WindowRec *w, TxCommand *cmd);
+void CmdDown(WindowRec *w, TxCommand *cmd);
+void CmdDump(WindowRec *w, TxCommand *cmd);
+void CmdEdit(WindowRec *w, TxCommand *cmd);
+void CmdFeedback(WindowRec *w, TxCommand *cmd);
+void CmdFlatten(WindowRec *w, TxCommand *cmd);
+void CmdGetCell(WindowRec *w, TxCommand *cmd);
+void CmdIdentify(WindowRec *w, TxCommand *cmd);
+void CmdList(WindowRec *w, TxCommand *cmd);
+void CmdListAll(WindowRec *w, TxCommand *cmd);
+void CmdListTop(WindowRec *w, TxCommand *cmd);
+void CmdParent(WindowRec *w, TxCommand *cmd);
+void CmdPsearch(WindowRec *w, TxCommand *cmd);
+void CmdShowtech(WindowRec *w, TxCommand *cmd);
+void CmdTilestats(WindowRec *w, TxCommand *cmd);
+void CmdTsearch(WindowRec *w, TxCommand *cmd);
+void CmdWatch(WindowRec *w, TxCommand *cmd);
+void CmdClockwise(WindowRec *w, TxCommand *cmd);
+void CmdCopy(WindowRec *w, TxCommand *cmd);
+void CmdDelete(WindowRec *w, TxCommand *cmd);
+void CmdMove(WindowRec *w, TxCommand *cmd);
+void CmdSelect(WindowRec *w, TxCommand *cmd);
+void CmdSideways(WindowRec *w, TxCommand *cmd);
+void CmdStretch(WindowRec *w, TxCommand *cmd);
+void CmdUpsideDown(WindowRec *w, TxCommand *cmd);
+void CmdWhat(WindowRec *w, TxCommand *cmd);
 void CmdBox(WindowRec *w, TxCommand *cmd);
 void CmdCorner(WindowRec *w, TxCommand *cmd);
 void CmdErase(WindowRec *w, TxCommand *cmd);
@@ -24,10 +52,23 @@ void CmdPaint(WindowRec *w, TxCommand *cmd);
 void CmdPath(WindowRec *w, TxCommand *cmd);
 void CmdSave(WindowRec *w, TxCommand *cmd);
 void CmdSee(WindowRec *w, TxCommand *cmd);
+void CmdShell(WindowRec *w, TxCommand *cmd);
 void CmdSnap(WindowRec *w, TxCommand *cmd);
 void CmdTool(WindowRec *w, TxCommand *cmd);
 void CmdUnexpand(WindowRec *w, TxCommand *cmd);
+void CmdWire(WindowRec *w, TxCommand *cmd);
 void CmdWriteAll(WindowRec *w, TxCommand *cmd);
+
+// The selection under the box in the window showing it, of the layers
+// (with less taken away); visible: only the layers the window shows.
+void cmdSelectArea(const char *layers, bool less);
+void cmdSelectVisible(const char *layers, bool less);
+
+// The reference points of getcell and dump: fills use (the named cell,
+// identity, expanded everywhere) and a context that places the cell in
+// root coordinates; FALSE after a message.
+bool cmdDumpParseArgs(const char *name, WindowRec *w, TxCommand *cmd, CellUse *use,
+                      HierContext *scx);
 
 // The window rule: a command given no window takes the only open window.
 // A window of another client counts as none, so that its data is never
@@ -57,3 +98,23 @@ int cmdMaskOneType(const TileTypeBitMask *mask);
 // Sets or clears the window bits of a use's expansion; expanding closes
 // its children there, so that exactly one more level shows.
 void cmdExpandOneLevel(CellUse *use, int windowMask, bool expand);
+
+// Says that the engine a command calls at this point is not in this
+// version; the handlers of engine rows parse their words first.
+void cmdEngineMissing(const char *command);
+
+// The handlers of the engine rows until their engines install their own.
+void CmdCalma(WindowRec *w, TxCommand *cmd);
+void CmdCif(WindowRec *w, TxCommand *cmd);
+void CmdExtract(WindowRec *w, TxCommand *cmd);
+void CmdExtractTest(WindowRec *w, TxCommand *cmd);
+void CmdExtresist(WindowRec *w, TxCommand *cmd);
+void CmdGetNode(WindowRec *w, TxCommand *cmd);
+void CmdPlot(WindowRec *w, TxCommand *cmd);
+void CmdRsim(WindowRec *w, TxCommand *cmd);
+void CmdScaleGrid(WindowRec *w, TxCommand *cmd);
+void CmdSimCmd(WindowRec *w, TxCommand *cmd);
+void CmdStartRsim(WindowRec *w, TxCommand *cmd);
+
+// Gives the command language's layout queries what they read of the editor.
+void cmdLispInit();

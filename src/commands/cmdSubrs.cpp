@@ -10,6 +10,8 @@
 
 #include "commands/cmdInt.h"
 
+#include "select/select.h"
+
 #include "textio/textio.h"
 #include "undo/undo.h"
 #include "utils/utils.h"
@@ -418,4 +420,27 @@ void cmdExpandOneLevel(CellUse *use, int windowMask, bool expand)
     DBUseSetExpanded(use, windowMask, expand);
     // Exactly one more level shows.
     if (expand) DBEnumUses(use->cu_def, cmdUnexpandChildFunc, (ClientData) &windowMask);
+}
+
+// ---- the selected cell ----
+
+struct cmdSelectedCellArgs {
+    CellUse *use;
+    Transform trans;
+};
+
+CellUse *CmdGetSelectedCell(Transform *trans)
+{
+    cmdSelectedCellArgs args = {nullptr, GeoIdentityTransform};
+    SelEnumCells(
+        false, nullptr, nullptr,
+        [](CellUse *, CellUse *real, Transform *realToRoot, ClientData cd) -> int {
+            cmdSelectedCellArgs *a = (cmdSelectedCellArgs *) cd;
+            a->use = real;
+            a->trans = *realToRoot;
+            return 1;
+        },
+        (ClientData) &args);
+    if (args.use != nullptr && trans != nullptr) *trans = args.trans;
+    return args.use;
 }

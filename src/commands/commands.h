@@ -24,6 +24,14 @@ bool CmdRegisterHandler(const char *name, CmdHandlerProc proc);
 // labels there so that they are never saved); none until one registers.
 void CmdRegisterBeforeSave(void (*proc)(ClientData cdata), ClientData cdata);
 
+// Called before every select command (the simulator link then finds its
+// selected nodes again); none until one registers.
+void CmdRegisterSelectChanged(void (*proc)(ClientData cdata), ClientData cdata);
+
+// The layout use of the first selected cell, with its transform to its root
+// (trans may be NULL); none when no cell is selected.
+CellUse *CmdGetSelectedCell(Transform *trans);
+
 // Every type but space and the subcell bit: the layers and the labels.
 extern TileTypeBitMask CmdAllButSubcellBits;
 
@@ -57,3 +65,49 @@ void CmdLabelProc(const char *text, int position, TileType type);
 
 // The box tool's paint button.
 void CmdPaintEraseButton(WindowRec *w, TxCommand *cmd);
+
+// ---- settings of engines not built yet ----
+//
+// The switches that the layout commands set for engines which do not
+// exist in this version.  They keep their engines' names and starting
+// values, one file per engine, so that each engine takes its file over.
+
+// The circuit extractor (cmdSetExtract.cpp): option bits of "extract do"
+// and "extract no", warning bits of "extract warn".
+#define EXT_DOADJUST 1
+#define EXT_DOCAPACITANCE 2
+#define EXT_DOCOUPLING 4
+#define EXT_DORESISTANCE 8
+#define EXT_DOLENGTH 16
+#define EXT_DOALL 31
+#define EXT_WARNDUP 1
+#define EXT_WARNLABELS 2
+#define EXT_WARNFETS 4
+extern int ExtOptions;
+extern int ExtDoWarn;
+
+// The resistance extractor: the option word of "extresist", its two
+// tolerances and the types its net copy follows from each type.
+extern int ResOptions;
+extern float ResTolerance;
+extern float ResRCTolerance;
+extern TileTypeBitMask ResCopyMask[TT_MAXTYPES];
+
+// The CIF and GDS-II writers (cmdSetCif.cpp).
+extern int CIFDoAreaLabels;
+extern int CIFDoCellIdLabels;
+extern char *CIFPathPrefix;         // private copy, NULL for none
+extern int CalmaDoLabels;
+extern int CalmaDoLower;
+extern int CalmaFlattenArrays;
+
+// The simulator link (cmdSetSim.cpp).
+extern int SimRsimRunning;
+extern int SimSelChanged;
+extern HashTable SimAbortTable;
+extern int SimAbortTableEmpty;
+extern HashTable SimAliasTable;
+extern int SimUseAliases;
+
+// The plotter (cmdSetPlot.cpp): the names of its parameters, NULL-ended.
+extern const char *const plotParamNames[];

@@ -316,6 +316,19 @@ bool dbTechComposeLine(const char *, int argc, char *argv[])
             TechError("Component type %s has no plane\n", argv[i]);
             return false;
         }
+        // The entries are made on a's plane only: a result or second
+        // component elsewhere would never be painted by them.  Warned and
+        // left out, as a paint rule on the wrong plane is warned.
+        int rq = dbPlaneOf(result);
+        int bq = b == TT_SPACE ? q : dbPlaneOf(b);
+        if (result != TT_SPACE && (rq != q || bq != q)) {
+            auto planeName = [](int p) { return p >= 0 ? DBPlaneLongNameTbl[p] : "(none)"; };
+            TechError("Warning: %s %s %s %s: the result and its components must lie on one "
+                      "plane (they lie on %s, %s and %s); ignored\n",
+                      argv[0], argv[1], argv[i], argv[i + 1], planeName(rq), planeName(q),
+                      planeName(bq));
+            continue;
+        }
         if (kind == RULE_COMPOSE) {
             DBPaintTable[q][b][a] = (PaintResultType)result;
             DBPaintTable[q][a][b] = (PaintResultType)result;

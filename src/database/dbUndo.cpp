@@ -238,6 +238,13 @@ static CellUse *findUse(UndoUseRec *rec, bool byId)
     CellDef *parent = dbCellFindBySerial(rec->uur_parent);
     if (def == nullptr || parent == nullptr)
         return nullptr;     // a cell deleted since: the use went with it
+    // By identifier through the parent's table: a walk of every instance of
+    // the definition would make undoing many uses quadratic.
+    if (byId) {
+        CellUse *use = DBFindUseById(rec->uur_id, parent);
+        if (use != nullptr && use->cu_def == def && use->cu_parent == parent)
+            return use;
+    }
     for (CellUse *use = def->cd_parents; use != nullptr; use = use->cu_nextuse) {
         if (use->cu_parent != parent)
             continue;

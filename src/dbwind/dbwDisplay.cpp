@@ -189,19 +189,25 @@ static int dbwCellFunc(HierContext *scx, ClientData cd)
     if (screen.r_xtop - screen.r_xbot < st->textW || screen.r_ytop - screen.r_ybot < st->textH)
         return 0;
 
-    Rect cut = screen;
-    GeoClip(&cut, &st->w->w_screenArea);
+    DBWDrawCellNames(st->w, scx, &screen);
+    return 0;
+}
+
+void DBWDrawCellNames(WindowRec *w, HierContext *scx, const Rect *screen)
+{
+    Rect cut = *screen;
+    GeoClip(&cut, &w->w_screenArea);
     Point p;
-    p.p_x = (screen.r_xbot + screen.r_xtop) / 2;
-    p.p_y = (2 * screen.r_ytop + screen.r_ybot) / 3;
-    GrPutText(def->cd_name, -1, &p, GEO_CENTER, GR_TEXT_LARGE, true, &cut, nullptr);
+    p.p_x = (screen->r_xbot + screen->r_xtop) / 2;
+    p.p_y = (2 * screen->r_ytop + screen->r_ybot) / 3;
+    GrPutText(scx->scx_use->cu_def->cd_name, -1, &p, GEO_CENTER, GR_TEXT_LARGE, true, &cut,
+              nullptr);
 
     char id[101];
     DBPrintUseId(scx, id, sizeof id);
     p.p_x = (cut.r_xbot + cut.r_xtop) / 2;
     p.p_y = (2 * cut.r_ybot + cut.r_ytop) / 3;
     GrPutText(id, -1, &p, GEO_CENTER, GR_TEXT_LARGE, true, &cut, nullptr);
-    return 0;
 }
 
 // ---- the watched plane ----

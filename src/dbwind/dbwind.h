@@ -101,6 +101,10 @@ void DBWRedisplay(WindowRec *w, Rect *area, Rect *clip);
 void DBWDrawLabel(const char *text, Rect *screenRect, int position, int style, int size,
                   Rect *margin);
 
+// Writes a use's cell name and identifier into its box on the screen, as
+// subcells are named (in the current style).
+void DBWDrawCellNames(WindowRec *w, HierContext *scx, const Rect *screen);
+
 // Name of the display styles and colour maps ("std" unless the technology
 // names another; at most 49 characters).
 extern char DBWStyleType[50];

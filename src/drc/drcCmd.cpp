@@ -5,9 +5,11 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "commands/commands.h"
 #include "database/database.h"
 #include "dbwind/dbwind.h"
 #include "drc/drc.h"
+#include "select/select.h"
 #include "textio/textio.h"
 #include "windows/windows.h"
 
@@ -122,8 +124,17 @@ void CmdDrc(WindowRec *, TxCommand *cmd)
         break;
     case DRC_FIND: {
         int n = cmd->tx_argc == 3 ? cmdDrcNumber(cmd->tx_argv[2]) : 0;
-        // The edit cell: the cell whose errors are found.
-        CellUse *use = EditCellUse;
+        // The first selected cell, else the edit cell: the cell whose errors
+        // are found.
+        Transform toRoot = EditToRootTransform;
+        CellDef *root = EditRootDef;
+        CellUse *use = CmdGetSelectedCell(&toRoot);
+        if (use != nullptr) {
+            root = SelectRootDef;
+        } else {
+            use = EditCellUse;
+            toRoot = EditToRootTransform;
+        }
         if (use == nullptr) {
             TxError("There is no edit cell!\n");
             return;
@@ -132,8 +143,8 @@ void CmdDrc(WindowRec *, TxCommand *cmd)
         int found = DRCFindError(use->cu_def, &area, n);
         if (found > 0) {
             Rect inRoot;
-            GeoTransRect(&EditToRootTransform, &area, &inRoot);
-            DBWSetBox(EditRootDef, &inRoot);
+            GeoTransRect(&toRoot, &area, &inRoot);
+            DBWSetBox(root, &inRoot);
             TxPrintf("Error area #%d:\n", found);
             DRCExplainArea(use, &area);
         } else {

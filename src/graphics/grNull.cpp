@@ -43,6 +43,12 @@ static void nullReadInput(int fd, ClientData)
     char c;
     ssize_t n = read(fd, &c, 1);
     if (n < 0 && (errno == EINTR || errno == EAGAIN)) return;  // nothing read yet
+    if (n < 0 && errno == EBADF) {
+        // Not open (standard input closed): no device any more; the end of
+        // input follows when none is left.
+        TxDelete1InputDevice(fd);
+        return;
+    }
     TxInputEvent *event = TxNewEvent();
     if (n == 1) {
         event->txe_button = TX_NO_BUTTON;

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "graphics/grInt.h"
+#include "signals/signals.h"
 #include "textio/textio.h"
 
 GrDisplayStyle GrDisplayStyles[GR_NUM_STYLES];
@@ -42,8 +43,38 @@ void grResetStyleTables()
     StrDup(&grStylesLibPath, nullptr);
 }
 
+// The longest line of a display styles file.
+#define GR_STYLE_LINE_MAX 199
+
 // Fill names in the order of the GR_FILL_* numbers.
 static const char *const grFillNames[] = {"solid", "cross", "outline", "stipple", "grid"};
+
+// ---- reading lines ----
+
+enum { GR_LINE_EOF, GR_LINE_WHOLE, GR_LINE_LONG, GR_LINE_STOPPED };
+
+// Reads one line into text, at most max characters of it and then its
+// newline when it has one; the rest of a longer line is read and dropped
+// (GR_LINE_LONG).  Dropping it heeds the interrupt (GR_LINE_STOPPED) and the
+// terminate signal: a file without newlines must not hold the program.
+static int grReadLine(FILE *f, std::string *text, size_t max)
+{
+    text->clear();
+    bool longer = false;
+    int c;
+    while ((c = getc(f)) != EOF && c != '\n') {
+        if (text->size() < max) {
+            text->push_back((char) c);
+            continue;
+        }
+        longer = true;
+        SigCheckTerminate();
+        if (SigInterruptPending) return GR_LINE_STOPPED;
+    }
+    if (c == EOF && text->empty() && !longer) return GR_LINE_EOF;
+    if (c == '\n') text->push_back('\n');
+    return longer ? GR_LINE_LONG : GR_LINE_WHOLE;
+}
 
 // ---- display styles ----
 
@@ -126,15 +157,30 @@ int GrLoadStyles(const char *techStyle, const char *path, const char *libPath)
     // line of blanks, names a section.
     enum { HEADER, STYLES, STIPPLES, SKIP } section = HEADER;
     bool failed = false;
-    char line[200];
-    while (fgets(line, sizeof line, f) != nullptr) {
+    bool haveStyles = false;
+    std::string text;
+    int end;
+    while ((end = grReadLine(f, &text, GR_STYLE_LINE_MAX)) != GR_LINE_EOF) {
+        if (end == GR_LINE_STOPPED) {
+            TxError("Reading of display styles file \"%s\" interrupted.\n", name);
+            failed = true;
+            break;
+        }
+        const char *line = text.c_str();
         if (line[0] == '#') continue;
+        // Lines hold at most 199 characters: a longer one (a long remark)
+        // is left out whole rather than read in pieces.
+        if (end == GR_LINE_LONG) {
+            TxError("Line of more than %d characters in .dstyle file ignored.\n",
+                    GR_STYLE_LINE_MAX);
+            continue;
+        }
         if (grBlankLine(line)) {
             section = HEADER;
             continue;
         }
         if (section == HEADER) {
-            char word[200];
+            char word[GR_STYLE_LINE_MAX + 1];
             int planes = 8;
             int n = sscanf(line, "%199s %d", word, &planes);
             if (strcmp(word, "display_styles") == 0) {
@@ -148,6 +194,7 @@ int GrLoadStyles(const char *techStyle, const char *path, const char *libPath)
                 grNumBitPlanes = planes;
                 grBitPlaneMask = (1 << planes) - 1;
                 section = STYLES;
+                haveStyles = true;
             } else if (strcmp(word, "stipples") == 0) {
                 section = STIPPLES;
             } else {
@@ -165,6 +212,12 @@ int GrLoadStyles(const char *techStyle, const char *path, const char *libPath)
             TxError("Style line contained format error: %s", line);
             failed = true;
         }
+    }
+    // An empty file, another kind of file or a directory of that name would
+    // leave every style blank.
+    if (!haveStyles) {
+        TxError("No display_styles section in display styles file \"%s\"\n", name);
+        failed = true;
     }
     if (fclose(f) != 0) TxError("Could not close styles file.\n");
     return failed ? -1 : 0;
@@ -219,6 +272,10 @@ bool GrReadCMap(const char *techStyle, const char *dispType, const char *monType
         TxError("Couldn't open color map file \"%s.cmap1\"\n", name);
         return false;
     }
+    // Read aside: a map refused half-way leaves the colours as they were,
+    // so that the table and the display never disagree.
+    unsigned char map[GR_NUM_COLORS * 3];
+    memcpy(map, GrColorMap, sizeof map);
     int next = 0;
     while (true) {
         int red, green, blue, last;
@@ -233,12 +290,13 @@ bool GrReadCMap(const char *techStyle, const char *dispType, const char *monType
             return false;
         }
         for (; next <= last; next++) {
-            GrColorMap[3 * next] = (unsigned char) (red & 0377);
-            GrColorMap[3 * next + 1] = (unsigned char) (green & 0377);
-            GrColorMap[3 * next + 2] = (unsigned char) (blue & 0377);
+            map[3 * next] = (unsigned char) (red & 0377);
+            map[3 * next + 1] = (unsigned char) (green & 0377);
+            map[3 * next + 2] = (unsigned char) (blue & 0377);
         }
         if (next >= 255) break;
     }
+    memcpy(GrColorMap, map, sizeof map);
     grSendCMap();
     fclose(f);
     return true;
@@ -322,9 +380,12 @@ void GrFreeGlyphs(GrGlyphs *glyphs)
     freeZamix(glyphs);
 }
 
-// Glyph sizes beyond these are taken for a damaged file.
+// Glyph sizes beyond these are taken for a damaged file: each limit, and
+// the pixels of all glyphs together (a few MB), checked before anything is
+// allocated.
 #define GR_MAX_GLYPH_SIDE 1024
 #define GR_MAX_GLYPHS 4096
+#define GR_MAX_GLYPH_PIXELS (1 << 22)
 
 static GrGlyphs *grNewGlyphs(int num, int width, int height)
 {
@@ -375,15 +436,21 @@ bool GrReadGlyphs(const char *name, const char *path, const char *libPath, GrGly
     int glyph = 0, row = 0;  // the next row to fill
     bool ok = true;
 
-    char *buf = nullptr;
-    size_t cap = 0;
-    while (getline(&buf, &cap, f) >= 0) {
-        std::string line = buf;
+    std::string line;
+    int end;
+    // A row needs two characters a pixel; what follows is never read.
+    while ((end = grReadLine(f, &line, 2 * GR_MAX_GLYPH_SIDE + 2)) != GR_LINE_EOF) {
+        if (end == GR_LINE_STOPPED) {
+            TxError("Reading of glyph file '%s' interrupted.\n", file.c_str());
+            ok = false;
+            break;
+        }
         if (grSkippedGlyphLine(line)) continue;
         if (list == nullptr) {
             if (sscanf(line.c_str(), "size %d %d %d", &num, &width, &height) != 3
                 || num < 0 || num > GR_MAX_GLYPHS || width < 1 || width > GR_MAX_GLYPH_SIDE
-                || height < 1 || height > GR_MAX_GLYPH_SIDE) {
+                || height < 1 || height > GR_MAX_GLYPH_SIDE
+                || (long long) num * width * height > GR_MAX_GLYPH_PIXELS) {
                 TxError("Format error in  file '%s'\n", file.c_str());
                 ok = false;
                 break;
@@ -433,7 +500,6 @@ bool GrReadGlyphs(const char *name, const char *path, const char *libPath, GrGly
             row = height - 1;
         }
     }
-    free(buf);
 
     if (ok && (list == nullptr || glyph < num)) {
         TxError("Unexpected end of file in file '%s'\n", file.c_str());

@@ -77,6 +77,49 @@ void LispStackDisplay();
 // The collection point (root: the root-stack object).
 void LispCollectGarbage(LispObject *root);
 
+// ---- what the editor builtins read of the layout editor ----
+//
+// The layout editor lives above this module: the layout commands register
+// these procedures (copied) when they initialise.  Until then, and with
+// NULL, there is no box, edit cell, layout window or selection, and no
+// layer list parses.
+
+struct CellDef;
+struct CellUse;
+struct TileTypeBitMask;
+
+// The editor's state that the queries start from.
+struct LispEditorState {
+    CellUse *ls_editUse;        // the edit cell's use, NULL when none
+    CellDef *ls_editRoot;       // the root cell it was chosen in
+    Transform ls_rootToEdit;    // root to edit-cell coordinates
+    CellDef *ls_boxRoot;        // the box's root cell, NULL when there is no box
+    Rect ls_box;                // the box in ls_boxRoot coordinates
+    CellUse *ls_selectUse;      // the selection cell's use, NULL when none
+};
+
+// A layout window as the queries see it.
+struct LispLayoutWindow {
+    CellUse *lw_rootUse;        // the cell it shows
+    int lw_windowMask;          // its own expansion bit
+};
+
+struct LispEditorProcs {
+    void (*le_state)(LispEditorState *state, ClientData cd);
+    // A layout window showing the box's root cell (the last one found),
+    // with the mask of all the windows that show it; FALSE when none.
+    bool (*le_boxWindow)(LispLayoutWindow *win, int *mask, ClientData cd);
+    // The layout window under the cursor of the command being evaluated,
+    // with the lower-left corner of the cursor's unit square in the
+    // window's root coordinates and the cursor's screen point; FALSE when
+    // there is none (after the editor's own message when complain).
+    bool (*le_pointWindow)(LispLayoutWindow *win, Point *point, Point *screen, bool complain,
+                           ClientData cd);
+    // A layer list as the layout commands read it; FALSE after a message.
+    bool (*le_parseLayers)(const char *text, TileTypeBitMask *mask, ClientData cd);
+};
+void LispSetEditorProcs(const LispEditorProcs *procs, ClientData cd);
+
 // For the tests, after LispInit: a global frame without bindings (not even
-// technology), editor commands to TxLispDispatch again.
+// technology), editor commands to TxLispDispatch again, no editor procedures.
 void LispReset();

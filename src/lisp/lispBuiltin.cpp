@@ -203,16 +203,11 @@ LispObject *lispFnApply(const char *name, LispPair *args, LispPair *frame)
     LispObject *list = lispNth(args, 1);
     if (list->lo_kind != LISP_LIST)
         return lispFail("Usage: (%s proc list)\n", name);
-    LispPair *first = list->lo_u.lo_pair;
     switch (proc->lo_kind) {
-    case LISP_BUILTIN: {
-        const LispBuiltinRow *row = &LispBuiltin[proc->lo_u.lo_row];
-        return (*row->lb_proc)(row->lb_name, first, frame);
-    }
+    case LISP_BUILTIN:
     case LISP_ZAMIX:
-        return lispDispatchCommand(proc->lo_u.lo_name, first, frame);
     case LISP_LAMBDA:
-        return lispApply(proc->lo_u.lo_pair, first, frame);
+        return lispCallProcedure(proc, list->lo_u.lo_pair, frame);
     default:
         return lispFail("Usage: (%s proc list)\n", name);
     }
@@ -499,17 +494,12 @@ LispObject *lispFnStringToNumber(const char *name, LispPair *args, LispPair *)
         return lispFail("String is not a number.\n", name);
     while (*p >= '0' && *p <= '9')
         p++;
-    bool point = *p == '.';
-    if (point) {
+    if (*p == '.') {
         p++;
         while (*p >= '0' && *p <= '9')
             p++;
     }
-    std::string number(text, p);
-    if (point)
-        return lispNewFloat(strtod(number.c_str(), nullptr));
-    long long v = strtoll(number.c_str(), nullptr, 10);
-    return lispNewInteger((int) (uint32_t) (unsigned long long) v);
+    return lispMakeNumber(text, p);
 }
 
 LispObject *lispFnStringLength(const char *name, LispPair *args, LispPair *)

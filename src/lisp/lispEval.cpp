@@ -193,12 +193,36 @@ LispObject *lispEval(LispPair *first, LispPair *frame)
     if (lispStressCollect)
         lispFullCollection();
 
-    LispPair *args = lispNextPair(copy);
-    if (kind == LISP_BUILTIN)
-        return (*LispBuiltin[row].lb_proc)(LispBuiltin[row].lb_name, args, frame);
-    if (kind == LISP_LAMBDA)
-        return lispApply(head->lo_u.lo_pair, args, frame);
-    return lispDispatchCommand(head->lo_u.lo_name, args, frame);
+    return lispApplyProcedure(head, lispNextPair(copy), frame);
+}
+
+LispObject *lispApplyProcedure(LispObject *proc, LispPair *args, LispPair *frame)
+{
+    switch (proc->lo_kind) {
+    case LISP_BUILTIN: {
+        const LispBuiltinRow *row = &LispBuiltin[proc->lo_u.lo_row];
+        return (*row->lb_proc)(row->lb_name, args, frame);
+    }
+    case LISP_LAMBDA:
+        return lispApply(proc->lo_u.lo_pair, args, frame);
+    default:
+        return lispDispatchCommand(proc->lo_u.lo_name, args, frame);
+    }
+}
+
+LispObject *lispCallProcedure(LispObject *proc, LispPair *args, LispPair *frame)
+{
+    // A call that lispEval does not make (apply) would otherwise recurse,
+    // or in a tail call spin, past the nesting limit and the interrupt.
+    if (SigInterruptPending)
+        return nullptr;
+    if (lispTooDeep()) {
+        TxPrintf("eval: evaluation nested too deeply.\n");
+        LispStackDisplay();
+        return nullptr;
+    }
+    lispNestingScope nesting;
+    return lispApplyProcedure(proc, args, frame);
 }
 
 LispObject *lispApply(LispPair *definition, LispPair *args, LispPair *frame)

@@ -64,6 +64,12 @@ bool lispVarIsTrue(const char *name, LispPair *frame);
 LispObject *lispEvalObject(LispObject *object, LispPair *frame);
 LispObject *lispEval(LispPair *first, LispPair *frame);
 LispObject *lispApply(LispPair *definition, LispPair *args, LispPair *frame);
+// Applies a builtin, a procedure or an editor command to evaluated
+// arguments.  lispEval counts its own nesting around it; every other caller
+// goes through lispCallProcedure, which counts a level of nesting and heeds
+// the interrupt.
+LispObject *lispApplyProcedure(LispObject *proc, LispPair *args, LispPair *frame);
+LispObject *lispCallProcedure(LispObject *proc, LispPair *args, LispPair *frame);
 LispObject *lispDispatchCommand(const char *name, LispPair *args, LispPair *frame);
 
 // The deepest nesting of list evaluations; deeper recursion fails.
@@ -127,6 +133,10 @@ LispObject *lispNewStringOwned(char *text);     // takes text (from mallocZamix)
 // ---- reading and printing ----
 
 LispObject *lispReadAtom(char **cursor, bool afterQuote);
+// The value of the number text [s, end): a float with a point, else an
+// integer; a value beyond the range of an int is read as a float, never
+// wrapped.  Text without digits is 0.
+LispObject *lispMakeNumber(const char *s, const char *end);
 LispPair *lispReadList(char **cursor);
 
 // What one token of the text at s is, as the reader would take it.

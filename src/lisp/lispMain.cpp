@@ -169,10 +169,30 @@ void LispEvaluate(int argc, char *argv[], bool fromCommandFile)
     for (int i = 0; i < argc; i++)
         if (lispWordIsExpression(argv[i]))
             expression = true;
+    // Bytes the reader would stop at (controls, bytes of 128 and above) get
+    // a backslash, so that they stay in the symbol or word; inside a
+    // double-quoted string the reader takes every byte as it is, so the
+    // string keeps the text as typed.
     std::string text = "(";
+    bool inString = false;
     for (int i = 0; i < argc; i++) {
         std::string word;
         for (const char *p = argv[i]; *p != 0; p++) {
+            if (inString) {
+                if (*p == '"') {
+                    inString = false;
+                } else if (*p == '\\' && p[1] != 0) {
+                    word += *p++;
+                }
+                word += *p;
+                continue;
+            }
+            if (*p == '"') {
+                inString = true;
+            } else if (*p == '\\' && p[1] != 0) {
+                // An escape typed outside a string takes the next byte.
+                word += *p++;
+            }
             if ((signed char) *p < 32)
                 word += '\\';
             word += *p;
@@ -223,4 +243,5 @@ void LispReset()
     if (lispGlobalFrame != nullptr) lispGlobalFrame->lp_car->lo_u.lo_pair = nullptr;
     lispStressCollect = false;
     lispDispatchProc = TxLispDispatch;
+    LispSetEditorProcs(nullptr, nullptr);
 }

@@ -2,6 +2,7 @@
 // characters; blanks between tokens are spaces only.
 #include <cctype>
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -134,17 +135,16 @@ int lispScanToken(const char *s, bool afterQuote, const char **end)
     return LISP_TOK_SYMBOL;
 }
 
-// The value of a number token [s, end): "%lf" with a point, else "%d" (a
-// value beyond 32 bits keeps its low 32 bits, as "%d" stores it).  A token
-// without digits is 0.
-static LispObject *lispMakeNumber(const char *s, const char *end)
+LispObject *lispMakeNumber(const char *s, const char *end)
 {
     std::string text(s, end);
     if (text.find('.') != std::string::npos)
         return lispNewFloat(strtod(text.c_str(), nullptr));
     errno = 0;
     long long v = strtoll(text.c_str(), nullptr, 10);
-    return lispNewInteger((int) (uint32_t) (unsigned long long) v);
+    if (errno == ERANGE || v < INT_MIN || v > INT_MAX)
+        return lispNewFloat(strtod(text.c_str(), nullptr));
+    return lispNewInteger((int) v);
 }
 
 LispObject *lispReadAtom(char **cursor, bool afterQuote)

@@ -39,7 +39,7 @@ static void zamixTechSections(ClientData)
     TechAddClient("drc", PlowDRCInit, PlowDRCLine, PlowDRCFinal, 0, nullptr, false);
     TechAddClient("drc", nullptr, nullptr, nullptr, mzrouterSection, nullptr, false);
     TechAddClient("extract", nullptr, nullptr, nullptr, types | connect, nullptr, false);
-    TechAddClient("wiring", nullptr, nullptr, nullptr, types, nullptr, false);
+    TechAddClient("wiring", WireTechInit, WireTechLine, WireTechFinal, types, nullptr, false);
     TechAddClient("router", nullptr, nullptr, nullptr, types, nullptr, false);
     TechAddClient("plowing", plowTechInit, PlowTechLine, PlowTechFinal, types | contact | connect,
                   nullptr, false);

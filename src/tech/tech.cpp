@@ -5,6 +5,7 @@
 #include <cstdarg>
 #include <cstring>
 
+#include "signals/signals.h"
 #include "textio/textio.h"
 #include "utils/utils.h"
 
@@ -12,6 +13,9 @@ TechSection techSectionTable[TECH_MAXSECTIONS];
 int techSectionNum = 0;
 TechSection *techCurrentSection = nullptr;
 int techLineNumber = 0;
+bool techLineCut = false;
+// An interrupt stopped the reading of the file.
+static bool techInterrupted = false;
 char *techFileName = nullptr;
 static char *const *techSystemPath = nullptr;
 
@@ -120,10 +124,12 @@ static inline bool techIsBlank(int c)
 
 // Reads one logical line into line (at most size - 1 characters), joining
 // physical lines that end in backslash-newline.  What does not fit is
-// dropped up to the end of the logical line.  Returns FALSE at the end of
-// the file when nothing was read.
+// dropped up to the end of the logical line, and techLineCut tells so
+// (a comment may be of any length).  Returns FALSE at the end of the file
+// when nothing was read.
 static bool techReadLine(char *line, int size, FILE *file)
 {
+    techLineCut = false;
     int c = getc_unlocked(file);
     if (c == EOF)
         return false;
@@ -149,9 +155,20 @@ static bool techReadLine(char *line, int size, FILE *file)
         }
         if (n < size - 1) {
             line[n++] = (char)c;
-        } else if (!truncated) {
-            truncated = true;
-            TechError("long line truncated\n");
+        } else {
+            if (!truncated) {
+                truncated = true;
+                if (line[0] != '#') {
+                    TechError("long line truncated\n");
+                    techLineCut = true;
+                }
+            }
+            // The rest of a line without end would be dropped for ever.
+            SigCheckTerminate();
+            if (SigInterruptPending) {
+                techInterrupted = true;
+                break;
+            }
         }
         last = c;
         c = getc_unlocked(file);
@@ -209,7 +226,7 @@ int techGetTokens(char *line, int size, FILE *file, char *argv[])
     if (size < 2)
         return -1;
     for (;;) {
-        if (!techReadLine(line, size, file))
+        if (techInterrupted || !techReadLine(line, size, file))
             return -1;
         if (line[0] == '#')
             continue;
@@ -230,6 +247,7 @@ bool TechLoad(const char *techName)
 {
     techLineNumber = 0;
     techCurrentSection = nullptr;
+    techInterrupted = false;
 
     char *fullName = nullptr;
     const char *systemPath = techSystemPath != nullptr ? *techSystemPath : nullptr;
@@ -252,6 +270,21 @@ bool TechLoad(const char *techName)
     char *argv[TECH_MAXWORDS];
     int argc;
     while ((argc = techGetTokens(line, sizeof line, file, argv)) >= 0) {
+        if (techLineCut) {
+            // Its last word may have been cut into another valid one (ndc
+            // into nd): a cut line is never used.
+            result = false;
+            if (skipping)
+                continue;
+            if (techCurrentSection != nullptr) {
+                badSections |= techCurrentSection->ts_thisSect;
+                continue;
+            }
+            // A section header cut short: what follows is not known.
+            techSkipNotice();
+            skipping = true;
+            continue;
+        }
         if (skipping || techCurrentSection != nullptr) {
             if (argc == 1 && strcmp(argv[0], "end") == 0) {
                 TechSection *ts = techCurrentSection;
@@ -290,6 +323,25 @@ bool TechLoad(const char *techName)
             skipping = true;
             continue;
         }
+        // Sections read since depend on what this one defined (the paint
+        // tables on the types): reading it again would leave them pointing
+        // at what no longer exists.
+        int dependents = 0;
+        for (int i = 0; i < techSectionNum; i++)
+            if ((sectionsRead & techSectionTable[i].ts_thisSect)
+                && (techSectionTable[i].ts_prevSects & ts->ts_thisSect))
+                dependents |= techSectionTable[i].ts_thisSect;
+        if (dependents != 0) {
+            TechError("Section %s appears again after sections that depend on it:\n",
+                      ts->ts_name);
+            for (int i = 0; i < techSectionNum; i++)
+                if (dependents & techSectionTable[i].ts_thisSect)
+                    TxError("\t\t%s\n", techSectionTable[i].ts_name);
+            techSkipNotice();
+            result = false;
+            skipping = true;
+            continue;
+        }
         int missing = ts->ts_prevSects & ~sectionsRead;
         if (missing != 0) {
             TechError("Section %s appears too early.\n", ts->ts_name);
@@ -307,6 +359,10 @@ bool TechLoad(const char *techName)
                 (*tc->tc_init)();
     }
 
+    if (techInterrupted) {
+        TxError("Reading of %s interrupted.\n", techFileName);
+        result = false;
+    }
     if (badSections != 0) {
         TxError("The following sections of %s contained errors:\n", techFileName);
         for (int i = 0; i < techSectionNum; i++)

@@ -10,6 +10,7 @@ extern int techSectionNum;          // sections in use
 extern TechSection *techCurrentSection;   // the open section, NULL between
 extern int techLineNumber;          // physical lines read so far
 extern char *techFileName;          // full name of the file being read
+extern bool techLineCut;            // the last line read was longer than the buffer
 
 // The location line that heads every TechError message.
 void techPrintLocation(void);

@@ -118,6 +118,8 @@ void TxDeleteInputDevice(const fd_set *fds);
 void TxDelete1InputDevice(int fd);
 // Waits (block) or polls for input and runs the handlers; TRUE when an
 // event was added.  With stopOnResize a window-size change ends the wait.
+// A descriptor that is not open is dropped from the devices; with no device
+// left, an end-of-input event is added.
 bool TxGetInputEvent(bool block, bool stopOnResize);
 
 // Forces the point and window of the next command(s).
@@ -134,6 +136,8 @@ void TxDispatch(FILE *f);
 // Runs one editor command for the command interpreter; the result of
 // WindSendCommand (0: not found or ambiguous).
 int TxLispDispatch(int argc, char **argv, bool trace, bool fileMode);
+// The typed command the interpreter is evaluating, or NULL.
+TxCommand *TxCurrentCommand();
 
 // The command log (name NULL: stop logging).
 void TxLogCommands(const char *fileName, bool update);

@@ -4,6 +4,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <sys/select.h>
 
 #include <algorithm>
@@ -197,6 +198,31 @@ void TxDelete1InputDevice(int fd)
     txFindMaxFd();
 }
 
+// Drops every device descriptor that is no longer open (standard input
+// closed before the program started, a device that went away): select would
+// fail on it at once, again and again.
+static bool txDropBadDescriptors()
+{
+    bool dropped = false;
+    for (int fd = 0; fd <= txMaxFd; fd++) {
+        if (FD_ISSET(fd, &txInputDescriptors) && fcntl(fd, F_GETFD) < 0 && errno == EBADF) {
+            TxDelete1InputDevice(fd);
+            dropped = true;
+        }
+    }
+    return dropped;
+}
+
+// With no device left there is no more input: the end of input, as a device
+// reports it.
+static void txAddEndOfInput()
+{
+    TxInputEvent *event = TxNewEvent();
+    event->txe_button = TX_EOF;
+    event->txe_buttonAction = 0;
+    TxAddEvent(event);
+}
+
 // Whether an input device has something to read now.
 static bool txInputWaiting()
 {
@@ -208,11 +234,6 @@ static bool txInputWaiting()
 
 bool TxGetInputEvent(bool block, bool stopOnResize)
 {
-    if (txMaxFd < 0) {
-        ReportBotch("TxGetInputEvent");
-        return false;
-    }
-
     // The terminate and window-size signals are blocked from the test of
     // their flags until the wait starts, so that neither can slip in
     // between and leave the wait sleeping.
@@ -223,6 +244,11 @@ bool TxGetInputEvent(bool block, bool stopOnResize)
 
     bool gotEvent = false;
     for (;;) {
+        // Also when a device's handler dropped its descriptor.
+        if (txMaxFd < 0) {
+            txAddEndOfInput();
+            return true;
+        }
         fd_set ready = txInputDescriptors;
         struct timespec zero = {0, 0};
         sigprocmask(SIG_BLOCK, &waitSignals, &outside);
@@ -244,6 +270,7 @@ bool TxGetInputEvent(bool block, bool stopOnResize)
             FD_ZERO(&ready);
             if (n < 0) {
                 if (err == EINTR) continue;
+                if (err == EBADF && txDropBadDescriptors()) continue;
                 errno = err;
                 perror("zamix");
             }
@@ -406,36 +433,67 @@ void txGetInteractiveCommand(bool block, DQueue *queue)
     TxFreeEvent(event);
 }
 
+// How a physical line of a command file ended.
+enum TxLineEnd {
+    TX_LINE_NONE,       // end of file, nothing read
+    TX_LINE_WHOLE,      // at its newline
+    TX_LINE_LAST,       // at the end of the file, without a newline
+    TX_LINE_CUT,        // longer than the room: the rest was read and dropped
+    TX_LINE_STOPPED,    // an interrupt came while the rest was being dropped
+};
+
+// Reads one physical line into buf (room bytes; *len bytes stored, then a
+// NUL, the newline taken off).  The line is measured by what was read: a
+// NUL byte inside it ends the text a command sees, not the line.  Dropping
+// the rest of an over-long line can take for ever (/dev/zero), so it heeds
+// the interrupt and the terminate signal.
+static TxLineEnd txReadFileLine(FILE *f, char *buf, int room, int *len)
+{
+    int n = 0;
+    int c;
+    while ((c = getc(f)) != EOF && c != '\n') {
+        if (n == room - 1) break;
+        buf[n++] = (char) c;
+    }
+    buf[n] = '\0';
+    *len = n;
+    if (c == '\n') return TX_LINE_WHOLE;
+    if (c == EOF) return n == 0 ? TX_LINE_NONE : TX_LINE_LAST;
+    while ((c = getc(f)) != EOF && c != '\n') {
+        SigCheckTerminate();
+        if (SigInterruptPending) return TX_LINE_STOPPED;
+    }
+    return TX_LINE_CUT;
+}
+
 void txGetFileCommand(FILE *f, DQueue *queue)
 {
     char line[TX_MAX_CMDLEN];
     for (;;) {
-        char *cur = line;
-        int room = (int) sizeof line;
+        int used = 0;
+        bool cut = false;
         for (;;) {
-            if (fgets(cur, room, f) == nullptr) return;
-            size_t n = strlen(cur);
-            if (n >= 2 && cur[n - 1] == '\n' && cur[n - 2] == '\\') {
-                cur += n - 2;
-                room -= (int) (n - 2);
-                if (room > 1) continue;
+            int n;
+            TxLineEnd end = txReadFileLine(f, line + used, (int) sizeof line - used, &n);
+            if (end == TX_LINE_NONE || end == TX_LINE_STOPPED) return;
+            if (end == TX_LINE_CUT) {
+                cut = true;
+                break;
+            }
+            // A backslash that ends a line joins the next line in its place.
+            if (end == TX_LINE_WHOLE && n > 0 && line[used + n - 1] == '\\'
+                && (int) sizeof line - (used + n - 1) > 1) {
+                used += n - 1;
+                continue;
             }
             break;
-        }
-        size_t n = strlen(line);
-        if (n > 0 && line[n - 1] == '\n') {
-            line[--n] = '\0';
-        } else if (!feof(f)) {
-            // The line is longer than a command can be: the rest of it is
-            // dropped, not run as a command of its own.
-            int c;
-            while ((c = getc(f)) != EOF && c != '\n') {}
-            TxError("WARNING: input string too long; truncated\n");
         }
 
         const char *p = line;
         while (*p == ' ' || *p == '\t') p++;
         if (*p == '\0' || *p == '#') continue;
+        // The rest of the line was dropped, not run as a command of its own.
+        if (cut) TxError("WARNING: input string too long; truncated\n");
 
         const char *start = line;
         if (line[0] == ':' || line[0] == ';') start++;
@@ -614,6 +672,11 @@ void TxDispatch(FILE *f)
     while ((cmd = (TxCommand *) DQueuePopFront(&queue)) != nullptr) TxFreeCommand(cmd);
     DQueueFree(&queue);
     txCurrentCommand = outerCommand;
+}
+
+TxCommand *TxCurrentCommand()
+{
+    return txCurrentCommand;
 }
 
 int TxLispDispatch(int argc, char **argv, bool trace, bool fileMode)

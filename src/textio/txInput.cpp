@@ -158,18 +158,21 @@ static void txReadlineReprint()
         return;
 }
 
-// Keeps a non-empty line in the history, copies it into the caller's
+// Lines kept for recall; only lines typed at a terminal are kept.
+#define TX_HISTORY_LINES 500
+
+// Keeps a non-empty typed line in the history, copies it into the caller's
 // buffer (cut to fit) and releases it; back to single-character mode.
 static char *txGetLineDone(char *buf, int len, char *line)
 {
-    if (line != nullptr && line[0] != '\0') add_history(line);
+    if (line != nullptr && line[0] != '\0' && TxStdinIsatty) add_history(line);
 
     char *result = nullptr;
     if (line != nullptr) {
         if (len > 0) {
             size_t n = strlen(line);
             if (n >= (size_t) len) {
-                TxPrintf("WARNING: input string too long; truncated");
+                TxPrintf("WARNING: input string too long; truncated\n");
                 n = len - 1;
             }
             memcpy(buf, line, n);
@@ -192,14 +195,20 @@ static void txReadlineInit()
     rl_catch_signals = 0;
     rl_catch_sigwinch = 0;
     using_history();
+    stifle_history(TX_HISTORY_LINES);
 }
 
 // Without a terminal (a script piped in) the line is taken as it comes:
 // readline would treat its tabs and control characters as editing keys.
-// A malloc'd copy like readline's, or NULL at end of input.
-static char *txReadPlainLine(const char *preset)
+// A malloc'd copy like readline's, or NULL at end of input.  Beyond len
+// bytes (the caller's buffer, which takes len - 1) the rest of the line is
+// dropped; dropping it stops at an interrupt (a line without end must not
+// hold the program), and then no line is returned.
+static char *txReadPlainLine(const char *preset, int len)
 {
+    size_t keep = len > 0 ? (size_t) len : 0;
     std::string line = preset != nullptr ? preset : "";
+    if (line.size() > keep) line.resize(keep);
     for (;;) {
         bool eof;
         int c = txNextChar(&eof);
@@ -208,7 +217,10 @@ static char *txReadPlainLine(const char *preset)
             break;
         }
         if (c == '\n') break;
-        line.push_back((char) c);
+        if (line.size() < keep)
+            line.push_back((char) c);
+        else if (SigInterruptPending)
+            return nullptr;
     }
     return strdup(line.c_str());
 }
@@ -216,7 +228,7 @@ static char *txReadPlainLine(const char *preset)
 char *TxGetLinePreset(char *buf, int len, const char *prompt, const char *preset)
 {
     TxUnPrompt();
-    if (!TxStdinIsatty) return txGetLineDone(buf, len, txReadPlainLine(preset));
+    if (!TxStdinIsatty) return txGetLineDone(buf, len, txReadPlainLine(preset, len));
     txReadlineInit();
     rl_getc_function = txReadlineGetc;
     rl_input_available_hook = txReadlineInputAvailable;

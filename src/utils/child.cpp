@@ -26,12 +26,16 @@ static ChildRec **childFind(int pid)
     return pp;
 }
 
-// The system wait for any child; a signal that interrupts it is no failure.
+// The system wait for any child; a signal that interrupts it is no failure,
+// but a terminate signal must act at once (the wait may last as long as the
+// user reads in the pager).
 static int childWaitSystem(int *status)
 {
     int pid;
-    do pid = (int)wait(status);
-    while (pid < 0 && errno == EINTR);
+    do {
+        if (NiceAbortWakeProc != nullptr) (*NiceAbortWakeProc)();
+        pid = (int)wait(status);
+    } while (pid < 0 && errno == EINTR);
     return pid;
 }
 
@@ -94,4 +98,19 @@ int ChildWaitAny(int *status)
     }
     if (status != nullptr) *status = st;
     return pid;
+}
+
+int ChildPoll(int pid)
+{
+    ChildRec *cr = *childFind(pid);
+    if (cr == nullptr) return -1;
+    if (!cr->cr_pending) return 1;
+    int st, reaped;
+    do reaped = (int)waitpid(pid, &st, WNOHANG);
+    while (reaped < 0 && errno == EINTR);
+    if (reaped < 0) return -1;
+    if (reaped == 0) return 0;
+    cr->cr_status = st;
+    cr->cr_pending = 0;
+    return 1;
 }

@@ -9,3 +9,7 @@ void ChildRegister(int pid);
 int ChildWait(int pid, int *status);
 // A child that has ended (an already reaped one first); its id, or -1.
 int ChildWaitAny(int *status);
+// Reaps the registered child without waiting when it has ended, keeping its
+// status for its ChildWait: 1 when it has ended, 0 while it runs, -1 when it
+// is not registered or the system wait fails.
+int ChildPoll(int pid);

@@ -1,6 +1,7 @@
 // Name lookup by unique prefix, glob matching and small string routines.
 
 #include <cctype>
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -191,4 +192,13 @@ int StrToIntClamped(const char *s)
 {
     long v = strtol(s, nullptr, 10);
     return v > INT_MAX ? INT_MAX : v < INT_MIN ? INT_MIN : (int)v;
+}
+
+bool StrToInt(const char *s, int *value)
+{
+    errno = 0;
+    long v = strtol(s, nullptr, 10);
+    if (errno == ERANGE || v < INT_MIN || v > INT_MAX) return false;
+    *value = (int)v;
+    return true;
 }

@@ -36,6 +36,9 @@ bool StrIsInt(const char *s);
 // The value of a word StrIsInt accepted, held to the range of an int: a count
 // too large to hold means as many as an int can say, never a wrapped one.
 int StrToIntClamped(const char *s);
+// The value of a word StrIsInt accepted; FALSE when it does not fit an int
+// (the empty word and a lone sign read as 0).
+bool StrToInt(const char *s, int *value);
 
 // Parameter setters: with a value word, set the parameter (a bad word is
 // reported and changes nothing); then print the value to the file, or to

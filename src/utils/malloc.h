@@ -22,8 +22,9 @@ extern char NiceAbortMessage[1024];
 // the user, and returns: the program carries on.
 void NiceAbort();
 
-// Called whenever a signal cuts NiceAbort's long pause short (set by the
-// signal module, so that a terminate signal is acted on during the pause).
+// Called before and whenever a signal cuts short the foundation's long
+// waits: NiceAbort's pause and the wait for a child (the pager).  Set by
+// the signal module, so that a terminate signal is acted on there too.
 extern void (*NiceAbortWakeProc)();
 
 // A program with its own way of ending on an internal error (the cell-usage

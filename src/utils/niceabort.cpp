@@ -35,12 +35,12 @@ void NiceAbort()
         TxPrintf("Zamix going to sleep now for 10 hours -- please kill me.\n");
         fflush(stdout);
         // Sleep the whole time even when a caught signal cuts a sleep
-        // short; the terminate signal's handler ends the program.
+        // short; a terminate signal, also one that came while the advice
+        // was printed, ends the program through the wake procedure.
         unsigned left = niceAbortSleepSeconds;
         while (left > 0) {
+            if (NiceAbortWakeProc != nullptr) (*NiceAbortWakeProc)();
             left = sleep(left);
-            if (left > 0 && NiceAbortWakeProc != nullptr)
-                (*NiceAbortWakeProc)();
         }
     }
     TxPrintf("Zamix has encountered a major internal inconsistency:\n\n");

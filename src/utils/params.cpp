@@ -2,24 +2,11 @@
 // reader and the option-value routine of the command line.
 
 #include <cctype>
-#include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
 
 #include "utils/utils.h"
-
-// Integer conversion of a word StrIsInt accepted; FALSE when the value does
-// not fit an int (the empty word and a lone sign read as 0).
-static bool paramToInt(const char *s, int *value)
-{
-    errno = 0;
-    char *end;
-    long v = strtol(s, &end, 10);
-    if (errno == ERANGE || v < INT_MIN || v > INT_MAX) return false;
-    *value = (int)v;
-    return true;
-}
 
 static bool paramReadInt(const char *valueS, int *value)
 {
@@ -27,7 +14,7 @@ static bool paramReadInt(const char *valueS, int *value)
         TxError("Noninteger value for integer parameter (\"%.20s\") ignored.\n", valueS);
         return false;
     }
-    if (!paramToInt(valueS, value)) {
+    if (!StrToInt(valueS, value)) {
         TxError("Integer parameter value (\"%.20s\") is out of range (%d to %d); ignored.\n",
                 valueS, INT_MIN, INT_MAX);
         return false;

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 
 #include "macros/macros.h"
 #include "main/main.h"
@@ -181,7 +182,7 @@ void windSetpointCmd(WindowRec *w, TxCommand *cmd)
                      cmd->tx_p.p_y);
         return;
     }
-    int wid = (argc == 4) ? atoi(cmd->tx_argv[3]) : WIND_UNKNOWN_WINDOW;
+    int wid = (argc == 4) ? StrToIntClamped(cmd->tx_argv[3]) : WIND_UNKNOWN_WINDOW;
     TxSetPoint(windScreenCoord(cmd->tx_argv[1]), windScreenCoord(cmd->tx_argv[2]), wid);
 }
 
@@ -257,11 +258,24 @@ void windSleepCmd(WindowRec *, TxCommand *cmd)
         TxError("Usage: %s seconds\n", cmd->tx_argv[0]);
         return;
     }
-    int n = atoi(cmd->tx_argv[1]);
-    while (n > 1) {
-        sleep(1);
-        n--;
-        if (SigInterruptPending) break;
+    // n - 1 seconds, measured on the clock: other signals (keys typed, the
+    // window resized) cut a sleep short and must not shorten the pause;
+    // only an interrupt ends it early.
+    int n = StrToIntClamped(cmd->tx_argv[1]);
+    if (n <= 1) return;
+    struct timespec end;
+    clock_gettime(CLOCK_MONOTONIC, &end);
+    end.tv_sec += n - 1;
+    while (!SigInterruptPending) {
+        struct timespec now;
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        struct timespec left = {end.tv_sec - now.tv_sec, end.tv_nsec - now.tv_nsec};
+        if (left.tv_nsec < 0) {
+            left.tv_sec--;
+            left.tv_nsec += 1000000000L;
+        }
+        if (left.tv_sec < 0) break;
+        if (nanosleep(&left, nullptr) == 0) break;
     }
 }
 

@@ -309,6 +309,11 @@ void WindSetLayoutProcs(const WindLayoutProcs *procs, ClientData cd)
     RegisterProcs(&windLayout, &windLayoutCd, procs, cd);
 }
 
+const char *WindStyleType()
+{
+    return windLayout.wl_styleType != nullptr ? (*windLayout.wl_styleType)(windLayoutCd) : "std";
+}
+
 // A use that xview closed is drawn again, as a box, in its parent.
 static int windXviewFunc(CellUse *use, ClientData cdata)
 {
@@ -375,9 +380,7 @@ void windResetCmd(WindowRec *, TxCommand *cmd)
         return;
     }
     GrResetCMap();
-    const char *styleType =
-        windLayout.wl_styleType != nullptr ? (*windLayout.wl_styleType)(windLayoutCd) : "std";
-    if (GrLoadStyles(styleType, ".", MainSystemPath) != 0) return;
+    if (GrLoadStyles(WindStyleType(), ".", MainSystemPath) != 0) return;
     if (!GrLoadCursors(".", MainSystemPath)) return;
     WindAreaChanged(nullptr, nullptr);
 }

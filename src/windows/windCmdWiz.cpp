@@ -143,7 +143,12 @@ void windMallocCmd(WindowRec *, TxCommand *cmd)
         return;
     }
     if (cmd->tx_argv[1][0] != '\0' && StrIsInt(cmd->tx_argv[1])) {
-        int n = atoi(cmd->tx_argv[1]);
+        int n;
+        if (!StrToInt(cmd->tx_argv[1], &n)) {
+            // Never a wrapped size.
+            TxError("Number of bytes out of range: %s\n", cmd->tx_argv[1]);
+            return;
+        }
         if (n < 0) {
             TxError("Number of bytes must be >= 0\n");
             return;

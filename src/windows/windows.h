@@ -130,6 +130,8 @@ struct WindLayoutProcs {
     const char *(*wl_styleType)(ClientData cd);
 };
 void WindSetLayoutProcs(const WindLayoutProcs *procs, ClientData cd);
+// The display styles' name the layout windows registered ("std" without).
+const char *WindStyleType();
 
 // For the tests: every window deleted (as far as its client lets it), no
 // grab, buttons up, the settings of the window commands and the package at

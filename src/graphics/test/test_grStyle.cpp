@@ -2,12 +2,15 @@
 // files, each of their messages and limits, and what reaches the driver.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <unistd.h>
 
 #include "grRecorder.h"
+#include "signals/signals.h"
 
 namespace {
 
@@ -152,6 +155,73 @@ TEST_F(FileTest, StylePlaneCountLimits)
     }
 }
 
+// A file without a display_styles section would leave every style blank:
+// an empty file, another kind of file, a directory of that name.
+TEST_F(FileTest, StylesFileWithoutStylesIsRefused)
+{
+    const std::string none = "No display_styles section in display styles file \"s.7bit.dstyle5\"\n";
+    struct {
+        const char *name;
+        std::string text;
+        const char *err;
+    } cases[] = {
+        {"empty", "", ""},
+        {"comments", "# only\n\n", ""},
+        {"bytes", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16), ""},
+        {"stipples only", "stipples\n1 1 2 3 4 5 6 7 8\n", ""},
+    };
+    for (auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        write("s.7bit.dstyle5", c.text);
+        int result;
+        std::string err = errorsOf([&] { result = GrLoadStyles("s", dir.c_str(), nullptr); });
+        EXPECT_EQ(result, -1);
+        EXPECT_EQ(err.substr(err.size() - std::min(err.size(), none.size())), none) << err;
+    }
+    ASSERT_EQ(system(("rm " + dir + "/s.7bit.dstyle5 && mkdir " + dir + "/s.7bit.dstyle5").c_str()),
+              0);
+    int result;
+    std::string err = errorsOf([&] { result = GrLoadStyles("s", dir.c_str(), nullptr); });
+    EXPECT_EQ(result, -1);
+    EXPECT_EQ(err, none);
+}
+
+// Lines hold 199 characters: a longer comment is skipped whole, and so is a
+// longer line (with a note), instead of its pieces being read as lines.
+TEST_F(FileTest, LongStyleLinesAreSkippedWhole)
+{
+    write("l.7bit.dstyle5", "#" + std::string(500, '-') + "\ndisplay_styles 7\n"
+                            "1 01 01 0 solid 0 a " + std::string(300, 'x') + "\n"
+                            "2 01 01 0 solid 0 b\n");
+    int result;
+    std::string err = errorsOf([&] { result = GrLoadStyles("l", dir.c_str(), nullptr); });
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(err, "Line of more than 199 characters in .dstyle file ignored.\n");
+    EXPECT_EQ(grStyleOfChar['a'], 0);
+    EXPECT_EQ(grStyleOfChar['b'], 2);
+}
+
+// A file without newlines (here /dev/zero) is read only until an
+// interrupt: dropping the rest of its first line heeds it.
+TEST_F(FileTest, EndlessLinesStopAtAnInterrupt)
+{
+    ASSERT_EQ(symlink("/dev/zero", (dir + "/z.7bit.dstyle5").c_str()), 0);
+    ASSERT_EQ(symlink("/dev/zero", (dir + "/z.glyphs").c_str()), 0);
+    SigInterruptPending = 1;
+    int result;
+    std::string err = errorsOf([&] { result = GrLoadStyles("z", dir.c_str(), nullptr); });
+    EXPECT_EQ(result, -1);
+    EXPECT_EQ(err.find("Reading of display styles file \"z.7bit.dstyle5\" interrupted.\n"), 0u)
+        << err;
+    GrGlyphs *gl = nullptr;
+    bool ok = true;
+    err = errorsOf([&] { ok = GrReadGlyphs("z", dir.c_str(), nullptr, &gl); });
+    SigInterruptPending = 0;
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(gl, nullptr);
+    EXPECT_EQ(err, "Reading of glyph file '" + dir + "/z.glyphs' interrupted.\n");
+}
+
 TEST_F(FileTest, StylesFileMissing)
 {
     GrStyleType = "24bit";
@@ -187,14 +257,19 @@ TEST_F(FileTest, ColorMapReading)
     for (auto &c : cases) {
         SCOPED_TRACE(c.text);
         write("c.7bit.std.cmap1", c.text);
+        GrPutColor(0, 9, 9, 9);
         GrPutColor(200, 9, 9, 9);
         grCalls.clear();
         bool ok;
         std::string err = errorsOf([&] { ok = GrReadCMap("c", nullptr, "std", dir.c_str(), nullptr); });
         EXPECT_EQ(ok, c.ok);
         EXPECT_EQ(err, c.err);
-        // Only a complete map reaches the driver.
+        // Only a complete map reaches the driver, or the table.
         EXPECT_EQ(grCalls.size(), c.ok ? 1u : 0u);
+        if (!c.ok) {
+            EXPECT_EQ(colorOf(0), "9 9 9");
+            EXPECT_EQ(colorOf(200), "9 9 9");
+        }
     }
     write("c.7bit.std.cmap1", "0 0 0 255\n");
     GrReadCMap("c", nullptr, "std", dir.c_str(), nullptr);
@@ -339,6 +414,9 @@ TEST_F(GlyphTest, GlyphFileErrors)
         {"empty", "# nothing\n", false, "Unexpected end of file in file '" + full("empty") + "'\n"},
         {"nosize", "X X X\nsize 1 3 1\n", false, "Format error in  file '" + full("nosize") + "'\n"},
         {"badsize", "size 1 0 4\n", false, "Format error in  file '" + full("badsize") + "'\n"},
+        // Each size within its limit, but 16 GiB together: refused before
+        // anything is allocated.
+        {"huge", "size 4096 1024 1024\nX\n", false, "Format error in  file '" + full("huge") + "'\n"},
     };
     for (auto &c : cases) {
         SCOPED_TRACE(c.name);

@@ -86,6 +86,8 @@ const Case builtinCases[] = {
     {"(list (string->number \"abc\") (string->number \"12.5kg\") (string->number \"-12\") (string->number \"+.5\"))",
      "(0 12.500000 -12 0.500000)\n"},
     {"(string->number \"-\")", "String is not a number.\n" TRACE("string->number")},
+    {"(list (string->number \"-2147483648\") (string->number \"4294967396\"))",
+     "(-2147483648 4294967396.000000)\n"},
     {"(list (string-length \"\") (string-length \"abc\"))", "(0 3)\n"},
     {"(list (negative? (string-compare \"abc\" \"abd\")) (string-compare \"x\" \"x\") (positive? (string-compare \"b\" \"a\")))",
      "(#t 0 #t)\n"},
@@ -248,9 +250,4 @@ TEST_F(LispBuiltinTest, NumberToStringOfAHugeFloat)
     std::string out = eval("(- (string-length (number->string (string->number \"" + digits +
                            ".5\"))) 300)");
     EXPECT_TRUE(out == "7\n" || out == "8\n") << out;
-}
-
-TEST_F(LispBuiltinTest, PlaceholdersRefuseTheirCall)
-{
-    EXPECT_EQ(eval("(getbox)"), "getbox: not available in this version.\n" TRACE("getbox"));
 }

@@ -147,6 +147,47 @@ TEST_F(Signals, TerminateDuringTheInternalErrorPauseStillSaves)
         testing::ExitedWithCode(1), "^\\[emergency save\\]\n$");
 }
 
+// The foundation's long waits, the internal-error reporter's pause (from
+// the eleventh report on) and the wait for a child (the pager), end at once
+// for a terminate signal that came just before them or comes during them.
+TEST_F(Signals, TerminateEndsTheLongWaits)
+{
+    enum { PAUSE, CHILD };
+    for (int wait : {PAUSE, CHILD}) {
+        for (bool before : {true, false}) {
+            EXPECT_EXIT(
+                {
+                    // A wait that does not end is killed here, and fails.
+                    signal(SIGALRM, SIG_DFL);
+                    alarm(20);
+                    if (before) {
+                        raise(SIGTERM);
+                    } else if (fork() == 0) {
+                        usleep(200000);
+                        kill(getppid(), SIGTERM);
+                        _exit(0);
+                    }
+                    if (wait == PAUSE) {
+                        for (int i = 0; i < 11; i++) NiceAbort();
+                    } else {
+                        int pid = fork();
+                        if (pid == 0) {
+                            // Not holding the pipes the test reads.
+                            for (int fd = 0; fd < 256; fd++) close(fd);
+                            sleep(5);
+                            _exit(0);
+                        }
+                        ChildRegister(pid);
+                        ChildWait(pid, nullptr);
+                    }
+                    _exit(4);
+                },
+                testing::ExitedWithCode(1), "^\\[emergency save\\]\n$")
+                << (wait == PAUSE ? "pause" : "child") << (before ? " before" : " during");
+        }
+    }
+}
+
 TEST_F(Signals, BrokenPipeIsIgnoredUnlessDebugging)
 {
     int p[2];

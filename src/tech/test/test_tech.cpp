@@ -10,6 +10,7 @@
 
 #include <unistd.h>
 
+#include "signals/signals.h"
 #include "tech/techInt.h"
 
 // The system path the reader searches after "." (start-up's setting,
@@ -261,6 +262,17 @@ INSTANTIATE_TEST_SUITE_P(
                   "Section \"types\" was missing from FILE.\n",
                   "Section \"mzrouter\" was missing from FILE.\n",
                   "Section \"drc\" was missing from FILE.\n"}},
+        // Sections read since depend on what the repeated one defined.
+        LoadCase{"againlate",
+                 false,
+                 {"FILE: line 16: section (none):\n\tSection types appears again after sections "
+                  "that depend on it:\n\t\tdrc\n[Skipping to \"end\"]\n",
+                  "FILE: line 19: section (none):\n\tSection planes appears again after sections "
+                  "that depend on it:\n\t\ttypes\n[Skipping to \"end\"]\n"}},
+        LoadCase{"cutline",
+                 false,
+                 {"FILE: line 11: section types:\n\tlong line truncated\n",
+                  "The following sections of FILE contained errors:\n    types\n"}},
         LoadCase{"nosuch",
                  false,
                  {"Could not find file 'nosuch.tech27' in any of these directories:\n"
@@ -315,28 +327,71 @@ TEST_F(TechLoadTest, SectionReadTwiceRunsItsProceduresTwice)
     EXPECT_EQ(finals, 2);
 }
 
-TEST_F(TechLoadTest, FileFoundInTheWorkingDirectoryFirst)
+// A cut line may still read as a valid one (a last word ndc cut to nd):
+// it never reaches the clients; the long comment before it is skipped.
+TEST_F(TechLoadTest, CutLineIsNeverUsed)
 {
-    char tmpl[] = "/tmp/techtestXXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    std::string dir = tmpl;
-    char cwdBuf[4096];
-    ASSERT_NE(getcwd(cwdBuf, sizeof cwdBuf), nullptr);
-    std::string cwd = cwdBuf;
-    FILE *f = fopen((dir + "/good.tech27").c_str(), "w");
-    fputs("tech\nlocal\nend\n", f);
-    fclose(f);
-    ASSERT_EQ(chdir(dir.c_str()), 0);
     callLog.clear();
     testing::internal::CaptureStderr();
-    EXPECT_FALSE(TechLoad("good"));   // only the tech section is there
+    EXPECT_FALSE(TechLoad("cutline"));
     std::string err = testing::internal::GetCapturedStderr();
-    ASSERT_EQ(chdir(cwd.c_str()), 0);
+    EXPECT_EQ(err.find("line 9"), std::string::npos) << err;
+    std::vector<std::string> types;
+    for (const std::string &call : callLog)
+        if (call.rfind("types:", 0) == 0) types.push_back(call);
+    EXPECT_EQ(types, (std::vector<std::string>{"types:active|ndiff", "types:active|pdiff"}));
+}
+
+// Loads the technology name with only the file made by place (given the
+// file's path) in a fresh working directory; what it printed on standard
+// error.
+template <class Place> std::string loadInFreshDirectory(const char *name, bool *ok, Place place)
+{
+    char tmpl[] = "/tmp/techtestXXXXXX";
+    EXPECT_NE(mkdtemp(tmpl), nullptr);
+    std::string dir = tmpl;
+    std::string path = dir + "/" + name + ".tech27";
+    char cwd[4096];
+    EXPECT_NE(getcwd(cwd, sizeof cwd), nullptr);
+    place(path);
+    EXPECT_EQ(chdir(dir.c_str()), 0);
+    testing::internal::CaptureStderr();
+    *ok = TechLoad(name);
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(chdir(cwd), 0);
+    remove(path.c_str());
+    rmdir(dir.c_str());
+    return err;
+}
+
+// A technology file without newlines (here /dev/zero) is read only until
+// an interrupt, and does not load.
+TEST_F(TechLoadTest, EndlessLineStopsAtAnInterrupt)
+{
+    SigInterruptPending = 1;
+    bool ok;
+    std::string err = loadInFreshDirectory("zero", &ok, [](const std::string &path) {
+        EXPECT_EQ(symlink("/dev/zero", path.c_str()), 0);
+    });
+    SigInterruptPending = 0;
+    EXPECT_FALSE(ok);
+    EXPECT_NE(err.find("Reading of zero.tech27 interrupted.\n"), std::string::npos) << err;
+}
+
+TEST_F(TechLoadTest, FileFoundInTheWorkingDirectoryFirst)
+{
+    callLog.clear();
+    bool ok;
+    std::string err = loadInFreshDirectory("good", &ok, [](const std::string &path) {
+        FILE *f = fopen(path.c_str(), "w");
+        fputs("tech\nlocal\nend\n", f);
+        fclose(f);
+    });
+    EXPECT_FALSE(ok);   // only the tech section is there
+    ASSERT_GE(callLog.size(), 2u);
     EXPECT_EQ(callLog[1], "tech:local");
     EXPECT_NE(err.find("Section \"planes\" was missing from good.tech27.\n"), std::string::npos)
         << err;
-    remove((dir + "/good.tech27").c_str());
-    rmdir(dir.c_str());
 }
 
 TEST(TechSections, ThirtyThreeSectionsDoNotFit)

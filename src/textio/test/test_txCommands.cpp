@@ -265,7 +265,7 @@ TEST_F(TxCommands, ParseStringQueuesWhatParsedBeforeAFailure)
 std::vector<Words> fileCommands(const std::string &text)
 {
     FILE *f = tmpfile();
-    fputs(text.c_str(), f);
+    fwrite(text.data(), 1, text.size(), f);
     rewind(f);
     DQueue q;
     DQueueInit(&q, 4);
@@ -282,7 +282,7 @@ std::vector<Words> fileCommands(const std::string &text)
 TEST_F(TxCommands, CommandFileLines)
 {
     struct {
-        const char *text;
+        std::string text;
         std::vector<Words> expect;
     } cases[] = {
         {"paint m1\nbox 0 0 1 1\n", {{"paint", "m1"}, {"box", "0", "0", "1", "1"}}},
@@ -294,8 +294,18 @@ TEST_F(TxCommands, CommandFileLines)
         {"a; b\n", {{"a"}, {"b"}}},
         {"last line without newline", {{"last", "line", "without", "newline"}}},
         {"half \\\n", {}},
+        // A NUL byte ends what the command sees, not the line.
+        {std::string("echo nul\0byte\necho second\n", 26), {{"echo", "nul"}, {"echo", "second"}}},
+        {std::string("\0\nzoom\n", 7), {{"zoom"}}},
     };
     for (const auto &c : cases) EXPECT_EQ(fileCommands(c.text), c.expect) << c.text;
+
+    // 999 characters fit the buffer: no warning; nor for a long comment.
+    testing::internal::CaptureStderr();
+    std::vector<Words> got =
+        fileCommands("echo " + std::string(994, 'a') + "\n#" + std::string(3000, 'c') + "\nzoom\n");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(got, (std::vector<Words>{{"echo", std::string(994, 'a')}, {"zoom"}}));
 
     // A line beyond 999 characters (a continued one too) is cut there; the
     // rest of it is not run as a command of its own.
@@ -541,6 +551,39 @@ TEST_F(TxCommands, InputDevicesTable)
         close(p[0]);
         close(p[1]);
     }
+}
+
+// A descriptor that is not open (standard input closed) fails every wait
+// at once: it is dropped, the other devices go on, and with none left the
+// input ends as it does at the end of a file.
+TEST_F(TxCommands, ClosedDescriptorsAreDroppedAndTheLastOneEndsTheInput)
+{
+    // Nothing may open a descriptor between the closes and the waits, or it
+    // would take the closed number: the capture opens its file first.
+    testing::internal::CaptureStderr();
+    int good[2], bad[2];
+    ASSERT_EQ(pipe(good), 0);
+    ASSERT_EQ(pipe(bad), 0);
+    TxAdd1InputDevice(good[0], countCalls, nullptr);
+    TxAdd1InputDevice(bad[0], countCalls, nullptr);
+    close(bad[0]);
+    close(bad[1]);
+    ASSERT_EQ(write(good[1], "a", 1), 1);
+    txtHandlerCalls = 0;
+    EXPECT_TRUE(TxGetInputEvent(true, false));
+    EXPECT_EQ(txtHandlerCalls, 1);
+    EXPECT_EQ(txDeviceProc(bad[0]), nullptr);
+    EXPECT_NE(txDeviceProc(good[0]), nullptr);
+    drainEvents();
+
+    close(good[0]);
+    close(good[1]);
+    EXPECT_TRUE(TxGetInputEvent(true, false));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    std::vector<TxInputEvent> events = txdTakeEvents();
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].txe_button, TX_EOF);
+    EXPECT_EQ(txMaxFd, -1);
 }
 
 TEST_F(TxCommands, HighDescriptorsArePolled)

@@ -5,6 +5,9 @@
 
 #include <string>
 
+#include <readline/history.h>
+
+#include "signals/signals.h"
 #include "textio/test/txDoubles.h"
 #include "textio/textio.h"
 #include "textio/txInt.h"
@@ -130,21 +133,25 @@ TEST_F(TxTerminal, OwnLineEditor)
 
 TEST_F(TxTerminal, ReadlineLines)
 {
+    // A line longer than the buffer holds is cut, with a warning on a line
+    // of its own; exactly the buffer's length is cut too; one less fits.
+    struct {
+        const char *typed;
+        const char *kept;
+        const char *out;
+    } cases[] = {
+        {"abcdefghij\n", "abcdefg", "WARNING: input string too long; truncated\n"},
+        {"12345678\n", "1234567", "WARNING: input string too long; truncated\n"},
+        {"1234567\n", "1234567", ""},
+    };
     char buf[8];
-    testing::internal::CaptureStdout();
-    pushKeys("abcdefgh\n");
-    EXPECT_EQ(TxGetLinePrompt(buf, 8, ":"), buf);
-    std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_STREQ(buf, "abcdefg");
-    EXPECT_NE(out.find("WARNING: input string too long; truncated"), std::string::npos);
-
-    // Exactly the buffer's length is cut too.
-    testing::internal::CaptureStdout();
-    pushKeys("12345678\n");
-    EXPECT_EQ(TxGetLinePrompt(buf, 8, nullptr), buf);
-    out = testing::internal::GetCapturedStdout();
-    EXPECT_STREQ(buf, "1234567");
-    EXPECT_NE(out.find("WARNING"), std::string::npos);
+    for (const auto &c : cases) {
+        testing::internal::CaptureStdout();
+        pushKeys(c.typed);
+        EXPECT_EQ(TxGetLinePrompt(buf, 8, ":"), buf);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), c.out) << c.typed;
+        EXPECT_STREQ(buf, c.kept);
+    }
 
     char line[100];
     testing::internal::CaptureStdout();
@@ -168,6 +175,31 @@ TEST_F(TxTerminal, ReadlineLines)
     pushEof();
     EXPECT_EQ(TxGetLinePrompt(line, sizeof line, ":"), nullptr);
     testing::internal::GetCapturedStdout();
+
+    // Lines that did not come from a terminal are not kept for recall: a
+    // long script would fill the history without bound.
+    EXPECT_EQ(history_length, 0);
+}
+
+// The rest of an over-long piped line is dropped without being kept, and
+// an interrupt stops the dropping (a line without end must not hold the
+// program): then no line is returned.
+TEST_F(TxTerminal, OverlongPipedLineIsDroppedUntilAnInterrupt)
+{
+    char line[100];
+    testing::internal::CaptureStdout();
+    pushKeys(std::string(5000, 'x') + "\nnext\n");
+    EXPECT_EQ(TxGetLinePrompt(line, sizeof line, ":"), line);
+    EXPECT_EQ(std::string(line), std::string(99, 'x'));
+    EXPECT_EQ(TxGetLinePrompt(line, sizeof line, ":"), line);
+    EXPECT_STREQ(line, "next");
+
+    pushKeys(std::string(5000, 'y') + "\n");
+    SigInterruptPending = 1;
+    EXPECT_EQ(TxGetLinePrompt(line, sizeof line, ":"), nullptr);
+    SigInterruptPending = 0;
+    testing::internal::GetCapturedStdout();
+    while (TxInputEvent *e = (TxInputEvent *) DQueuePopFront(&txInputEvents)) TxFreeEvent(e);
 }
 
 TEST_F(TxTerminal, MoreWaitsForALine)

@@ -160,6 +160,9 @@ class Terminal(unittest.TestCase):
         while p.lines().count("hello") < 2 and time.time() < deadline:
             time.sleep(0.05)
         self.assertEqual(p.lines().count("hello"), 2, p.screen())
+        # Typed lines are kept, up to a bound.
+        p.line(":history")
+        p.wait_for(r"^history 3 of at most 500$")
 
         # An interactive macro offers its text for editing after ":".
         p.line(":imacro y echo pre")
@@ -326,6 +329,10 @@ class Piped(unittest.TestCase):
         self.assertNotIn("\b", r.stdout)
         self.assertEqual(r.stderr, "Unknown macro or short command: 'q'\noops\n"
                          "EOF encountered on input stream -- Zamix exiting.\n")
+
+    def test_piped_lines_are_not_kept_for_recall(self):
+        r = self.run_txtest(":echo one\n:echo two\n:history\n")
+        self.assertIn("two\nhistory 0 of at most -1\n", r.stdout)
 
     def test_missing_pager(self):
         r = self.run_txtest(":more\n:more\n")

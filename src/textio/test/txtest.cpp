@@ -15,12 +15,15 @@
 //   macro c text...    bind a key; imacro binds an interactive macro
 //   later seconds text print text from an input handler while idle
 //   resizes            how often a window-size change was redrawn
+//   history            the lines kept for recall, and at most how many
 //   quit               end with status 0
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <unistd.h>
+
+#include <readline/history.h>
 
 #include "macros/macros.h"
 #include "signals/signals.h"
@@ -132,6 +135,9 @@ static void txtEvaluate(int argc, char **argv, bool)
         TxAdd1InputDevice(p[0], txtReadLater, nullptr);
     } else if (cmd == "resizes") {
         TxPrintf("resizes %d\n", txdResizeUpdates);
+    } else if (cmd == "history") {
+        TxPrintf("history %d of at most %d\n", history_length,
+                 history_is_stifled() ? history_max_entries : -1);
     } else if (cmd == "quit") {
         txtExit(0);
     } else {

@@ -162,4 +162,23 @@ TEST(ChildWaitAny, RecordedChildrenComeFirst)
     EXPECT_EQ(ChildWait(r, &status), -1);  // its record went with it
 }
 
+TEST(ChildPoll, ReapsAnEndedChildAndKeepsItsStatus)
+{
+    int gate;
+    pid_t pid;
+    ASSERT_NO_FATAL_FAILURE(gatedChild(7, 8, &gate, &pid));
+    EXPECT_EQ(ChildPoll(pid), -1);  // not registered
+    ChildRegister(pid);
+    EXPECT_EQ(ChildPoll(pid), 0);  // still running
+    ASSERT_EQ(write(gate, "x", 1), 1);
+    close(gate);
+    awaitZombie(pid);
+    EXPECT_EQ(ChildPoll(pid), 1);
+    EXPECT_FALSE(unreaped(pid));  // no zombie left
+    EXPECT_EQ(ChildPoll(pid), 1);  // and it stays ended
+    int status = -7;
+    EXPECT_EQ(ChildWait(pid, &status), 1);  // at once, with the kept status
+    EXPECT_EQ(WEXITSTATUS(status), 7);
+}
+
 }  // namespace

@@ -1,8 +1,10 @@
 // The global window commands, run through the dispatcher as typed words.
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -328,6 +330,26 @@ TEST_F(WindCmds, SetpointSleepAndVersion)
     EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(2500));
     EXPECT_EQ(run("sleep").err, "Usage: sleep seconds\n");
 
+    // Other signals (keys typed, the window resized) cut the system's sleep
+    // short: the pause still lasts its n - 1 seconds.
+    struct sigaction caught = {}, saved;
+    caught.sa_handler = [](int) {};
+    sigaction(SIGWINCH, &caught, &saved);
+    pid_t parent = getpid();
+    pid_t storm = fork();
+    if (storm == 0) {
+        for (int i = 0; i < 40; i++) {
+            kill(parent, SIGWINCH);
+            usleep(50000);
+        }
+        _exit(0);
+    }
+    t0 = std::chrono::steady_clock::now();
+    run("sleep 3");
+    EXPECT_GE(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(1990));
+    waitpid(storm, nullptr, 0);
+    sigaction(SIGWINCH, &saved, nullptr);
+
     WtOutput o = run("version");
     EXPECT_EQ(o.out.substr(0, 8), "Version ");
     EXPECT_NE(o.out.find(".  Compiled on "), std::string::npos);
@@ -423,6 +445,10 @@ TEST_F(WindCmds, WizardCommands)
     EXPECT_EQ(sscanf(o.out.c_str(), "Malloc(16) returned 0x%lx", &block), 1);
     freeZamix((void *) block);   // the command keeps it on purpose
     EXPECT_EQ(run("*malloc -1").err, "Number of bytes must be >= 0\n");
+    // A size beyond an int is refused, never wrapped (4294967296 to 0).
+    for (const char *big : {"4294967296", "-4294967297", "99999999999999999999"})
+        EXPECT_EQ(run(std::string("*malloc ") + big).err,
+                  std::string("Number of bytes out of range: ") + big + "\n");
     EXPECT_EQ(run("*malloc bogus").err,
               "Unrecognized subcommand: bogus\nValid subcommands: all off on only watch unwatch\n");
     EXPECT_EQ(run("*malloc watch").err, "Usage: *malloc watch address\n");

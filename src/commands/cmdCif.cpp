@@ -1,0 +1,370 @@
+// commands: cif, calma, plot and scalegrid until the interchange and
+// plotting engines install their own handlers.  Their words are parsed here
+// as the engines will take them, the writers' switches are set, and where a
+// command would call an engine it says that the engine is not in this
+// version.  A command that would write a file says so before opening it,
+// so that no file is created or emptied for nothing.
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "commands/cmdInt.h"
+
+#include "main/main.h"
+#include "textio/textio.h"
+#include "utils/utils.h"
+
+// ---- cif ----
+
+static const char *const cmdCifOption[] = {
+    "*array layer\t\tdisplay CIF layer under box (array only)",
+    "*hier layer\t\tdisplay CIF layer under box (hier only)",
+    "arealabels yes|no\tenable/disable us of area label extension",
+    "help\t\tprint this help information",
+    "idcell yes|no\tenable/disable use of cell ID extension",
+    "istyle [style]\tchange style for reading CIF to style",
+    "prefix [path]\tprepend path to cell names in CIF output",
+    "ostyle [style]\tchange style for writing CIF to style",
+    "read file\t\tread CIF from \"file\" into edit cell",
+    "see layer\t\tdisplay CIF layer under box",
+    "statistics\t\tprint out statistics for CIF generator",
+    "write file\t\toutput CIF for the window's root cell to \"file\"",
+    "flat file\t\toutput flattened CIF for the window's root cell to \"file\"",
+    nullptr,
+};
+enum {
+    CIF_ARRAY, CIF_HIER, CIF_AREALABELS, CIF_HELP, CIF_IDCELL, CIF_ISTYLE, CIF_PREFIX,
+    CIF_OSTYLE, CIF_READ, CIF_SEE, CIF_STATS, CIF_WRITE, CIF_FLAT
+};
+
+static void cmdCifHelp(bool wizard)
+{
+    TxPrintf("CIF commands have the form \":cif option\",");
+    TxPrintf(" where option is one of:\n");
+    for (int i = 0; cmdCifOption[i] != nullptr; i++)
+        if (wizard || cmdCifOption[i][0] != '*') TxPrintf("    %s\n", cmdCifOption[i]);
+    TxPrintf("If no option is given, CIF is output for the");
+    TxPrintf(" root cell.\n");
+}
+
+// The file a read option names, opened along the cell search path with the
+// extension (and, failing that, as given when alsoPlain); NULL when neither
+// opens.
+static FILE *cmdOpenForReading(const char *name, const char *ext, bool alsoPlain)
+{
+    FILE *f = PathOpen(name, "r", ext, MainCellPath, nullptr, nullptr);
+    if (f == nullptr && alsoPlain) f = PathOpen(name, "r", nullptr, MainCellPath, nullptr, nullptr);
+    return f;
+}
+
+void CmdCif(WindowRec *w, TxCommand *cmd)
+{
+    w = cmdLayoutWindow(w);
+    if (w == nullptr) {
+        TxError("Point to a window first\n");
+        return;
+    }
+    if (cmd->tx_argc == 1) {
+        cmdEngineMissing("cif");
+        return;
+    }
+    int option = Lookup(cmd->tx_argv[1], cmdCifOption);
+    if (option < 0) {
+        TxError("\"%s\" isn't a valid cif option.\n", cmd->tx_argv[1]);
+        cmdCifHelp(false);
+        return;
+    }
+    int argc = cmd->tx_argc;
+    bool ok;
+    switch (option) {
+    case CIF_ARRAY:
+    case CIF_HIER:
+    case CIF_SEE:
+    case CIF_READ:
+    case CIF_WRITE:
+    case CIF_FLAT: ok = argc == 3; break;
+    case CIF_AREALABELS:
+    case CIF_IDCELL:
+    case CIF_ISTYLE:
+    case CIF_OSTYLE:
+    case CIF_PREFIX: ok = argc <= 3; break;
+    default: ok = true; break;
+    }
+    int answer = -1;
+    if (ok && (option == CIF_AREALABELS || option == CIF_IDCELL) && argc == 3) {
+        static const char *const yesNo[] = {"no", "yes", nullptr};
+        answer = Lookup(cmd->tx_argv[2], yesNo);
+        ok = answer >= 0;
+    }
+    if (!ok) {
+        TxError("Wrong arguments in \"cif %s\" command:\n", cmd->tx_argv[1]);
+        TxError("    :cif %s\n", cmdCifOption[option]);
+        TxError("Try \":cif help\" for more help.\n");
+        return;
+    }
+    switch (option) {
+    case CIF_ARRAY:
+    case CIF_HIER:
+    case CIF_SEE:
+        if (!DBWGetBox(nullptr, nullptr)) {
+            TxError("Use the box to select the area in");
+            TxError(" which you want to see CIF.\n");
+            return;
+        }
+        cmdEngineMissing("cif");
+        return;
+    case CIF_AREALABELS:
+        if (answer >= 0) CIFDoAreaLabels = answer;
+        TxPrintf("Output of CIF area labels is now %s\n", CIFDoAreaLabels ? "enabled" : "disabled");
+        return;
+    case CIF_IDCELL:
+        if (answer >= 0) CIFDoCellIdLabels = answer;
+        TxPrintf("Output of CIF cell ID labels is now %s\n",
+                 CIFDoCellIdLabels ? "enabled" : "disabled");
+        return;
+    case CIF_HELP: cmdCifHelp(argc >= 3 && strcmp(cmd->tx_argv[2], "wizard") == 0); return;
+    case CIF_PREFIX:
+        if (CIFPathPrefix != nullptr) freeZamix(CIFPathPrefix);
+        CIFPathPrefix = argc == 3 ? StrDup(nullptr, cmd->tx_argv[2]) : nullptr;
+        return;
+    case CIF_READ: {
+        FILE *f = cmdOpenForReading(cmd->tx_argv[2], ".cif", false);
+        if (f == nullptr) {
+            TxError("Cannot open %s.cif to read CIF.\n", cmd->tx_argv[2]);
+            return;
+        }
+        fclose(f);
+        cmdEngineMissing("cif");
+        return;
+    }
+    default: cmdEngineMissing("cif"); return;
+    }
+}
+
+// ---- calma ----
+
+static const char *const cmdCalmaOption[] = {
+    "help\t\tprint this help information",
+    "flatten\t\toutput arrays as individual subuses (like in CIF)",
+    "labels\t\tcause labels to be output when writing GDS-II",
+    "lower\t\tallow both upper and lower case in labels",
+    "noflatten\t\toutput arrays intact; don't flatten",
+    "nolabels\t\tlabels won't be output with GDS-II",
+    "nolower\tconvert all labels to upper case",
+    "read file\t\tread Calma GDS-II format from \"file\"\n\t\t\tinto edit cell",
+    "write file\t\toutput Calma GDS-II format to \"file\"\n\t\t\tfor the window's root cell",
+    nullptr,
+};
+enum {
+    CALMA_HELP, CALMA_FLATTEN, CALMA_LABELS, CALMA_LOWER, CALMA_NOFLATTEN, CALMA_NOLABELS,
+    CALMA_NOLOWER, CALMA_READ, CALMA_WRITE
+};
+
+static void cmdCalmaHelp()
+{
+    TxPrintf("Calma commands have the form \":calma option\",");
+    TxPrintf(" where option is one of:\n");
+    for (int i = 0; cmdCalmaOption[i] != nullptr; i++)
+        if (cmdCalmaOption[i][0] != '*') TxPrintf("    %s\n", cmdCalmaOption[i]);
+    TxPrintf("If no option is given, a CALMA GDS-II stream file is\n");
+    TxPrintf("    produced for the root cell.\n");
+    TxPrintf("The current CIF output style (\"cif ostyle\") is used\n");
+    TxPrintf("    to select the mask layers output by :calma write.\n");
+    TxPrintf("The current CIF input style (\"cif istyle\") is used\n");
+    TxPrintf("    to select the mask layers read by :calma read.\n");
+}
+
+void CmdCalma(WindowRec *w, TxCommand *cmd)
+{
+    w = cmdLayoutWindow(w);
+    if (w == nullptr) {
+        TxError("Point to a window first\n");
+        return;
+    }
+    if (cmd->tx_argc == 1) {
+        cmdEngineMissing("calma");
+        return;
+    }
+    int option = Lookup(cmd->tx_argv[1], cmdCalmaOption);
+    if (option < 0) {
+        TxError("\"%s\" isn't a valid calma option.\n", cmd->tx_argv[1]);
+        cmdCalmaHelp();
+        return;
+    }
+    int argc = cmd->tx_argc;
+    bool ok;
+    switch (option) {
+    case CALMA_FLATTEN:
+    case CALMA_NOFLATTEN:
+    case CALMA_LABELS:
+    case CALMA_NOLABELS: ok = argc == 2; break;
+    case CALMA_READ:
+    case CALMA_WRITE: ok = argc == 3; break;
+    default: ok = true; break;
+    }
+    if (!ok) {
+        TxError("Wrong number of arguments in \"calma\" command.");
+        TxError("  Try \":calma help\" for help.\n");
+        return;
+    }
+    switch (option) {
+    case CALMA_HELP: cmdCalmaHelp(); return;
+    case CALMA_FLATTEN:
+        CalmaFlattenArrays = true;
+        TxPrintf("Each element of an array will be output individually\n");
+        TxPrintf("in .strm files\n");
+        return;
+    case CALMA_NOFLATTEN:
+        CalmaFlattenArrays = false;
+        TxPrintf("Arrays will be output intact in .strm files\n");
+        return;
+    case CALMA_LABELS:
+        CalmaDoLabels = true;
+        TxPrintf("Labels will be output in .strm files\n");
+        return;
+    case CALMA_NOLABELS:
+        CalmaDoLabels = false;
+        TxPrintf("Labels won't be output in .strm files\n");
+        return;
+    case CALMA_LOWER:
+        CalmaDoLower = true;
+        TxPrintf("Labels in .strm file will be output as upper and lower case\n");
+        return;
+    case CALMA_NOLOWER:
+        CalmaDoLower = false;
+        TxPrintf("Labels in .strm file will be converted to upper case\n");
+        return;
+    case CALMA_READ: {
+        FILE *f = cmdOpenForReading(cmd->tx_argv[2], ".strm", true);
+        if (f == nullptr) {
+            TxError("Cannot open %s.strm or %s to read Calma GDS-II.\n", cmd->tx_argv[2],
+                    cmd->tx_argv[2]);
+            return;
+        }
+        fclose(f);
+        cmdEngineMissing("calma");
+        return;
+    }
+    default: cmdEngineMissing("calma"); return;
+    }
+}
+
+// ---- plot ----
+
+static const char *const cmdPlotOption[] = {
+    "postscript file [layers]    generate PostScript file for what's\n"
+    "                                     underneath the box",
+    "gremlin file [layers]\t     generate gremlin file for what's\n"
+    "\t\t                     underneath the box",
+    "versatec [size [layers]]    generate plot on Versatec printer, size\n"
+    "\t\t                     inches wide for layers underneath box",
+    "pnm file [scale [layers]]   generate PNM file for what's\n"
+    "\t\t                     underneath the box",
+    "parameters [name value]     set or print out plotting parameters",
+    "help                        print this help information",
+    nullptr,
+};
+enum { PLOT_POSTSCRIPT, PLOT_GREMLIN, PLOT_VERSATEC, PLOT_PNM, PLOT_PARAMETERS, PLOT_HELP };
+
+void CmdPlot(WindowRec *, TxCommand *cmd)
+{
+    int option = cmd->tx_argc < 2 ? -3 : Lookup(cmd->tx_argv[1], cmdPlotOption);
+    if (option < 0 || option == PLOT_HELP) {
+        if (option != -3 && option != PLOT_HELP)
+            TxError("\"%s\" isn't a valid plot option.\n", cmd->tx_argv[1]);
+        TxPrintf("The \"plot\" commands are:\n");
+        for (int i = 0; cmdPlotOption[i] != nullptr; i++) TxPrintf("    plot %s\n", cmdPlotOption[i]);
+        return;
+    }
+    int argc = cmd->tx_argc;
+    const char *help = cmdPlotOption[option];
+    if (option == PLOT_PARAMETERS) {
+        if (argc == 4 && Lookup(cmd->tx_argv[2], plotParamNames) < 0) {
+            TxError("\"%s\" isn't a valid plot parameter.\n", cmd->tx_argv[2]);
+        } else if (argc != 2 && argc != 4) {
+            TxError("Wrong arguments:\n    plot %s\n", help);
+            return;
+        }
+        cmdEngineMissing("plot");
+        return;
+    }
+
+    // The other types plot what lies under the box in the cursor's window.
+    Point point;
+    WindowRec *w = DBWGetPoint(&point, nullptr);
+    if (w == nullptr) {
+        TxError("The cursor must be over a layout window to plot.\n");
+        return;
+    }
+    CellDef *boxRoot;
+    if (!DBWGetBox(&boxRoot, nullptr) || boxRoot != ((CellUse *) w->w_surface)->cu_def) {
+        TxError("The box and cursor must appear in the same window\n");
+        TxError("    for plotting.  The box indicates the area to\n");
+        TxError("    plot, and the cursor's window tells which\n");
+        TxError("    cells are expanded and unexpanded).\n");
+        return;
+    }
+    int layersWord;
+    switch (option) {
+    case PLOT_POSTSCRIPT:
+    case PLOT_GREMLIN:
+        if (argc < 3 || argc > 4) {
+            TxError("Wrong number of arguments:\n    plot %s\n", help);
+            return;
+        }
+        layersWord = 3;
+        break;
+    case PLOT_VERSATEC:
+        if (argc > 4) {
+            TxError("Too many arguments:\n    plot %s\n", help);
+            return;
+        }
+        layersWord = 3;
+        break;
+    default: // pnm
+        if (argc > 5) {
+            TxError("Too many arguments:\n    plot %s\n", help);
+            return;
+        }
+        if (argc < 3) {
+            TxError("Too few arguments:\n    plot %s\n", help);
+            return;
+        }
+        layersWord = 4;
+        break;
+    }
+    TileTypeBitMask layers;
+    if (argc > layersWord && !CmdParseLayers(cmd->tx_argv[layersWord], &layers)) return;
+    cmdEngineMissing("plot");
+}
+
+// ---- scalegrid ----
+
+void CmdScaleGrid(WindowRec *, TxCommand *cmd)
+{
+    std::string a, b;
+    bool ok = false;
+    if (cmd->tx_argc == 2) {
+        const char *word = cmd->tx_argv[1];
+        const char *sep = strchr(word, ':');
+        if (sep == nullptr) sep = strchr(word, '/');
+        if (sep != nullptr) {
+            a.assign(word, sep - word);
+            b = sep + 1;
+            ok = true;
+        }
+    } else if (cmd->tx_argc == 3) {
+        a = cmd->tx_argv[1];
+        b = cmd->tx_argv[2];
+        ok = true;
+    }
+    // The engines divide by both numbers: only positive ones reach them.
+    ok = ok && StrIsInt(a.c_str()) && StrIsInt(b.c_str()) && StrToIntClamped(a.c_str()) > 0 &&
+         StrToIntClamped(b.c_str()) > 0;
+    if (!ok) {
+        TxError("Usage:  scalegrid a b, where a and b are integers\n");
+        return;
+    }
+    cmdEngineMissing("scalegrid");
+}
