@@ -440,8 +440,7 @@ class LayoutCommands(ZamixCase):
         self.check_messages([
             ("drc", 'No option given in ":drc" command.\n'),
             ("ext", 'The engine of the "extract" command is not available in this version.\n'),
-            ("straighten east",
-             'The engine of the "straighten" command is not available in this version.\n'),
+            ("straighten", "Usage: straighten manhattan-direction\n"),
             ("get", 'Missing cell name in "getcell" command.\n'),
             ("ge", "That command abbreviation is ambiguous.\n"),
         ])

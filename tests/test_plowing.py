@@ -7,7 +7,7 @@ import signal
 import subprocess
 import unittest
 
-from layouttest import box_of, read_cell
+from layouttest import CommandFileRuns, box_of, read_cell, screen_point, window_dumps
 from zamixtest import ZamixCase, program
 
 
@@ -51,7 +51,7 @@ SUB = cell_text({"metal1": [(0, 0, 3, 3)]})
 
 
 @unittest.skipUnless(os.path.exists(program("zamix")), "the editor is not built")
-class Plowing(ZamixCase):
+class Plowing(CommandFileRuns, ZamixCase):
 
     def run_cell(self, cell, *commands, status=0):
         stdin = "".join(":%s\n" % c for c in commands) + ":quit\nyes\n"
@@ -222,6 +222,31 @@ class Plowing(ZamixCase):
         self.assertIn("Edit cell coordinates: ll=(40, 40) ur=(43, 43)", out)
         self.assertIn("Do you want to exit zamix and lose it?", out)
         self.assertIn("EOF encountered on input stream", out + err)
+
+    def test_plow_the_selection(self):
+        r = self.zamix(":*winddump\n:quit\n")
+        window = window_dumps(r.out)[0]
+        point = lambda x, y: "setpoint %d %d" % screen_point(window, x, y)
+        setup = ["box 0 0 3 20", "paint m1", "box 10 0 13 20", "paint m1", "box 30 0 33 3",
+                 "paint m1", "box 0 0 3 20", "select area m1"]
+        cases = [
+            # The cursor 10 right and 3 above the box's corner: east by 10; the
+            # wire beyond is pushed to keep its spacing, the box follows.
+            ((point(10, 3), "plow selection"), (10, 0, 13, 20),
+             [(10, 0, 13, 20), (16, 0, 19, 20), (30, 0, 33, 3)]),
+            (("plow selection north 4",), (0, 4, 3, 24),
+             [(0, 4, 3, 24), (10, 0, 13, 20), (30, 0, 33, 3)]),
+        ]
+        for op, box, metal in cases:
+            with self.subTest(op=op[-1]):
+                r = self.run_file(*setup, *op, "box", "save out", "select save sel")
+                self.assertEqual(r.status, 0, r)
+                self.assertEqual(box_of(r.out), ("Edit", box))
+                self.assertEqual(self.cell("out")[1]["metal1"], metal)
+                # The selection was cleared.
+                self.assertEqual(self.cell("sel")[1], {})
+        r = self.run_file(*setup, "plow selection east x", "plow selection up 1 2")
+        self.assertEqual(r.err.count("Usage: plow selection [direction [amount]]\n"), 2, r)
 
     def test_settings_and_messages(self):
         self.write("w.zmx", cell_text(self.WIRES))

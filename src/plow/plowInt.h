@@ -268,6 +268,22 @@ void plowYankArea(CellDef *def, const Rect *frameArea);
 // turned into the frame, into target's cell, with undo off.
 void plowCopyIntoFrame(CellDef *def, const Rect *frameArea, CellUse *target, bool uses);
 
+// The initial edges: a paint edge to move to newx, a use's edge.
+int plowInitialPaint(PlowEdge *edge, ClientData newx);
+PlowEdge plowCellEdge(CellUse *use, int distance, int flags);
+// A pass's queue, its loop (edges leftmost first; beyond the boundary, or
+// once an interrupt is pending, only taken out) and its statistics.
+void plowStartQueue(int dist);
+void plowPropagateLoop(CellDef *def, Rect *changed, int *shrink);
+struct PlowPassTimer {
+    struct timeval before;
+    bool timed;
+    PlowPassTimer();
+    void done();
+};
+// Tells the user when an interrupt kept the plow from changing the cell.
+void plowReportInterrupt();
+
 // ---- edge processing ----
 
 void plowProcessEdge(PlowEdge *edge, Rect *changed);

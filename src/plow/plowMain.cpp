@@ -250,7 +250,7 @@ void plowShowStats(const struct timeval *before, const struct timeval *after, in
 
 // ---- initial edges ----
 
-static int plowInitialPaint(PlowEdge *edge, ClientData newx)
+int plowInitialPaint(PlowEdge *edge, ClientData newx)
 {
     edge->e_newx = (int)(intptr_t)newx;
     edge->e_flags = PlowEdgeInitial;
@@ -258,7 +258,7 @@ static int plowInitialPaint(PlowEdge *edge, ClientData newx)
     return 0;
 }
 
-static PlowEdge plowCellEdge(CellUse *use, int distance, int flags)
+PlowEdge plowCellEdge(CellUse *use, int distance, int flags)
 {
     PlowEdge e = {};
     e.e_x = use->cu_bbox.r_xtop;
@@ -301,7 +301,7 @@ static int plowInitialCell(Tile *tile, ClientData plowRect)
 
 // The edges leftmost first; edges beyond the boundary, and every edge once
 // an interrupt is pending, are only taken out.
-static void plowPropagateLoop(CellDef *def, Rect *changed, int *shrink)
+void plowPropagateLoop(CellDef *def, Rect *changed, int *shrink)
 {
     PlowEdge e;
     while (plowQueueLeftmost(&e)) {
@@ -315,27 +315,23 @@ static void plowPropagateLoop(CellDef *def, Rect *changed, int *shrink)
     }
 }
 
-// The counters and the time of a pass, and the queue for it.
-struct PlowPassTimer {
-    struct timeval before;
-    bool timed;
-    PlowPassTimer() : timed(DebugIsSet(plowDebugID, plowDebTime))
-    {
-        if (timed)
-            plowUserTime(&before);
-        plowQueuedCount = plowProcessedCount = plowMovedCount = 0;
-    }
-    void done()
-    {
-        if (!timed)
-            return;
-        struct timeval after;
-        plowUserTime(&after);
-        plowShowStats(&before, &after, plowQueuedCount, plowProcessedCount, plowMovedCount);
-    }
-};
+PlowPassTimer::PlowPassTimer() : timed(DebugIsSet(plowDebugID, plowDebTime))
+{
+    if (timed)
+        plowUserTime(&before);
+    plowQueuedCount = plowProcessedCount = plowMovedCount = 0;
+}
 
-static void plowStartQueue(int dist)
+void PlowPassTimer::done()
+{
+    if (!timed)
+        return;
+    struct timeval after;
+    plowUserTime(&after);
+    plowShowStats(&before, &after, plowQueuedCount, plowProcessedCount, plowMovedCount);
+}
+
+void plowStartQueue(int dist)
 {
     plowQueueInit(&plowCellBbox, dist);
     plowPropagateProc = plowQueueAdd;
@@ -381,7 +377,7 @@ static bool plowPropagateRect(CellDef *def, Rect *area, const TileTypeBitMask &k
 
 // An interrupt drains the queue without moving anything more, and the copy
 // back then writes nothing: the user is told.
-static void plowReportInterrupt()
+void plowReportInterrupt()
 {
     if (SigInterruptPending)
         TxError("Plowing interrupted: the cell was not changed.\n");

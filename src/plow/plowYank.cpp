@@ -274,14 +274,9 @@ static void plowMoveLabels(CellDef *def, const Rect *area)
     }
 }
 
-struct PlowPaintBack {
-    CellDef *def;
-};
-
 // A tile of the buffer goes where its sides will be.
 static int plowPaintBackFunc(Tile *tile, ClientData cdata)
 {
-    CellDef *def = ((PlowPaintBack *)cdata)->def;
     Rect frame = {{plowTrailing(tile), BOTTOM(tile)}, {plowLeading(tile), TOP(tile)}};
     if (frame.r_xbot >= frame.r_xtop)
         return 0;
@@ -289,8 +284,9 @@ static int plowPaintBackFunc(Tile *tile, ClientData cdata)
     GeoTransRect(&plowInverseTrans, &frame, &r);
     TileType type = TiGetType(tile);
     int pNum = DBTypePlaneTbl[type];
+    CellDef *def = plowDummyUse->cu_def;
     PaintUndoInfo undo = {def, pNum};
-    DBPlanePaint(def->cd_planes[pNum], &r, DBStdWriteTbl(type), &undo);
+    ((DBPaintBatch *)cdata)->add(def->cd_planes[pNum], r, DBStdWriteTbl(type), &undo);
     return 0;
 }
 
@@ -315,10 +311,15 @@ void plowUpdate(CellDef *def, int direction, Rect *changed)
         for (int p = PL_TECHDEPBASE; p < DBNumPlanes; p++) {
             PaintUndoInfo undo = {def, p};
             DBPlanePaint(def->cd_planes[p], &area, DBStdWriteTbl(TT_SPACE), &undo);
-            PlowPaintBack pb = {def};
-            DBSrPaintArea(nullptr, plowYankDef->cd_planes[p], changed, &DBAllButSpaceBits,
-                          plowPaintBackFunc, (ClientData)&pb);
         }
+        // The buffer's tiles never overlap where they go: any order paints
+        // the same.
+        plowDummyUse->cu_def = def;
+        DBPaintBatch batch;
+        for (int p = PL_TECHDEPBASE; p < DBNumPlanes; p++)
+            DBSrPaintArea(nullptr, plowYankDef->cd_planes[p], changed, &DBAllButSpaceBits,
+                          plowPaintBackFunc, (ClientData)&batch);
+        batch.paint();
         SigEnableInterrupts();
     }
 
