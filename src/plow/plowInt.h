@@ -283,6 +283,13 @@ struct PlowPassTimer {
 };
 // Tells the user when an interrupt kept the plow from changing the cell.
 void plowReportInterrupt();
+// The rest of a pass once its initial edges are queued: the loop, the
+// queue emptied, the statistics; the shrink the boundary asks for.
+int plowRunPass(CellDef *def, Rect *changed, PlowPassTimer &timer);
+// A plow: the frame, passes until none asks for a retry (each pass fills
+// changed), the copy back; FALSE when a pass was retried.
+bool plowDrive(CellDef *def, int direction,
+               bool (*pass)(CellDef *def, Rect *changed, ClientData cdata), ClientData cdata);
 
 // ---- edge processing ----
 

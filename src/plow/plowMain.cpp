@@ -361,11 +361,7 @@ static bool plowPropagateRect(CellDef *def, Rect *area, const TileTypeBitMask &k
     TiSrArea(nullptr, plowYankDef->cd_planes[PL_SUBCELL], &cellRect, plowInitialCell,
              (ClientData)&cellRect);
 
-    int shrink = 0;
-    plowPropagateLoop(def, changed, &shrink);
-    plowQueueDone();
-    timer.done();
-
+    int shrink = plowRunPass(def, changed, timer);
     if (shrink <= 0)
         return false;
     GeoTransRect(&plowYankTrans, area, &r);
@@ -383,21 +379,48 @@ void plowReportInterrupt()
         TxError("Plowing interrupted: the cell was not changed.\n");
 }
 
-bool Plow(CellDef *def, Rect *area, TileTypeBitMask layers, int direction)
+int plowRunPass(CellDef *def, Rect *changed, PlowPassTimer &timer)
+{
+    int shrink = 0;
+    plowPropagateLoop(def, changed, &shrink);
+    plowQueueDone();
+    timer.done();
+    return shrink;
+}
+
+bool plowDrive(CellDef *def, int direction, bool (*pass)(CellDef *def, Rect *changed,
+                                                        ClientData cdata),
+               ClientData cdata)
 {
     plowYankCreate();
     plowSetDirection(direction);
     GeoTransRect(&plowYankTrans, &def->cd_bbox, &plowCellBbox);
-
-    TileTypeBitMask keep;
-    TTMaskCom2(&keep, &layers);
     bool result = true;
     Rect changed;
-    while (plowPropagateRect(def, area, keep, &changed))
+    while ((*pass)(def, &changed, cdata))
         result = false;
     bool any = changed.r_xbot < changed.r_xtop && changed.r_ybot < changed.r_ytop;
     plowReportInterrupt();
     if (any)
         plowUpdate(def, direction, &changed);
     return result;
+}
+
+struct PlowAreaPass {
+    Rect *area;
+    TileTypeBitMask keep;
+};
+
+bool Plow(CellDef *def, Rect *area, TileTypeBitMask layers, int direction)
+{
+    PlowAreaPass args;
+    args.area = area;
+    TTMaskCom2(&args.keep, &layers);
+    return plowDrive(
+        def, direction,
+        [](CellDef *d, Rect *changed, ClientData cd) {
+            PlowAreaPass *a = (PlowAreaPass *)cd;
+            return plowPropagateRect(d, a->area, a->keep, changed);
+        },
+        (ClientData)&args);
 }

@@ -90,10 +90,7 @@ static bool plowPropagateSel(CellDef *def, int *distance, Rect *changed)
         plowQueueAdd(&e);
     }
 
-    int shrink = 0;
-    plowPropagateLoop(def, changed, &shrink);
-    plowQueueDone();
-    timer.done();
+    int shrink = plowRunPass(def, changed, timer);
     if (shrink <= 0)
         return false;
     *distance = std::max(dist - shrink, 0);
@@ -102,18 +99,12 @@ static bool plowPropagateSel(CellDef *def, int *distance, Rect *changed)
 
 bool PlowSelection(CellDef *def, int *distance, int direction)
 {
-    plowYankCreate();
-    plowSetDirection(direction);
-    GeoTransRect(&plowYankTrans, &def->cd_bbox, &plowCellBbox);
-    bool result = true;
-    Rect changed;
-    while (plowPropagateSel(def, distance, &changed))
-        result = false;
-    bool any = changed.r_xbot < changed.r_xtop && changed.r_ybot < changed.r_ytop;
-    plowReportInterrupt();
-    if (any)
-        plowUpdate(def, direction, &changed);
-    return result;
+    return plowDrive(
+        def, direction,
+        [](CellDef *d, Rect *changed, ClientData cd) {
+            return plowPropagateSel(d, (int *)cd, changed);
+        },
+        (ClientData)distance);
 }
 
 // ---- the command's option ----
