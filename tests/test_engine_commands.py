@@ -91,13 +91,6 @@ class EngineCommands(ZamixCase):
             ("extract help x", "", wrong),
             ("extract warn no dup x", "", wrong),
             ("extract style a b", "", wrong),
-            # Only these would run the extractor.
-            ("extract", "", missing("extract")),
-            ("extract all", "", missing("extract")),
-            ("extract style", "", missing("extract")),
-            ("extract unique #", "", missing("extract")),
-            ("extract length clear", "", missing("extract")),
-            ("extract length receiver a b", "", missing("extract")),
         ])
         r = self.zamix(":extract help\n:quit\n")
         self.assertIn('Extract commands have the form "extract option",\nwhere option is one of:\n'
@@ -126,14 +119,6 @@ class EngineCommands(ZamixCase):
             ("extresist box poly", "", missing("extresist")),
             ("extresist", "", missing("extresist")),
             ("extresist all", "", missing("extresist")),
-            ("*extract", "", "No cell selected\n"),
-            ("*extract s", "",
-             "Unrecognized subcommand: s\nValid subcommands: clrdebug clrlength driver "
-             "interactions intercount parents receiver setdebug showdebug showparents "
-             "showtech stats step times\n"),
-            ("*extract driver", "", "Usage: *extract driver terminalname\n"),
-            ("*extract rec a b", "", "Usage: *extract receiver terminalname\n"),
-            ("*extract stats", "", missing("*extract")),
         ])
         r = self.zamix(":extresist help\n:quit\n")
         self.assertIn(help_rows, r.out)

@@ -1321,7 +1321,9 @@ TEST_F(DefaultTech, ConnectsWellsDiffusionsAndMetals)
     EXPECT_TRUE(connects("pad", "metal2"));
     EXPECT_FALSE(connects("ndiff", "metal1"));
     EXPECT_FALSE(connects("ndiff", "pdiff"));
-    EXPECT_FALSE(connects("poly", "ntransistor"));
+    // The gate is the poly over the channel: one node with the poly.
+    EXPECT_TRUE(connects("poly", "ntransistor"));
+    EXPECT_FALSE(connects("ndiff", "ntransistor"));
     EXPECT_EQ(DBConnPlanes[T("ndc")], Planes({"metal1"}));
     EXPECT_EQ(DBConnPlanes[T("m3c")], Planes({"metal2"}));
     // The type list "nsc" brings its images on metal1.
