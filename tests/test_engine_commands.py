@@ -1,8 +1,9 @@
-"""The commands of engines that are not in this version (extract,
-extresist, *extract, cif, calma, plot, scalegrid, rsim, startrsim, simcmd,
-getnode) in the real editor: their words are parsed, their usage and error
-messages given and the settings they own kept; only where a command would
-call its engine does it say that the engine is not available.  One table of
+"""The commands of engines that are not in this version (extresist, cif,
+calma, plot, scalegrid, rsim, startrsim, simcmd, getnode), and the extract
+command's settings and usage messages, in the real editor: their words are
+parsed, their usage and error messages given and the settings they own
+kept; only where a command would call its engine does it say that the
+engine is not available.  One table of
 cases per family: the commands typed, then standard output after the
 banner and standard error, each whole."""
 

@@ -267,6 +267,14 @@ class Extract(ZamixCase):
             with self.subTest(name):
                 self.assertEqual(self.read(name + ".ext"), golden(name))
 
+    def test_rotated_arrays_name_their_pairs_by_the_cell_axes(self):
+        # The row of inverters and the 2 x 3 array turned a quarter each
+        # way: the same pairs as unrotated, with the subscripts of the
+        # elements that meet along the cell's axes.
+        r = self.run_lines("load rot", "extract all")
+        self.assertEqual(r.err, "Total of 1 warning.\n")
+        self.assertEqual(self.read("rot.ext"), golden("rot"))
+
     def test_hierarchical_nets_match_the_flattened_cell(self):
         # The flattened cell is new and unsaved: quitting asks.
         r = self.zamix(":load top\n:extract all\n:flatten flat\n:load flat\n:extract all\n"
