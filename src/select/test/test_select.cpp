@@ -131,10 +131,10 @@ TEST_F(Select, RegionStaysOnItsLayerAndTheNetFollowsContacts)
     EXPECT_EQ(Selected(), (Pieces{{"polysilicon", dwRect(0, 0, 8, 2)}}));
     EXPECT_TRUE(SelectedLabels().empty());
 
+    // The net runs on through the gate to the poly on its other side.
     SelectClear();
     scx = At(dwRect(14, 0, 15, 1));
     SelectNet(&scx, T("poly"), Mask(), &got, false);
-    // The gate is one node with its poly; the diffusion is not.
     EXPECT_EQ(Selected(), (Pieces{{"polysilicon", dwRect(0, 0, 8, 2)},
                                   {"ntransistor", dwRect(8, 0, 12, 2)},
                                   {"polysilicon", dwRect(12, 0, 18, 2)},
