@@ -415,7 +415,8 @@ class Extract(ZamixCase):
             "Transistor types: nfet,pfet\n    nfet      2 terminals: nd,ndc,"))
         self.assertIn("\n\nSidewall coupling halo = 8\n", text)
         self.assertIn("\nNode connectivity\n", text)
-        self.assertIn("    m1      : ndc,pdc,nsc,psc,pc,m1,m2c,pad,", text)
+        self.assertIn("    m1      : ndc,pdc,nsc,psc,pc,m1,m2c,ndc/metal1,", text)
+        self.assertIn("    pad     : m3,pad\n", text)
         self.assertIn("    poly    : poly,nfet,pfet,pc,", text)
 
 
