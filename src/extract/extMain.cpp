@@ -154,6 +154,10 @@ void ExtExtractCell(CellDef *def, const char *outName, bool doLength)
         return;
     }
     extNumFatal = extNumWarnings = 0;
+    // Subcells never looked into are read first: the hierarchical passes
+    // would take them for empty.
+    extParentUse->cu_def = def;
+    DBReadCellsInArea(extParentUse, &def->cd_bbox);
     extWriteCellFile(def, f, doLength);
     bool failed = ferror(f) != 0;
     if (fclose(f) != 0)
