@@ -6,10 +6,11 @@ files back whole."""
 import glob
 import os
 import re
+import subprocess
 
 from layouttest import read_cell
 from test_startup import scmos_text
-from zamixtest import ZamixCase
+from zamixtest import Result, ZamixCase, program
 
 
 def technology(name, cifinput):
@@ -68,6 +69,14 @@ class ReadCase(ZamixCase):
         super().setUp()
         if self.tech:
             self.write(self.tech + ".tech27", self.tech_text)
+
+    def zamix(self, stdin="", args=("-d", "NULL"), timeout=60):
+        """The editor, its output read leniently: a damaged file may name
+        cells with bytes of any value."""
+        proc = subprocess.run([program("zamix")] + list(args), input=stdin,
+                              capture_output=True, text=True, errors="replace",
+                              env=self.env(), cwd=self.cwd, timeout=timeout)
+        return Result(proc)
 
     def read_back(self, command, before=(), save_as="top", after=()):
         for path in glob.glob(os.path.join(self.cwd, "*.zmx")):
