@@ -2,6 +2,7 @@
 window dump, turning root coordinates into screen points the way the
 window manager turns them back, and reading cell files whole."""
 
+import os
 import re
 
 
@@ -97,3 +98,24 @@ def read_cell(path, checker=False):
                 paint.setdefault(section, []).append(tuple(int(v) for v in r[1:]))
     assert section == "end", "the file does not end with << end >>"
     return header, {k: sorted(v) for k, v in paint.items()}, uses, labels
+
+
+class CommandFileRuns:
+    """For a ZamixCase: runs commands as a command file read by source, in
+    which a point set holds for every later command of the file, and reads
+    the cells saved."""
+
+    def run_file(self, *lines, args=()):
+        # Cells saved by an earlier run go first, so that no save asks
+        # before overwriting.
+        for line in lines:
+            words = line.split()
+            if (len(words) == 2 and words[0] == "save") or words[:2] == ["select", "save"]:
+                path = os.path.join(self.cwd, words[-1] + ".zmx")
+                if os.path.exists(path):
+                    os.remove(path)
+        self.write("cmds", "".join(l + "\n" for l in lines))
+        return self.zamix(":source cmds\n:quit\nyes\n", args=("-d", "NULL") + tuple(args))
+
+    def cell(self, name):
+        return read_cell(os.path.join(self.cwd, name + ".zmx"))

@@ -442,8 +442,7 @@ class LayoutCommands(ZamixCase):
             ("ext", 'The engine of the "extract" command is not available in this version.\n'),
             ("straighten east",
              'The engine of the "straighten" command is not available in this version.\n'),
-            ("get", 'The "getcell" command is not available in this version.\n'),
-            ("feedback", 'The "feedback" command is not available in this version.\n'),
+            ("get", 'Missing cell name in "getcell" command.\n'),
             ("ge", "That command abbreviation is ambiguous.\n"),
         ])
 

@@ -8,12 +8,12 @@ import os
 import re
 import unittest
 
-from layouttest import CHECKER_LAYERS, box_of, read_cell, screen_point, window_dumps
+from layouttest import CHECKER_LAYERS, CommandFileRuns, box_of, screen_point, window_dumps
 from zamixtest import ZamixCase, program
 
 
 @unittest.skipUnless(os.path.exists(program("zamix")), "the editor is not built")
-class Selection(ZamixCase):
+class Selection(CommandFileRuns, ZamixCase):
     # The unnamed cell's window; computed once.
     _window = None
 
@@ -26,22 +26,6 @@ class Selection(ZamixCase):
     def point(self, x, y):
         """A setpoint line for the root point (x, y)."""
         return "setpoint %d %d" % screen_point(self.window(), x, y)
-
-    def run_file(self, *lines, args=()):
-        """The lines as a command file read by source: a point set in it
-        holds for every later command of the file.  Cells saved by an
-        earlier run are gone first, so that no save asks to overwrite."""
-        for line in lines:
-            words = line.split()
-            if len(words) >= 2 and words[0] == "save" or words[:2] == ["select", "save"]:
-                path = os.path.join(self.cwd, words[-1] + ".zmx")
-                if os.path.exists(path):
-                    os.remove(path)
-        self.write("cmds", "".join(l + "\n" for l in lines))
-        return self.zamix(":source cmds\n:quit\nyes\n", args=("-d", "NULL") + tuple(args))
-
-    def cell(self, name):
-        return read_cell(os.path.join(self.cwd, name + ".zmx"))
 
     def paint(self, name):
         return self.cell(name)[1]
@@ -69,7 +53,7 @@ class Selection(ZamixCase):
         self.assertEqual(self.body(after), self.body(redone))
         self.assertNotEqual(self.body(before), self.body(after))
 
-    def operation(self, setup, op, check=None):
+    def operation(self, setup, op):
         """Runs setup, saves, runs the operation, saves, undoes, saves,
         redoes and saves; checks undo and redo and returns the paint after
         the operation."""

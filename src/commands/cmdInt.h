@@ -7,6 +7,24 @@
 // The handlers of the rows built here.
 void CmdAddPath(WindowRec *w, TxCommand *cmd);
 void CmdArray(WindowRec *w, TxCommand *cmd);
+void CmdChild(WindowRec *w, TxCommand *cmd);
+void CmdCoord(WindowRec *w, TxCommand *cmd);
+void CmdDown(WindowRec *w, TxCommand *cmd);
+void CmdDump(WindowRec *w, TxCommand *cmd);
+void CmdEdit(WindowRec *w, TxCommand *cmd);
+void CmdFeedback(WindowRec *w, TxCommand *cmd);
+void CmdFlatten(WindowRec *w, TxCommand *cmd);
+void CmdGetCell(WindowRec *w, TxCommand *cmd);
+void CmdIdentify(WindowRec *w, TxCommand *cmd);
+void CmdList(WindowRec *w, TxCommand *cmd);
+void CmdListAll(WindowRec *w, TxCommand *cmd);
+void CmdListTop(WindowRec *w, TxCommand *cmd);
+void CmdParent(WindowRec *w, TxCommand *cmd);
+void CmdPsearch(WindowRec *w, TxCommand *cmd);
+void CmdShowtech(WindowRec *w, TxCommand *cmd);
+void CmdTilestats(WindowRec *w, TxCommand *cmd);
+void CmdTsearch(WindowRec *w, TxCommand *cmd);
+void CmdWatch(WindowRec *w, TxCommand *cmd);
 void CmdClockwise(WindowRec *w, TxCommand *cmd);
 void CmdCopy(WindowRec *w, TxCommand *cmd);
 void CmdDelete(WindowRec *w, TxCommand *cmd);
@@ -45,6 +63,12 @@ void CmdWriteAll(WindowRec *w, TxCommand *cmd);
 // (with less taken away); visible: only the layers the window shows.
 void cmdSelectArea(const char *layers, bool less);
 void cmdSelectVisible(const char *layers, bool less);
+
+// The reference points of getcell and dump: fills use (the named cell,
+// identity, expanded everywhere) and a context that places the cell in
+// root coordinates; FALSE after a message.
+bool cmdDumpParseArgs(const char *name, WindowRec *w, TxCommand *cmd, CellUse *use,
+                      HierContext *scx);
 
 // The window rule: a command given no window takes the only open window.
 // A window of another client counts as none, so that its data is never

@@ -28,14 +28,14 @@ struct CmdRow {
 
 // In the order of the help listing.
 CmdRow cmdRows[] = {
-    {"*coord\t\t\tshow coordinates of various things", CMD_LATER, nullptr},
+    {"*coord\t\t\tshow coordinates of various things", CMD_BUILT, CmdCoord},
     {"*extract [args]\tdebug the circuit extractor", CMD_ENGINE, CmdExtractTest},
     {"*plow cmd [args]\tdebug plowing", CMD_ENGINE, nullptr},
-    {"*psearch plane count\tinvoke point search over box area", CMD_LATER, nullptr},
-    {"*showtech [file]\tprint internal technology tables", CMD_LATER, nullptr},
-    {"*tilestats [file]\tprint statistics on tile utilization", CMD_LATER, nullptr},
-    {"*tsearch plane count\tinvoke area search over box area", CMD_LATER, nullptr},
-    {"*watch [plane]\t\tenable verbose tile plane redisplay", CMD_LATER, nullptr},
+    {"*psearch plane count\tinvoke point search over box area", CMD_BUILT, CmdPsearch},
+    {"*showtech [file]\tprint internal technology tables", CMD_BUILT, CmdShowtech},
+    {"*tilestats [file]\tprint statistics on tile utilization", CMD_BUILT, CmdTilestats},
+    {"*tsearch plane count\tinvoke area search over box area", CMD_BUILT, CmdTsearch},
+    {"*watch [plane]\t\tenable verbose tile plane redisplay", CMD_BUILT, CmdWatch},
     {"addpath [path]\t\tappend to current search path", CMD_BUILT, CmdAddPath},
     {"array xsize ysize OR array xlo xhi ylo yhi\n"
      "\t\t\tarray everything in selection",
@@ -46,7 +46,7 @@ CmdRow cmdRows[] = {
     {"calma option\t\tCalma GDS-II stream file processor; type\n"
      "\t\t\t\":calma help\" for information on options",
      CMD_ENGINE, CmdCalma},
-    {"child [cellname]\t\tlist names of child cells", CMD_LATER, nullptr},
+    {"child [cellname]\t\tlist names of child cells", CMD_BUILT, CmdChild},
     {"cif option\t\tCIF processor; type \":cif help\"\n"
      "\t\t\tfor information on options",
      CMD_ENGINE, CmdCif},
@@ -60,7 +60,7 @@ CmdRow cmdRows[] = {
      "\t\t\tfirst in direction d1, then in d2",
      CMD_BUILT, CmdCorner},
     {"delete\t\t\tdelete everything in selection", CMD_BUILT, CmdDelete},
-    {"down\t\tload selected cell into a window", CMD_LATER, nullptr},
+    {"down\t\tload selected cell into a window", CMD_BUILT, CmdDown},
     {"drc option\t\tdesign rule checker; type \":drc help\"\n"
      "\t\t\tfor information on options",
      CMD_ENGINE, nullptr},
@@ -69,8 +69,8 @@ CmdRow cmdRows[] = {
      "\t\t\trefPointC (or lower left) of cell is at refPointP\n"
      "\t\t\t(or box lower-left); refPoints are either labels\n"
      "\t\t\tor a pair of coordinates (e.g, 100 200)",
-     CMD_LATER, nullptr},
-    {"edit\t\t\tuse selected cell as new edit cell", CMD_LATER, nullptr},
+     CMD_BUILT, CmdDump},
+    {"edit\t\t\tuse selected cell as new edit cell", CMD_BUILT, CmdEdit},
     {"erase [layers]\t\terase mask information", CMD_BUILT, CmdErase},
     {"expand [toggle]\t\texpand everything under box, or toggle\n"
      "\t\t\texpanded/unexpanded cells in selection",
@@ -82,11 +82,11 @@ CmdRow cmdRows[] = {
     {"extresist [args]\tpatch .ext file with resistance info", CMD_ENGINE, CmdExtresist},
     {"feedback option\t\tfind out about problems; type \":feedback help\"\n"
      "\t\t\tfor information on options",
-     CMD_LATER, nullptr},
+     CMD_BUILT, CmdFeedback},
     {"fill dir [layers]\tfill layers from one side of box to other", CMD_BUILT, CmdFill},
     {"findbox [zoom]\t\tcenter the window on the box and optionally zoom in", CMD_BUILT, CmdFindBox},
     {"findlabel lab\t\tset the box to the location of this label", CMD_BUILT, CmdFindLabel},
-    {"flatten destname\tflatten edit cell into cell destname", CMD_LATER, nullptr},
+    {"flatten destname\tflatten edit cell into cell destname", CMD_BUILT, CmdFlatten},
     {"flush [cellname]\tflush changes to cellname (edit cell default)", CMD_BUILT, CmdFlush},
     {"get\tor", CMD_ALIAS, nullptr},
     {"getcell cell [child refPointC] [parent refPointP]\n"
@@ -94,18 +94,22 @@ CmdRow cmdRows[] = {
      "\t\t\trefPointC (or lower left) of cell is at refPointP\n"
      "\t\t\t(or box lower-left); refPoints are either labels\n"
      "\t\t\tor a pair of coordinates (e.g, 100 200)",
-     CMD_LATER, nullptr},
+     CMD_BUILT, CmdGetCell},
     {"getnode option\tget node names of all selected paint", CMD_ENGINE, CmdGetNode},
     {"goto nodename\tgoto the node named nodename", CMD_BUILT, CmdGoto},
     {"grid [xSpacing [ySpacing [xOrigin yOrigin]]]\n"
      "\t\t\ttoggle grid on/off (and set parameters)",
      CMD_BUILT, CmdGrid},
-    {"identify use_id\t\tset the use identifier of the selected cell", CMD_LATER, nullptr},
+    {"identify use_id\t\tset the use identifier of the selected cell", CMD_BUILT, CmdIdentify},
     {"label str [pos [layer]]\tplace a label", CMD_BUILT, CmdLabel},
     {"layers\t\t\tprint names of layers for this technology", CMD_BUILT, CmdLayers},
-    {"list [cellname]\t\tlist names of selected cells", CMD_LATER, nullptr},
-    {"listall\t\t\tlist names of loaded cells", CMD_LATER, nullptr},
-    {"listtop\t\t\tlist names of top level cells", CMD_LATER, nullptr},
+    // The command language's builtin list takes the typed word first: the
+    // row is reached as "(zamix list)".
+    {"list [cellname]\t\tlist names of selected cells\n"
+     "\t\t\t(the language's list hides it: type (zamix list))",
+     CMD_BUILT, CmdList},
+    {"listall\t\t\tlist names of loaded cells", CMD_BUILT, CmdListAll},
+    {"listtop\t\t\tlist names of top level cells", CMD_BUILT, CmdListTop},
     {"load [cellname]\t\tload a cell into a window", CMD_BUILT, CmdLoad},
     {"move [dir [amount]]\tmove box and selection, either by amount\n"
      "      to x y\t\tin dir, or pick up by box lower-left and put\n"
@@ -116,7 +120,7 @@ CmdRow cmdRows[] = {
     {"path [search|cell|sys] [[+]path]\n"
      "\t\t\tset or print search paths",
      CMD_BUILT, CmdPath},
-    {"parent [cellname]\t\tlist names of parent cells", CMD_LATER, nullptr},
+    {"parent [cellname]\t\tlist names of parent cells", CMD_BUILT, CmdParent},
     {"plot type [args]\thardcopy plotting; type \"plot help\"\n"
      "\t\t\tfor information on types and args",
      CMD_ENGINE, CmdPlot},
