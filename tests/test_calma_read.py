@@ -464,7 +464,7 @@ class DamagedStreams(GdsRead):
             self.assertNotIn("runtime error", r.err)
             self.assertNotIn("Sanitizer", r.err)
         # The editor still works after a damaged read.
-        r = self.zamix(":calma read t\n:paint m1\n:save after\n:quit\n",
+        r = self.zamix(":calma read t\n:paint m1\n:save after\n:quit\nyes\n",
                        args=["-d", "NULL", "-T", self.tech])
         self.assertEqual(r.status, 0, r)
         self.assertTrue(os.path.exists(os.path.join(self.cwd, "after.zmx")))

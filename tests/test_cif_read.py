@@ -165,6 +165,15 @@ class CifGeometry(ReadCase):
         ]))
         self.assertIn('Moving label "b" from polysilicon to metal1 in cell (UNNAMED).\n', r.out)
 
+    def test_file_names(self):
+        """The name with ".cif" appended, or as given when it has it."""
+        self.write("c.d.cif", "L M1; B 2 2 1 1;\nE\n")
+        self.write("b.cif", "L M1; B 4 4 2 2;\nE\n")
+        for command, rect in (("cif read c.d", (0, 0, 2, 2)), ("cif read b.cif", (0, 0, 4, 4)),
+                              ("cif read b", (0, 0, 4, 4))):
+            r, cells = self.read_back(command)
+            self.assertEqual(cells["top"][0], rects(metal1=[rect]), command)
+
     def test_snapping(self):
         r, cells = self.read_cif("L M1; B 10 10 10 10; B 20 20 40 10;\nE\n",
                                  before=["cif istyle ten"])

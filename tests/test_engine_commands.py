@@ -145,6 +145,7 @@ class EngineCommands(ZamixCase):
         see_box = "Use the box to select the area in which you want to see CIF.\n"
         calma_wrong = ('Wrong number of arguments in "calma" command.  Try ":calma help" for '
                        "help.\n")
+        # (The read forms that find their file: test_cif_read, test_calma_read.)
         self.write("there.cif", "E\n")
         self.write("there.strm", "")
         self.write("plain", "")
@@ -167,8 +168,6 @@ class EngineCommands(ZamixCase):
              cif_wrong("prefix", "prefix [path]\tprepend path to cell names in CIF output")),
             (("cif prefix /lib/", "cif prefix"), "", ""),
             ("cif read nofile", "", "Cannot open nofile.cif to read CIF.\n"),
-            ("cif read there", "", missing("cif")),
-            ("cif read there.cif", "", missing("cif")),
             ("cif *array poly", "", missing("cif")),
             ("cif see poly", "", missing("cif")),
             ("cif", "", missing("cif")),
@@ -188,8 +187,6 @@ class EngineCommands(ZamixCase):
             ("calma read", "", calma_wrong),
             ("calma write a b", "", calma_wrong),
             ("calma read nofile", "", "Cannot open nofile.strm or nofile to read Calma GDS-II.\n"),
-            ("calma read there", "", missing("calma")),
-            ("calma read plain", "", missing("calma")),
             ("calma write out", "", missing("calma")),
             ("calma", "", missing("calma")),
             (("closewindow", "calma"), CLOSED, "Point to a window first\n"),

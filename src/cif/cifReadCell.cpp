@@ -23,6 +23,14 @@ CellDef *cifReadEditDef = nullptr;
 // Geometry beyond the planes is cut off, and said so once per read.
 static bool cifReadClipped = false;
 
+// What the readers add to the read planes, painted in one batch before
+// anything reads the planes.
+static DBPaintBatch &cifReadBatch()
+{
+    static DBPaintBatch batch;
+    return batch;
+}
+
 bool CIFReadCellInit(int keyType)
 {
     HashInit(&CIFCellTable, 32, keyType);
@@ -54,7 +62,7 @@ void CIFPaintReadPlane(Plane *plane, const Rect *area)
         GeoClip(&r, &TiPlaneRect);
     }
     if (r.r_xbot >= r.r_xtop || r.r_ybot >= r.r_ytop) return;
-    DBPlanePaint(plane, &r, CIFPaintTable, nullptr);
+    cifReadBatch().add(plane, r, CIFPaintTable);
 }
 
 bool CIFFixCellName(char *name)
@@ -185,6 +193,7 @@ static Plane *cifReadGenLayer(const CIFOp *ops, Plane **planes, bool *borrowed)
 struct CIFToPaint {
     CellDef *def;
     TileType type;
+    DBPaintBatch *batch;
 };
 
 static int cifPaintCellFunc(Tile *tile, ClientData cdata)
@@ -201,7 +210,7 @@ static int cifPaintCellFunc(Tile *tile, ClientData cdata)
     PlaneMask planes = DBTypePaintPlanesTbl[arg->type];
     for (int p = PL_SUBCELL + 1; p < DBNumPlanes; p++)
         if (PlaneMaskHasPlane(planes, p))
-            DBPlanePaint(arg->def->cd_planes[p], &r, DBStdPaintTbl(arg->type, p), nullptr);
+            arg->batch->add(arg->def->cd_planes[p], r, DBStdPaintTbl(arg->type, p));
     return 0;
 }
 
@@ -215,12 +224,14 @@ static bool cifPlaneIsEmpty(Plane *plane)
 void CIFPaintCurrent()
 {
     CIFReadStyle *style = CIFCurReadStyle;
+    cifReadBatch().paint();
     if (style == nullptr || CIFReadCellDef == nullptr) return;
+    DBPaintBatch batch;
     for (int i = 0; i < style->crs_nLayers; i++) {
         CIFReadLayer *layer = style->crs_layers[i];
         bool borrowed;
         Plane *result = cifReadGenLayer(layer->crl_ops, CIFCurReadPlanes, &borrowed);
-        CIFToPaint arg = {CIFReadCellDef, layer->crl_type};
+        CIFToPaint arg = {CIFReadCellDef, layer->crl_type, &batch};
         DBSrPaintArea(nullptr, result, &TiPlaneRect, &CIFSolidBits, cifPaintCellFunc,
                       (ClientData)&arg);
         if (!borrowed) {
@@ -228,6 +239,7 @@ void CIFPaintCurrent()
             TiFreePlane(result);
         }
     }
+    batch.paint();
     for (int i = 0; i < MAXCIFRLAYERS; i++)
         if (!cifPlaneIsEmpty(CIFCurReadPlanes[i])) DBPlaneReset(CIFCurReadPlanes[i]);
 }
