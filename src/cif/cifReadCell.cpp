@@ -105,6 +105,7 @@ struct CIFPaintTo {
     Plane *plane;
     const PaintResultType *row;
     int grow;                       // sides moved outward by this much
+    Rect clip;                      // before they move
 };
 
 // A finite side moves outward; one at the planes' reach stays.
@@ -122,29 +123,34 @@ static int cifPaintTileFunc(Tile *tile, ClientData cdata)
     CIFPaintTo *to = (CIFPaintTo *)cdata;
     Rect r;
     TiToRect(tile, &r);
-    GeoClip(&r, &TiPlaneRect);
+    GeoClip(&r, &to->clip);
     cifGrowRect(&r, to->grow);
     DBPlanePaint(to->plane, &r, to->row, nullptr);
     return 0;
 }
 
-// Paints (or erases) the tiles of mask's type in from into to.
+// Paints (or erases) the tiles of mask's type in from, within clip, into to.
 static void cifCopyTiles(Plane *from, const TileTypeBitMask *mask, Plane *to,
-                         const PaintResultType *row, int grow)
+                         const PaintResultType *row, int grow, const Rect &clip = TiPlaneRect)
 {
-    CIFPaintTo arg = {to, row, grow};
-    DBSrPaintArea(nullptr, from, &TiPlaneRect, mask, cifPaintTileFunc, (ClientData)&arg);
+    CIFPaintTo arg = {to, row, grow, clip};
+    DBSrPaintArea(nullptr, from, &clip, mask, cifPaintTileFunc, (ClientData)&arg);
 }
 
-static void cifOpInputs(const CIFOp *op, Plane **planes, Plane *to, const PaintResultType *row)
+// An operation's inputs within clip.
+static void cifOpInputs(const CIFOp *op, Plane **planes, Plane *to, const PaintResultType *row,
+                        const Rect &clip)
 {
     for (int j = 0; j < TT_MAXTYPES && j < MAXCIFRLAYERS; j++)
-        if (TTMaskHasType(&op->cifMask, j)) cifCopyTiles(planes[j], &CIFSolidBits, to, row, 0);
+        if (TTMaskHasType(&op->cifMask, j))
+            cifCopyTiles(planes[j], &CIFSolidBits, to, row, 0, clip);
 }
 
 // The plane an input layer's operations compute from the read planes; a
 // new plane the caller frees, or one of the read planes themselves when
-// the layer is just one of them (*borrowed).
+// the layer is just one of them (*borrowed).  Nothing but "or" adds
+// material, so the others look only where material is: within the current
+// plane's bounding box.
 static Plane *cifReadGenLayer(const CIFOp *ops, Plane **planes, bool *borrowed)
 {
     *borrowed = false;
@@ -163,14 +169,16 @@ static Plane *cifReadGenLayer(const CIFOp *ops, Plane **planes, bool *borrowed)
     if (cifScratchPlane == nullptr) cifScratchPlane = DBPlaneCreate((ClientData)0);
     Plane *cur = DBPlaneCreate((ClientData)0);
     for (const CIFOp *op = ops; op != nullptr; op = op->next) {
+        Rect bbox;
+        if (op->opcode != CIFOP_OR && !DBBoundPlane(cur, &bbox)) continue;
         switch (op->opcode) {
         case CIFOP_AND:
             DBPlaneReset(cifScratchPlane);
-            cifOpInputs(op, planes, cifScratchPlane, CIFPaintTable);
-            cifCopyTiles(cifScratchPlane, &cifSpaceBits, cur, CIFEraseTable, 0);
+            cifOpInputs(op, planes, cifScratchPlane, CIFPaintTable, bbox);
+            cifCopyTiles(cifScratchPlane, &cifSpaceBits, cur, CIFEraseTable, 0, bbox);
             break;
-        case CIFOP_OR: cifOpInputs(op, planes, cur, CIFPaintTable); break;
-        case CIFOP_ANDNOT: cifOpInputs(op, planes, cur, CIFEraseTable); break;
+        case CIFOP_OR: cifOpInputs(op, planes, cur, CIFPaintTable, TiPlaneRect); break;
+        case CIFOP_ANDNOT: cifOpInputs(op, planes, cur, CIFEraseTable, bbox); break;
         case CIFOP_GROW: {
             DBPlaneReset(cifScratchPlane);
             cifCopyTiles(cur, &CIFSolidBits, cifScratchPlane, CIFPaintTable, op->distance);
@@ -190,10 +198,11 @@ static Plane *cifReadGenLayer(const CIFOp *ops, Plane **planes, bool *borrowed)
     return cur;
 }
 
+// Tiles come in the walk order of the plane they are read from, which is
+// local enough that painting them as they come beats sorting them again.
 struct CIFToPaint {
     CellDef *def;
     TileType type;
-    DBPaintBatch *batch;
 };
 
 static int cifPaintCellFunc(Tile *tile, ClientData cdata)
@@ -210,7 +219,7 @@ static int cifPaintCellFunc(Tile *tile, ClientData cdata)
     PlaneMask planes = DBTypePaintPlanesTbl[arg->type];
     for (int p = PL_SUBCELL + 1; p < DBNumPlanes; p++)
         if (PlaneMaskHasPlane(planes, p))
-            arg->batch->add(arg->def->cd_planes[p], r, DBStdPaintTbl(arg->type, p));
+            DBPlanePaint(arg->def->cd_planes[p], &r, DBStdPaintTbl(arg->type, p), nullptr);
     return 0;
 }
 
@@ -226,12 +235,11 @@ void CIFPaintCurrent()
     CIFReadStyle *style = CIFCurReadStyle;
     cifReadBatch().paint();
     if (style == nullptr || CIFReadCellDef == nullptr) return;
-    DBPaintBatch batch;
     for (int i = 0; i < style->crs_nLayers; i++) {
         CIFReadLayer *layer = style->crs_layers[i];
         bool borrowed;
         Plane *result = cifReadGenLayer(layer->crl_ops, CIFCurReadPlanes, &borrowed);
-        CIFToPaint arg = {CIFReadCellDef, layer->crl_type, &batch};
+        CIFToPaint arg = {CIFReadCellDef, layer->crl_type};
         DBSrPaintArea(nullptr, result, &TiPlaneRect, &CIFSolidBits, cifPaintCellFunc,
                       (ClientData)&arg);
         if (!borrowed) {
@@ -239,7 +247,6 @@ void CIFPaintCurrent()
             TiFreePlane(result);
         }
     }
-    batch.paint();
     for (int i = 0; i < MAXCIFRLAYERS; i++)
         if (!cifPlaneIsEmpty(CIFCurReadPlanes[i])) DBPlaneReset(CIFCurReadPlanes[i]);
 }
