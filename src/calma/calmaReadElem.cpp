@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "calma/calmaReadInt.h"
 
@@ -28,28 +29,42 @@ static Plane *calmaReadPlane(int cifLayer)
     return cifLayer >= 0 ? CIFCurReadPlanes[cifLayer] : nullptr;
 }
 
-bool calmaReadPath(CIFPath **pathp)
+// The points of an XY record, scaled; FALSE (nothing read) when the record
+// is missing or cut short.
+static bool calmaReadPoints(std::vector<Point> *points, const char *eofMessage)
 {
-    *pathp = nullptr;
+    points->clear();
     int nbytes;
-    if (!calmaTakeHeader(CALMA_XY, "EOF when reading path.\n", &nbytes)) return false;
+    if (!calmaTakeHeader(CALMA_XY, eofMessage, &nbytes)) return false;
     int npoints = (nbytes - CALMA_HEADERLENGTH) / 8;
-    CIFPath *head = nullptr, *tail = nullptr;
-    bool diagonal = false;
     for (int i = 0; i < npoints; i++) {
         int x, y;
         if (!calmaReadI4(&x) || !calmaReadI4(&y)) {
-            CIFFreePath(head);
+            points->clear();
             return false;
         }
         x = calmaScale(x);
         y = calmaScale(y);
         if (abs(x) > 5000000 || abs(y) > 5000000)
             TxError("Warning:  Very large point in path:  (%d, %d)\n", x, y);
+        points->push_back(Point{x, y});
+    }
+    // Bytes short of a whole point still belong to the record.
+    if (nbytes > CALMA_HEADERLENGTH) calmaSkipBytes((nbytes - CALMA_HEADERLENGTH) % 8);
+    return true;
+}
+
+// The point list of the points; a diagonal segment is counted for the
+// structure and stepped.  FALSE when there is none.
+static bool calmaMakePath(const std::vector<Point> &points, CIFPath **pathp)
+{
+    CIFPath *head = nullptr, *tail = nullptr;
+    bool diagonal = false;
+    for (const Point &pt : points) {
         CIFPath *p = (CIFPath *)mallocZamix(sizeof(CIFPath));
-        p->cifp_point = Point{x, y};
+        p->cifp_point = pt;
         p->cifp_next = nullptr;
-        if (tail != nullptr && tail->cifp_point.p_x != x && tail->cifp_point.p_y != y &&
+        if (tail != nullptr && tail->cifp_point.p_x != pt.p_x && tail->cifp_point.p_y != pt.p_y &&
             !diagonal) {
             diagonal = true;
             calmaStairPaths++;
@@ -60,14 +75,36 @@ bool calmaReadPath(CIFPath **pathp)
             tail->cifp_next = p;
         tail = p;
     }
-    // Bytes short of a whole point still belong to the record.
-    if (nbytes > CALMA_HEADERLENGTH) calmaSkipBytes((nbytes - CALMA_HEADERLENGTH) % 8);
     if (diagonal && !CIFMakeManhattanPath(head)) {
         CIFFreePath(head);
-        return false;
+        head = nullptr;
     }
     *pathp = head;
     return head != nullptr;
+}
+
+bool calmaReadPath(CIFPath **pathp)
+{
+    static std::vector<Point> points;
+    *pathp = nullptr;
+    return calmaReadPoints(&points, "EOF when reading path.\n") && calmaMakePath(points, pathp);
+}
+
+// The rectangle of a boundary that is one: four corners in turn, the first
+// repeated.
+static bool calmaIsRectangle(const std::vector<Point> &p, Rect *r)
+{
+    if (p.size() != 5 || p[0].p_x != p[4].p_x || p[0].p_y != p[4].p_y) return false;
+    bool xFirst = p[0].p_y == p[1].p_y;
+    for (int i = 0; i < 4; i++) {
+        bool horizontal = (i % 2 == 0) == xFirst;
+        if (horizontal ? p[i].p_y != p[i + 1].p_y || p[i].p_x == p[i + 1].p_x
+                       : p[i].p_x != p[i + 1].p_x || p[i].p_y == p[i + 1].p_y)
+            return false;
+    }
+    *r = Rect{{std::min(p[0].p_x, p[2].p_x), std::min(p[0].p_y, p[2].p_y)},
+              {std::max(p[0].p_x, p[2].p_x), std::max(p[0].p_y, p[2].p_y)}};
+    return true;
 }
 
 void calmaElementBoundary()
@@ -79,8 +116,19 @@ void calmaElementBoundary()
     }
     int cifLayer = CIFCalmaLayerToCifLayer(layer, type, CIFCurReadStyle);
     if (cifLayer < 0) calmaLayerError("Unknown layer/datatype in boundary", layer, type);
+    static std::vector<Point> points;
     CIFPath *path;
-    if (!calmaReadPath(&path)) {
+    if (!calmaReadPoints(&points, "EOF when reading path.\n")) {
+        calmaReadError("Error while reading path for boundary/box; ignored.\n");
+        return;
+    }
+    // Most boundaries are rectangles: the polygon's one band at once.
+    Rect r;
+    if (calmaIsRectangle(points, &r)) {
+        if (cifLayer >= 0) CIFPaintReadPlane(calmaReadPlane(cifLayer), &r);
+        return;
+    }
+    if (!calmaMakePath(points, &path)) {
         calmaReadError("Error while reading path for boundary/box; ignored.\n");
         return;
     }
