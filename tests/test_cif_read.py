@@ -308,6 +308,16 @@ class CifSymbols(ReadCase):
 @unittest.skipUnless(os.path.exists(program("zamix")), "the editor is not built")
 class CifDefaultTechnology(ReadCase):
 
+    def test_styles_of_one_and_half_a_micron(self):
+        self.write("m.cif", "L CMF; B 200 100 100 50;\nE\n")
+        r, cells = self.read_back("cif read m", before=["cif istyle"])
+        self.assertIn("The CIF input styles are: lambda=1.0, lambda=0.5.\n"
+                      'The current style is "lambda=1.0".\n', r.out)
+        self.assertEqual(r.err, "")
+        self.assertEqual(cells["top"][0], rects(metal1=[(0, 0, 2, 1)]))
+        r, cells = self.read_back("cif read m", before=["cif istyle lambda=0.5"])
+        self.assertEqual(cells["top"][0], rects(metal1=[(0, 0, 4, 2)]))
+
     def test_scmos_masks_read_back_into_devices(self):
         """An inverter's masks in the default style's layers: diffusion by
         its select and well, poly over diffusion a transistor, cuts grown
