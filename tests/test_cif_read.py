@@ -317,6 +317,9 @@ class CifDefaultTechnology(ReadCase):
         self.assertEqual(cells["top"][0], rects(metal1=[(0, 0, 2, 1)]))
         r, cells = self.read_back("cif read m", before=["cif istyle lambda=0.5"])
         self.assertEqual(cells["top"][0], rects(metal1=[(0, 0, 4, 2)]))
+        # Halving the internal unit halves the input styles' scale.
+        r, cells = self.read_back("cif read m", before=["scalegrid 1 2"])
+        self.assertEqual(cells["top"][0], rects(metal1=[(0, 0, 4, 2)]))
 
     def test_scmos_masks_read_back_into_devices(self):
         """An inverter's masks in the default style's layers: diffusion by

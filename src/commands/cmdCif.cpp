@@ -390,5 +390,11 @@ void CmdScaleGrid(WindowRec *, TxCommand *cmd)
         TxError("Usage:  scalegrid a b, where a and b are integers\n");
         return;
     }
-    cmdEngineMissing("scalegrid");
+    if (!cmdCifInputRegistered) {
+        cmdEngineMissing("scalegrid");
+        return;
+    }
+    int na = StrToIntClamped(a.c_str()), nb = StrToIntClamped(b.c_str());
+    (*cmdCifInput.CIFReadTechScale)(na, nb);
+    TxPrintf("Zamix internal unit scaled by %.3f\n", (double)na / nb);
 }
