@@ -1,8 +1,9 @@
-"""The commands of engines that are not in this version (extract,
-extresist, *extract, cif, calma, plot, scalegrid, rsim, startrsim, simcmd,
-getnode) in the real editor: their words are parsed, their usage and error
-messages given and the settings they own kept; only where a command would
-call its engine does it say that the engine is not available.  One table of
+"""The commands of engines that are not in this version (extresist, cif,
+calma, plot, scalegrid, rsim, startrsim, simcmd, getnode), and the extract
+command's settings and usage messages, in the real editor: their words are
+parsed, their usage and error messages given and the settings they own
+kept; only where a command would call its engine does it say that the
+engine is not available.  One table of
 cases per family: the commands typed, then standard output after the
 banner and standard error, each whole."""
 
@@ -91,13 +92,6 @@ class EngineCommands(ZamixCase):
             ("extract help x", "", wrong),
             ("extract warn no dup x", "", wrong),
             ("extract style a b", "", wrong),
-            # Only these would run the extractor.
-            ("extract", "", missing("extract")),
-            ("extract all", "", missing("extract")),
-            ("extract style", "", missing("extract")),
-            ("extract unique #", "", missing("extract")),
-            ("extract length clear", "", missing("extract")),
-            ("extract length receiver a b", "", missing("extract")),
         ])
         r = self.zamix(":extract help\n:quit\n")
         self.assertIn('Extract commands have the form "extract option",\nwhere option is one of:\n'
@@ -126,14 +120,6 @@ class EngineCommands(ZamixCase):
             ("extresist box poly", "", missing("extresist")),
             ("extresist", "", missing("extresist")),
             ("extresist all", "", missing("extresist")),
-            ("*extract", "", "No cell selected\n"),
-            ("*extract s", "",
-             "Unrecognized subcommand: s\nValid subcommands: clrdebug clrlength driver "
-             "interactions intercount parents receiver setdebug showdebug showparents "
-             "showtech stats step times\n"),
-            ("*extract driver", "", "Usage: *extract driver terminalname\n"),
-            ("*extract rec a b", "", "Usage: *extract receiver terminalname\n"),
-            ("*extract stats", "", missing("*extract")),
         ])
         r = self.zamix(":extresist help\n:quit\n")
         self.assertIn(help_rows, r.out)

@@ -100,6 +100,23 @@ void CmdRegisterCifInput(const CmdCifInputProcs *procs, ClientData cdata);
 extern int ExtOptions;
 extern int ExtDoWarn;
 
+// The extractor's operations that the extract command calls, which the
+// extractor registers when it starts; until then the command says that its
+// engine is missing.
+struct CmdExtractProcs {
+    void (*extractChanged)(CellUse *rootUse);
+    void (*extractAll)(CellUse *rootUse);
+    void (*extractCell)(CellDef *def, const char *outName, bool doLength);
+    void (*extractParents)(CellUse *use);
+    void (*listParents)(CellUse *use);
+    void (*selectStyle)(const char *name);
+    void (*uniqueAll)(CellUse *rootUse, bool all);
+    void (*lengthDriver)(const char *name);
+    void (*lengthReceiver)(const char *name);
+    void (*lengthForget)();
+};
+void CmdRegisterExtract(const CmdExtractProcs *procs, ClientData cdata);
+
 // The resistance extractor: the option word of "extresist", its two
 // tolerances and the types its net copy follows from each type.
 extern int ResOptions;

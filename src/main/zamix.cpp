@@ -41,7 +41,7 @@ static void zamixTechSections(ClientData)
     TechAddClient("drc", DRCTechInit, DRCTechLine, DRCTechFinal, planes | types, nullptr, false);
     TechAddClient("drc", PlowDRCInit, PlowDRCLine, PlowDRCFinal, 0, nullptr, false);
     TechAddClient("drc", nullptr, nullptr, nullptr, mzrouterSection, nullptr, false);
-    TechAddClient("extract", nullptr, nullptr, nullptr, types | connect, nullptr, false);
+    TechAddClient("extract", nullptr, ExtTechLine, ExtTechFinal, types | connect, nullptr, false);
     TechAddClient("wiring", WireTechInit, WireTechLine, WireTechFinal, types, nullptr, false);
     TechAddClient("router", nullptr, nullptr, nullptr, types, nullptr, false);
     TechAddClient("plowing", plowTechInit, PlowTechLine, PlowTechFinal, types | contact | connect,
