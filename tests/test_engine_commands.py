@@ -131,6 +131,7 @@ class EngineCommands(ZamixCase):
         see_box = "Use the box to select the area in which you want to see CIF.\n"
         calma_wrong = ('Wrong number of arguments in "calma" command.  Try ":calma help" for '
                        "help.\n")
+        # (The read forms that find their file: test_cif_read, test_calma_read.)
         self.write("there.cif", "E\n")
         self.write("there.strm", "")
         self.write("plain", "")
@@ -153,8 +154,6 @@ class EngineCommands(ZamixCase):
              cif_wrong("prefix", "prefix [path]\tprepend path to cell names in CIF output")),
             (("cif prefix /lib/", "cif prefix"), "", ""),
             ("cif read nofile", "", "Cannot open nofile.cif to read CIF.\n"),
-            ("cif read there", "", missing("cif")),
-            ("cif read there.cif", "", missing("cif")),
             ("cif *array poly", "", missing("cif")),
             ("cif see poly", "", missing("cif")),
             ("cif", "", missing("cif")),
@@ -174,8 +173,6 @@ class EngineCommands(ZamixCase):
             ("calma read", "", calma_wrong),
             ("calma write a b", "", calma_wrong),
             ("calma read nofile", "", "Cannot open nofile.strm or nofile to read Calma GDS-II.\n"),
-            ("calma read there", "", missing("calma")),
-            ("calma read plain", "", missing("calma")),
             ("calma write out", "", missing("calma")),
             ("calma", "", missing("calma")),
             (("closewindow", "calma"), CLOSED, "Point to a window first\n"),
@@ -238,9 +235,9 @@ class EngineCommands(ZamixCase):
             ("plot versatec", "", missing("plot")),
             (("setpoint 2000 2000", "plot pnm out"), "",
              "The cursor must be over a layout window to plot.\n"),
-            ("scalegrid 2:1", "", missing("scalegrid")),
-            ("scalegrid 2/1", "", missing("scalegrid")),
-            ("scalegrid 2 1", "", missing("scalegrid")),
+            ("scalegrid 2:1", "Zamix internal unit scaled by 2.000\n", ""),
+            ("scalegrid 2/1", "Zamix internal unit scaled by 2.000\n", ""),
+            ("scalegrid 1 3", "Zamix internal unit scaled by 0.333\n", ""),
             ("scalegrid 2", "", usage),
             ("scalegrid 2:x", "", usage),
             ("scalegrid 2 1 3", "", usage),

@@ -66,6 +66,20 @@ void CmdLabelProc(const char *text, int position, TileType type);
 // The box tool's paint button.
 void CmdPaintEraseButton(WindowRec *w, TxCommand *cmd);
 
+// ---- the CIF and GDS-II readers ----
+//
+// What "cif read", "cif istyle" and "calma read" call, and the input side
+// of "scalegrid"; the interchange engines register them when they
+// initialise.  Until then those forms say their engine is missing.
+struct CIFReadStyle;
+struct CmdCifInputProcs {
+    void (*CIFReadFile)(FILE *file);
+    CIFReadStyle *(*CIFSetReadStyle)(const char *name);
+    void (*CIFReadTechScale)(int a, int b);
+    void (*CalmaReadStream)(FILE *file);
+};
+void CmdRegisterCifInput(const CmdCifInputProcs *procs, ClientData cdata);
+
 // ---- settings of engines not built yet ----
 //
 // The switches that the layout commands set for engines which do not

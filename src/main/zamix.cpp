@@ -2,6 +2,8 @@
 // through the table below: the styles section and the sections of the
 // engines, the modules' initialisation in their order, and the loading of
 // the cells named on the command line.
+#include "calma/calma.h"
+#include "cif/cif.h"
 #include "cmwind/cmwind.h"
 #include "commands/commands.h"
 #include "database/database.h"
@@ -31,7 +33,8 @@ static void zamixTechSections(ClientData)
     int contact = DBTechSectionContact, connect = DBTechSectionConnect;
 
     TechAddClient("cifoutput", nullptr, nullptr, nullptr, 0, nullptr, false);
-    TechAddClient("cifinput", nullptr, nullptr, nullptr, 0, nullptr, false);
+    TechAddClient("cifinput", CIFReadTechInit, CIFReadTechLine, CIFReadTechFinal, 0, nullptr,
+                  false);
     TechAddClient("mzrouter", nullptr, nullptr, nullptr, planes | types, &mzrouterSection, false);
     // The design rules, plowing's reading of the same rules, and one more
     // client that makes the router's section come first.
@@ -63,6 +66,7 @@ static void zamixInitModules(ClientData)
     WireInit();
     DRCInit();
     SimRegisterTool();
+    CalmaReadInit();
 }
 
 static void zamixLoadCell(const char *name, ClientData)
