@@ -362,6 +362,8 @@ bool TechLoad(const char *techName)
     if (techInterrupted) {
         TxError("Reading of %s interrupted.\n", techFileName);
         result = false;
+        // The interruption ends with this load: a later reading starts afresh.
+        techInterrupted = false;
     }
     if (badSections != 0) {
         TxError("The following sections of %s contained errors:\n", techFileName);
