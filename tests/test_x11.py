@@ -55,12 +55,12 @@ class Editor:
     """The editor on a display, its standard input kept open (its end
     would end the editor) and its output in files."""
 
-    def __init__(self, case, xvfb, args=(), env=None):
+    def __init__(self, case, xvfb, args=(), env=None, prog="zamix"):
         self.case, self.xvfb = case, xvfb
         self.out = open(os.path.join(case.tmp, "out%d" % id(self)), "w+")
         self.err = open(os.path.join(case.tmp, "err%d" % id(self)), "w+")
         self.proc = subprocess.Popen(
-            [program("zamix")] + list(args), stdin=subprocess.PIPE, stdout=self.out,
+            [program(prog)] + list(args), stdin=subprocess.PIPE, stdout=self.out,
             stderr=self.err, env=env or case.env(DISPLAY=xvfb.display), cwd=case.cwd,
             text=True)
 
@@ -130,6 +130,7 @@ class Editor:
 @unittest.skipIf(LACKING, "missing: %s" % LACKING)
 class X11Case(ZamixCase):
     depth = 24
+    prog = "zamix"
 
     @classmethod
     def setUpClass(cls):
@@ -149,7 +150,7 @@ class X11Case(ZamixCase):
         super().tearDown()
 
     def start(self, args=(), env=None, xvfb=None):
-        e = Editor(self, xvfb or self.xvfb, args, env)
+        e = Editor(self, xvfb or self.xvfb, args, env, self.prog)
         self.editors.append(e)
         return e
 
