@@ -6,8 +6,6 @@ emergency save when the display goes, and what is left when it ends."""
 
 import os
 import shutil
-import signal
-import subprocess
 import time
 import unittest
 
@@ -97,6 +95,18 @@ class OpenGL(test_x11.X11Case):
         self.assertNotIn("Using", e.output().split("Scalable CMOS")[-1])
         self.assertEqual(e.quit(), 0, e.errors())
         self.assertEqual(e.errors(), "")
+
+        # The resources of the program "zamix": the first window's place
+        # and size, and a font the server lacks in favour of 9x15.
+        self.write(".Xdefaults", "zamix.window: 300x200+10+20\nzamix.large: -nosuch-font\n",
+                   where=self.home)
+        e = self.start()
+        info = e.window()
+        self.assertEqual((info["Width"], info["Height"]), ("300", "200"))
+        self.assertEqual(info["Absolute upper-left X"], "10")
+        self.assertEqual(info["Absolute upper-left Y"], "20")
+        self.assertEqual(e.quit(), 0, e.errors())
+        self.assertEqual(e.errors(), "Unable to load font -nosuch-font\n")
 
     def test_typed_boxes_show_their_layers_blended_where_they_overlap(self):
         e = self.start()
@@ -189,20 +199,7 @@ class OpenGL(test_x11.X11Case):
         self.assertEqual(e.quit(), 0, e.errors())
 
     def test_quitting_or_dying_leaves_no_relay(self):
-        e = self.start()
-        e.window()
-        relay = e.relay()
-        self.assertIsNotNone(relay)
-        self.assertEqual(e.quit(), 0, e.errors())
-        self.assertFalse(alive(relay))
-
-        e = self.start()
-        e.window()
-        relay = e.relay()
-        self.assertIsNotNone(relay)
-        e.proc.send_signal(signal.SIGKILL)
-        e.wait()
-        self.assertTrue(wait_for(lambda: not alive(relay), 10))
+        self.relay_ends_with_the_editor()
 
     def test_display_types_of_the_opengl_build(self):
         # Any case, any of the three names.

@@ -171,6 +171,24 @@ class X11Case(ZamixCase):
         self.assertEqual(pic.pixel(30, 254), colour[style[169]])
         self.assertEqual(e.quit(), 0, e.errors())
 
+    def relay_ends_with_the_editor(self):
+        """Quitting stops the relay; killed outright, the editor cannot
+        stop it: the relay sees its pipe close and ends by itself."""
+        e = self.start()
+        e.window()
+        relay = e.relay()
+        self.assertIsNotNone(relay)
+        self.assertEqual(e.quit(), 0, e.errors())
+        self.assertFalse(alive(relay))
+
+        e = self.start()
+        e.window()
+        relay = e.relay()
+        self.assertIsNotNone(relay)
+        e.proc.send_signal(signal.SIGKILL)
+        e.wait()
+        self.assertTrue(wait_for(lambda: not alive(relay), 10))
+
     def frame_colours(self, styles, cmap):
         """The window's frame, caption bar and scroll bar show the colours
         the styles and the colour map give them."""
@@ -253,22 +271,7 @@ class TrueColor(X11Case):
         self.paint_in_the_window("mos.24bit.dstyle5", "mos.7bit.std.cmap1")
 
     def test_quitting_or_dying_leaves_no_relay(self):
-        e = self.start()
-        e.window()
-        relay = e.relay()
-        self.assertIsNotNone(relay)
-        self.assertEqual(e.quit(), 0, e.errors())
-        self.assertFalse(alive(relay))
-
-        # Killed outright, the editor cannot stop it: the relay sees its
-        # pipe close and ends by itself.
-        e = self.start()
-        e.window()
-        relay = e.relay()
-        self.assertIsNotNone(relay)
-        e.proc.send_signal(signal.SIGKILL)
-        e.wait()
-        self.assertTrue(wait_for(lambda: not alive(relay), 10))
+        self.relay_ends_with_the_editor()
 
     def test_black_and_white_display_type(self):
         e = self.start(args=("-d", "XWIND1"))

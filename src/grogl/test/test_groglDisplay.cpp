@@ -78,13 +78,6 @@ class GroglDisplay : public ::testing::Test {
         return GrReadCMap("mos", nullptr, "std", styles.c_str(), nullptr);
     }
 
-    void resources(const std::string &text)
-    {
-        FILE *f = fopen((home + "/.Xdefaults").c_str(), "w");
-        fputs(text.c_str(), f);
-        fclose(f);
-    }
-
     // The colour of OpenGL pixel (x, y) of the window, counted from its
     // lower-left corner.
     RGB shown(WindowRec *w, int x, int y)
@@ -428,28 +421,6 @@ TEST_F(GroglDisplay, WindowsOfTheirOwnSizeNameAndEnd)
     fill(&b.w, GR_STYLE_SOLID, {{0, 0}, {10, 10}});
     expectNear(shown(&b.w, 5, 5), styleColour(GR_STYLE_SOLID), 0, "b after a went");
     expectNear(shown(&b.w, 50, 50), styleColour(3), 1, "b after a went");
-}
-
-TEST_F(GroglDisplay, GeometryResourcesPlaceTheFirstAndLaterWindows)
-{
-    resources("zamix.window: 300x200+10+20\nzamix.newwindow: 250x150-0-0\n");
-    ASSERT_TRUE(open());
-    int sw = DisplayWidth(grXdpy, grXscreen), sh = DisplayHeight(grXdpy, grXscreen);
-    GrtWindow first(0, {{0, 0}, {640, 512}}), later(1, {{0, 0}, {640, 512}});
-    ASSERT_TRUE(GrOGLCreateWindow(&first.w));
-    ASSERT_TRUE(GrOGLCreateWindow(&later.w));
-    std::vector<std::string> want = {
-        "separate 0",
-        "reframe 0 10 " + std::to_string(sh - 220) + " 310 " + std::to_string(sh - 20),
-        "separate 1",
-        "reframe 1 " + std::to_string(sw - 250) + " 0 " + std::to_string(sw) + " 150",
-    };
-    EXPECT_EQ(grtWindowCalls, want);
-    XSizeHints hints;
-    long supplied;
-    XGetWMNormalHints(grXdpy, (Window)first.w.w_driverData, &hints, &supplied);
-    EXPECT_TRUE(hints.flags & USPosition);
-    EXPECT_EQ(hints.width, 300);
 }
 
 TEST_F(GroglDisplay, CursorsOfSixteenBySixteenGlyphs)
