@@ -2,14 +2,19 @@
 // layouts: a flat cell of 10^6 rectangles on four layers, and a cell holding
 // a 1024 x 1024 array of a small leaf.  Each is written (DBCellSave, the
 // safe save through a temporary file) and read back into a new cell
-// (DBCellLoad) three times; the best times are written as JSON to the file
-// named by the first argument.  cellfile_compare.py runs this beside KLayout
-// doing the same with GDS-II.
+// (DBCellLoad) five times (the machine may be busy with other work: the best
+// run shows the cost); the flat cell's rectangles are also read from a
+// file that lists them in random order (as another program may write them).
+// The best times are written as JSON to the file named by the first
+// argument.  cellfile_compare.py runs this beside KLayout doing the same
+// with GDS-II.
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -22,6 +27,7 @@ namespace {
 
 const int kGrid = 500;          // 500 x 500 rectangles on each of four layers
 const int kArray = 1024;
+const int kRuns = 5;          // runs of each, the best counted
 
 double Ms(std::chrono::steady_clock::time_point a, std::chrono::steady_clock::time_point b)
 {
@@ -49,11 +55,27 @@ long FileSize(const std::string &name)
     return stat(name.c_str(), &st) == 0 ? (long)st.st_size : -1;
 }
 
-// Writes def as name.zmx and reads it back into a new cell, three times.
+// Reads name.zmx into a new cell kRuns times; the best time.
+double MeasureRead(const char *name)
+{
+    double best = 1e30;
+    for (int run = 0; run < kRuns; run++) {
+        CellDef *back = DBCellCreateDef((std::string(name) + "_read" + std::to_string(run)).c_str(),
+                                        nullptr);
+        auto t0 = std::chrono::steady_clock::now();
+        if (!DBCellLoad(back, name, false))
+            abort();
+        best = std::min(best, Ms(t0, std::chrono::steady_clock::now()));
+        DBCellDeleteDef(back);
+    }
+    return best;
+}
+
+// Writes def as name.zmx and reads it back into a new cell, kRuns times.
 void Measure(CellDef *def, const char *name, double *writeMs, double *readMs)
 {
     *writeMs = *readMs = 1e30;
-    for (int run = 0; run < 3; run++) {
+    for (int run = 0; run < kRuns; run++) {
         auto t0 = std::chrono::steady_clock::now();
         if (!DBCellSave(def, name))
             abort();
@@ -124,15 +146,42 @@ int main(int argc, char **argv)
     Measure(flat, "flat", &flatW, &flatR);
     Measure(top, "arrtop", &arrW, &arrR);
 
+    // The flat cell's rectangles, each layer's in random order.
+    {
+        FILE *f = fopen("shuffled.zmx", "w");
+        if (f == nullptr)
+            return 1;
+        fprintf(f, "zamix\ntech cells\ntimestamp 1000\n");
+        std::vector<Rect> rects;
+        uint64_t state = 1;
+        for (int k = 0; k < 4; k++) {
+            rects.clear();
+            for (int j = 0; j < kGrid; j++)
+                for (int i = 0; i < kGrid; i++)
+                    rects.push_back(
+                        {{8 * i + offsets[k], 8 * j}, {8 * i + offsets[k] + 4, 8 * j + 4}});
+            for (size_t i = rects.size() - 1; i > 0; i--) {
+                state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+                std::swap(rects[i], rects[(state >> 33) % (i + 1)]);
+            }
+            fprintf(f, "<< %s >>\n", DBTypeLongNameTbl[types[k]]);
+            for (const Rect &r : rects)
+                fprintf(f, "rect %d %d %d %d\n", r.r_xbot, r.r_ybot, r.r_xtop, r.r_ytop);
+        }
+        fprintf(f, "<< end >>\n");
+        fclose(f);
+    }
+    double shuffledR = MeasureRead("shuffled");
+
     FILE *f = fopen(out, "w");
     if (f == nullptr)
         return 1;
     fprintf(f,
             "{\"flat_rects\": %d, \"flat_write_ms\": %.1f, \"flat_read_ms\": %.1f, "
             "\"flat_bytes\": %ld, \"array_elements\": %d, \"array_write_ms\": %.3f, "
-            "\"array_read_ms\": %.3f, \"array_bytes\": %ld}\n",
+            "\"array_read_ms\": %.3f, \"array_bytes\": %ld, \"shuffled_read_ms\": %.1f}\n",
             4 * kGrid * kGrid, flatW, flatR, FileSize("flat.zmx"), kArray * kArray, arrW, arrR,
-            FileSize("arrtop.zmx") + FileSize("arrleaf.zmx"));
+            FileSize("arrtop.zmx") + FileSize("arrleaf.zmx"), shuffledR);
     fclose(f);
     return 0;
 }

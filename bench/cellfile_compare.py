@@ -24,15 +24,22 @@ def main():
         k = run_klayout("klayout_cellfile.py", tmp, {"dir": tmp})
 
     print()
-    print("Cell files, best of three (%d rectangles flat; %d array elements):"
+    print("Cell files, best of five (%d rectangles flat; %d array elements):"
           % (z["flat_rects"], z["array_elements"]))
-    rows = [("flat read", "flat_read_ms"), ("flat write", "flat_write_ms"),
-            ("array read", "array_read_ms"), ("array write", "array_write_ms")]
-    for label, key in rows:
-        line = "  %-12s Zamix %9.2f ms" % (label, z[key])
+    # (label, Zamix key, KLayout key): the file of the flat cell's rectangles
+    # in random order against KLayout reading the same geometry.
+    rows = [("flat read", "flat_read_ms", "flat_read_ms"),
+            ("flat write", "flat_write_ms", "flat_write_ms"),
+            ("random order read", "shuffled_read_ms", "flat_read_ms"),
+            ("array read", "array_read_ms", "array_read_ms"),
+            ("array write", "array_write_ms", "array_write_ms")]
+    for label, zkey, kkey in rows:
+        line = "  %-17s Zamix %9.2f ms" % (label, z[zkey])
         if k:
-            line += "   KLayout GDS-II %9.2f ms   ratio %.2f" % (
-                k[key], z[key] / k[key] if k[key] > 0 else float("inf"))
+            ratio = z[zkey] / k[kkey] if k[kkey] > 0 else float("inf")
+            line += "   KLayout GDS-II %9.2f ms   ratio %.2f" % (k[kkey], ratio)
+            if zkey == "shuffled_read_ms":
+                line += " [target 1.50: %s]" % ("met" if ratio <= 1.5 else "MISSED")
         print(line)
     print("  file sizes: Zamix flat %d bytes%s" % (
         z["flat_bytes"], (", GDS-II flat %d bytes (%s)" % (k["flat_bytes"], k["version"]))

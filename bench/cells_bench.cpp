@@ -83,6 +83,46 @@ HierContext Context(CellUse *use, Rect area)
 
 // ---- the hierarchies ----
 
+// The cell of 10^6 rectangles of the cell-file benchmark: four layers of
+// 500 x 500 squares of side 4 at a pitch of 8 (diffusion and poly side by
+// side on one plane, the metals on their own).
+CellDef *MillionCell()
+{
+    static CellDef *def = [] {
+        Setup();
+        CellDef *d = NewCell("million");
+        TileType types[4] = {DBTypeFind("ndiff"), tPoly, tMetal1, DBTypeFind("metal2")};
+        const int offsets[4] = {0, 4, 0, 2};
+        for (int k = 0; k < 4; k++)
+            for (int j = 0; j < 500; j++)
+                for (int i = 0; i < 500; i++) {
+                    Rect r = {{8 * i + offsets[k], 8 * j}, {8 * i + offsets[k] + 4, 8 * j + 4}};
+                    DBPaintRect(d, &r, types[k]);
+                }
+        DBRecomputeCellBbox(d);
+        return d;
+    }();
+    return def;
+}
+
+// A 1000 x 1000 array of a cell of one rectangle.
+CellUse *MillionArray()
+{
+    static CellUse *root = [] {
+        Setup();
+        CellDef *leaf = NewCell("oneRect"), *top = NewCell("oneRectArray");
+        PaintBox(leaf, Rect{{0, 0}, {4, 4}}, tMetal1);
+        CellUse *arr = DBCellCreateUse(leaf, "arr");
+        DBMakeArray(arr, &GeoIdentityTransform, 0, 0, 999, 999, 8, 8);
+        DBLinkUseId(arr, top);
+        DBPlaceCell(arr, top);
+        arr->cu_expandMask = ~0;
+        DBRecomputeCellBbox(top);
+        return RootOf(top);
+    }();
+    return root;
+}
+
 struct ArrayHier {
     CellDef *leaf, *top;
     CellUse *arr, *root;
@@ -197,6 +237,40 @@ void EditBox(CellDef *def, int x)
     DBEraseRect(def, &r, tPoly);
     DBRecomputeCellBbox(def);
 }
+
+// ---- copying into another cell ----
+
+// Copies all paint under the root into a new cell (each iteration its own).
+void CopyInto(benchmark::State &state, CellUse *root, const char *name)
+{
+    int n = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        CellDef *target = NewCell(std::string(name) + std::to_string(n++));
+        CellUse *tuse = RootOf(target);
+        HierContext scx = Context(root, TiPlaneRect);
+        state.ResumeTiming();
+        DBCellCopyAllPaint(&scx, &DBAllButSpaceBits, ~0, tuse);
+        state.PauseTiming();
+        DBCellDeleteUse(tuse);
+        DBCellDeleteDef(target);
+        state.ResumeTiming();
+    }
+}
+
+void BM_CopyMillionRectCell(benchmark::State &state)
+{
+    CellDef *def = MillionCell();
+    static CellUse *root = RootOf(def);
+    CopyInto(state, root, "millionCopy");
+}
+BENCHMARK(BM_CopyMillionRectCell)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_FlattenMillionArray(benchmark::State &state)
+{
+    CopyInto(state, MillionArray(), "arrayFlat");
+}
+BENCHMARK(BM_FlattenMillionArray)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // ---- array: one use, 1024 x 1024 elements ----
 

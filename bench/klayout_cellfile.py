@@ -1,7 +1,7 @@
 # The same layouts as cellfile_bench, written and read as GDS-II by KLayout
 # for comparison.  Run as
 #   klayout -b -rd dir=DIR -rd out=FILE.json -r klayout_cellfile.py
-# and writes the best times of three runs (milliseconds) to out as JSON.
+# and writes the best times of five runs (milliseconds) to out as JSON.
 import json
 import os
 import time
@@ -40,7 +40,7 @@ def array_layout():
 
 def measure(ly, path):
     best_w = best_r = 1e30
-    for _ in range(3):
+    for _ in range(5):
         t0 = time.perf_counter()
         ly.write(path)
         t1 = time.perf_counter()

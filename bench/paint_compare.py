@@ -13,8 +13,21 @@ import sys
 import tempfile
 
 from klayout_run import run_klayout
-BENCHMARKS = ("BM_PaintSortedRows", "BM_PaintSortedBands", "BM_PaintRandom",
-              "BM_SearchWholePlane")
+
+MILLION = 1000000
+SIZES = (10000, 100000, MILLION)
+BENCHMARKS = (["BM_PaintSortedRows", "BM_PaintSortedBands"]
+              + ["BM_PaintRandom/%d" % n for n in SIZES]
+              + ["BM_PaintBatch/%d" % n for n in SIZES]
+              + ["BM_SearchWholePlane"])
+# Targets against KLayout's merge and decomposition of the same boxes.
+TARGETS = {"BM_PaintBatch/%d" % MILLION: 0.25, "BM_PaintRandom/%d" % MILLION: 3.0}
+
+
+def key(name):
+    """The benchmark's name without the run options Google Benchmark adds."""
+    return "/".join(p for p in name.split("/")
+                    if not p.startswith(("iterations:", "real_time")))
 
 
 def main():
@@ -24,13 +37,13 @@ def main():
         boxes = os.path.join(tmp, "boxes.bin")
         env = dict(os.environ, ZAMIX_BENCH_BOXES=boxes)
         for name in BENCHMARKS:
-            out = os.path.join(tmp, name + ".json")
-            subprocess.run([bench, "--benchmark_filter=^%s$|^%s/" % (name, name),
+            out = os.path.join(tmp, "run.json")
+            subprocess.run([bench, "--benchmark_filter=^%s(/|$)" % name,
                             "--benchmark_out=" + out, "--benchmark_out_format=json"]
                            + sys.argv[2:], env=env, check=True)
             with open(out) as f:
                 for b in json.load(f)["benchmarks"]:
-                    runs[b["name"].split("/")[0]] = b
+                    runs[key(b["name"])] = b
 
         k = run_klayout("klayout_paint.py", tmp, {"boxes": boxes})
 
@@ -42,19 +55,31 @@ def main():
               "(%d polygons, %d trapezoids)"
               % (k["version"], k["insert_s"] * 1000.0, k["merge_s"] * 1000.0,
                  k["decompose_s"] * 1000.0, k["polygons"], k["trapezoids"]))
-    for name, label in (("BM_PaintSortedRows", "sorted by rows"),
-                        ("BM_PaintSortedBands", "sorted in bands"),
-                        ("BM_PaintRandom", "in random order")):
+    rows = [("BM_PaintSortedRows", "one by one, sorted by rows"),
+            ("BM_PaintSortedBands", "one by one, sorted in bands"),
+            ("BM_PaintRandom/%d" % MILLION, "one by one, in random order"),
+            ("BM_PaintBatch/%d" % MILLION, "through the batch, in random order")]
+    for name, label in rows:
         run = runs.get(name)
         if not run:
             continue
         t = run["real_time"]
-        line = ("Zamix paint %s: %.0f ms, %d tiles, %.0f bytes per tile, peak %.0f MB"
+        line = ("Zamix paint %s: %.0f ms, %d tiles, %.1f bytes per tile, peak %.0f MB"
                 % (label, t, run["tiles"], run["bytes_per_tile"], run["peak_rss_MB"]))
         if kl:
             line += ("; ratio to KLayout merge+decompose %.2f (to insert+merge+decompose %.2f)"
                      % (t / kl, t / (kl + k["insert_s"] * 1000.0)))
+            if name in TARGETS:
+                line += " [target %.2f: %s]" % (
+                    TARGETS[name], "met" if t / kl <= TARGETS[name] else "MISSED")
         print(line)
+    for base, label in (("BM_PaintRandom", "one by one, random"),
+                        ("BM_PaintBatch", "batch")):
+        times = [(n, runs["%s/%d" % (base, n)]["real_time"]) for n in SIZES
+                 if "%s/%d" % (base, n) in runs]
+        if times:
+            print("Zamix paint %s, same density, time per rectangle: %s" % (
+                label, ", ".join("%.2g us at %d" % (t * 1000.0 / n, n) for n, t in times)))
     run = runs.get("BM_SearchWholePlane")
     if run:
         print("Zamix whole-plane search: %.1f ms, %.3g tiles/s"

@@ -1,16 +1,21 @@
 // Painting and searching a tile plane: 10^6 rectangles (random positions in
-// a 10^5 square, sides 1 to 100) painted in random order and in sorted
-// order, then a search over the whole plane.
+// a 10^5 square, sides 1 to 100) painted one by one in random order (point
+// location starting from the plane's start-point index), sorted by rows and
+// sorted into bands, and through a paint batch (which puts them in order
+// itself); then a search over the whole plane.  The batch and the random
+// order also at 10^4 and 10^5 rectangles in squares of the same density, to
+// show how the cost grows.
 //
-// With ZAMIX_BENCH_BOXES set, the rectangles are also written there (int32
-// xbot, ybot, xtop, ytop each, little-endian, in generation order) so that
-// another program can be timed on the same work.
+// With ZAMIX_BENCH_BOXES set, the 10^6 rectangles are also written there
+// (int32 xbot, ybot, xtop, ytop each, little-endian, in generation order) so
+// that another program can be timed on the same work.
 
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -34,17 +39,26 @@ uint64_t Next(uint64_t &state)
     return z ^ (z >> 31);
 }
 
+// n rectangles in a square of side kSpan * sqrt(n / kRects): the density
+// of the full set at every size.
+std::vector<Rect> MakeBoxes(int n)
+{
+    std::vector<Rect> b;
+    b.reserve(n);
+    const int span = (int)(kSpan * std::sqrt((double)n / kRects));
+    uint64_t s = 1;
+    for (int i = 0; i < n; i++) {
+        int x = (int)(Next(s) % span), y = (int)(Next(s) % span);
+        int w = 1 + (int)(Next(s) % kMaxSide), h = 1 + (int)(Next(s) % kMaxSide);
+        b.push_back(Rect{{x, y}, {x + w, y + h}});
+    }
+    return b;
+}
+
 const std::vector<Rect> &Boxes()
 {
     static std::vector<Rect> boxes = [] {
-        std::vector<Rect> b;
-        b.reserve(kRects);
-        uint64_t s = 1;
-        for (int i = 0; i < kRects; i++) {
-            int x = (int)(Next(s) % kSpan), y = (int)(Next(s) % kSpan);
-            int w = 1 + (int)(Next(s) % kMaxSide), h = 1 + (int)(Next(s) % kMaxSide);
-            b.push_back(Rect{{x, y}, {x + w, y + h}});
-        }
+        std::vector<Rect> b = MakeBoxes(kRects);
         if (const char *path = getenv("ZAMIX_BENCH_BOXES")) {
             if (FILE *f = fopen(path, "wb")) {
                 fwrite(b.data(), sizeof(Rect), b.size(), f);
@@ -109,6 +123,14 @@ long CountTiles(Plane *plane)
     return n;
 }
 
+// Bytes allocated: from the heap, and in blocks of their own (the large
+// ones, such as a start-point index's grid).
+size_t HeapBytes()
+{
+    struct mallinfo2 m = mallinfo2();
+    return m.uordblks + m.hblkhd;
+}
+
 double PeakRssMB()
 {
     struct rusage ru;
@@ -116,20 +138,28 @@ double PeakRssMB()
     return ru.ru_maxrss / 1024.0;
 }
 
-void PaintAll(benchmark::State &state, const std::vector<Rect> &boxes)
+// Paints the boxes one by one (batch false) or through a paint batch.
+void PaintAll(benchmark::State &state, const std::vector<Rect> &boxes, bool batch = false)
 {
     for (int t = 0; t < TT_MAXTYPES; t++) paintRow[t] = 1;
     long tiles = 0;
     double bytesPerTile = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        size_t before = mallinfo2().uordblks;
+        size_t before = HeapBytes();
         state.ResumeTiming();
         Plane *plane = NewPlane();
-        for (const Rect &r : boxes) DBPlanePaint(plane, &r, paintRow, nullptr);
+        if (batch) {
+            DBPaintBatch b;
+            for (const Rect &r : boxes) b.add(plane, r, paintRow);
+            b.paint();
+        } else {
+            for (const Rect &r : boxes) DBPlanePaint(plane, &r, paintRow, nullptr);
+        }
         state.PauseTiming();
         tiles = CountTiles(plane);
-        bytesPerTile = (double)(mallinfo2().uordblks - before) / tiles;
+        // With the start-point index, if the plane made one.
+        bytesPerTile = (double)(HeapBytes() - before) / tiles;
         DBPlaneFreeTiles(plane);
         TiFreePlane(plane);
         state.ResumeTiming();
@@ -153,9 +183,24 @@ void BM_PaintSortedBands(benchmark::State &state)
     PaintAll(state, BandBoxes());
 }
 
+// The argument: the number of rectangles.
+const std::vector<Rect> &BoxesOf(int n)
+{
+    static std::vector<Rect> smaller;
+    if (n == kRects)
+        return Boxes();
+    smaller = MakeBoxes(n);
+    return smaller;
+}
+
 void BM_PaintRandom(benchmark::State &state)
 {
-    PaintAll(state, Boxes());
+    PaintAll(state, BoxesOf((int)state.range(0)));
+}
+
+void BM_PaintBatch(benchmark::State &state)
+{
+    PaintAll(state, BoxesOf((int)state.range(0)), true);
 }
 
 void BM_SearchWholePlane(benchmark::State &state)
@@ -179,7 +224,12 @@ void BM_SearchWholePlane(benchmark::State &state)
 // read; paint_compare.py runs each in a process of its own.
 BENCHMARK(BM_PaintSortedRows)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_PaintSortedBands)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
-BENCHMARK(BM_PaintRandom)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_PaintRandom)
+    ->Arg(10000)->Arg(100000)->Arg(kRects)
+    ->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_PaintBatch)
+    ->Arg(10000)->Arg(100000)->Arg(kRects)
+    ->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_SearchWholePlane)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 
 BENCHMARK_MAIN();

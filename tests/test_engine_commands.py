@@ -1,8 +1,9 @@
-"""The commands of engines that are not in this version (extract,
-extresist, *extract, cif, calma, plot, scalegrid, rsim, startrsim, simcmd,
-getnode) in the real editor: their words are parsed, their usage and error
-messages given and the settings they own kept; only where a command would
-call its engine does it say that the engine is not available.  One table of
+"""The commands of engines that are not in this version (extresist, cif,
+calma, plot, scalegrid, rsim, startrsim, simcmd, getnode), and the extract
+command's settings and usage messages, in the real editor: their words are
+parsed, their usage and error messages given and the settings they own
+kept; only where a command would call its engine does it say that the
+engine is not available.  One table of
 cases per family: the commands typed, then standard output after the
 banner and standard error, each whole."""
 
@@ -91,13 +92,6 @@ class EngineCommands(ZamixCase):
             ("extract help x", "", wrong),
             ("extract warn no dup x", "", wrong),
             ("extract style a b", "", wrong),
-            # Only these would run the extractor.
-            ("extract", "", missing("extract")),
-            ("extract all", "", missing("extract")),
-            ("extract style", "", missing("extract")),
-            ("extract unique #", "", missing("extract")),
-            ("extract length clear", "", missing("extract")),
-            ("extract length receiver a b", "", missing("extract")),
         ])
         r = self.zamix(":extract help\n:quit\n")
         self.assertIn('Extract commands have the form "extract option",\nwhere option is one of:\n'
@@ -126,14 +120,6 @@ class EngineCommands(ZamixCase):
             ("extresist box poly", "", missing("extresist")),
             ("extresist", "", missing("extresist")),
             ("extresist all", "", missing("extresist")),
-            ("*extract", "", "No cell selected\n"),
-            ("*extract s", "",
-             "Unrecognized subcommand: s\nValid subcommands: clrdebug clrlength driver "
-             "interactions intercount parents receiver setdebug showdebug showparents "
-             "showtech stats step times\n"),
-            ("*extract driver", "", "Usage: *extract driver terminalname\n"),
-            ("*extract rec a b", "", "Usage: *extract receiver terminalname\n"),
-            ("*extract stats", "", missing("*extract")),
         ])
         r = self.zamix(":extresist help\n:quit\n")
         self.assertIn(help_rows, r.out)
@@ -145,6 +131,7 @@ class EngineCommands(ZamixCase):
         see_box = "Use the box to select the area in which you want to see CIF.\n"
         calma_wrong = ('Wrong number of arguments in "calma" command.  Try ":calma help" for '
                        "help.\n")
+        # (The read forms that find their file: test_cif_read, test_calma_read.)
         self.write("there.cif", "E\n")
         self.write("there.strm", "")
         self.write("plain", "")
@@ -167,8 +154,6 @@ class EngineCommands(ZamixCase):
              cif_wrong("prefix", "prefix [path]\tprepend path to cell names in CIF output")),
             (("cif prefix /lib/", "cif prefix"), "", ""),
             ("cif read nofile", "", "Cannot open nofile.cif to read CIF.\n"),
-            ("cif read there", "", missing("cif")),
-            ("cif read there.cif", "", missing("cif")),
             ("cif *array poly", "", missing("cif")),
             ("cif see poly", "", missing("cif")),
             ("cif", "", missing("cif")),
@@ -188,8 +173,6 @@ class EngineCommands(ZamixCase):
             ("calma read", "", calma_wrong),
             ("calma write a b", "", calma_wrong),
             ("calma read nofile", "", "Cannot open nofile.strm or nofile to read Calma GDS-II.\n"),
-            ("calma read there", "", missing("calma")),
-            ("calma read plain", "", missing("calma")),
             ("calma write out", "", missing("calma")),
             ("calma", "", missing("calma")),
             (("closewindow", "calma"), CLOSED, "Point to a window first\n"),
@@ -252,9 +235,9 @@ class EngineCommands(ZamixCase):
             ("plot versatec", "", missing("plot")),
             (("setpoint 2000 2000", "plot pnm out"), "",
              "The cursor must be over a layout window to plot.\n"),
-            ("scalegrid 2:1", "", missing("scalegrid")),
-            ("scalegrid 2/1", "", missing("scalegrid")),
-            ("scalegrid 2 1", "", missing("scalegrid")),
+            ("scalegrid 2:1", "Zamix internal unit scaled by 2.000\n", ""),
+            ("scalegrid 2/1", "Zamix internal unit scaled by 2.000\n", ""),
+            ("scalegrid 1 3", "Zamix internal unit scaled by 0.333\n", ""),
             ("scalegrid 2", "", usage),
             ("scalegrid 2:x", "", usage),
             ("scalegrid 2 1 3", "", usage),

@@ -439,9 +439,8 @@ class LayoutCommands(ZamixCase):
         self.assertIn("xload [cellname]\tload a cell into a window unexpanded\n", r.out)
         self.check_messages([
             ("drc", 'No option given in ":drc" command.\n'),
-            ("ext", 'The engine of the "extract" command is not available in this version.\n'),
-            ("straighten east",
-             'The engine of the "straighten" command is not available in this version.\n'),
+            ("ext", 'Extracting (UNNAMED) into (UNNAMED).ext:\n'),
+            ("straighten", "Usage: straighten manhattan-direction\n"),
             ("get", 'Missing cell name in "getcell" command.\n'),
             ("ge", "That command abbreviation is ambiguous.\n"),
         ])

@@ -15,6 +15,17 @@
 #include "textio/textio.h"
 #include "utils/utils.h"
 
+// ---- the readers' registration ----
+
+static CmdCifInputProcs cmdCifInput;
+static bool cmdCifInputRegistered = false;
+
+void CmdRegisterCifInput(const CmdCifInputProcs *procs, ClientData)
+{
+    cmdCifInputRegistered = procs != nullptr;
+    if (procs != nullptr) cmdCifInput = *procs;
+}
+
 // ---- cif ----
 
 static const char *const cmdCifOption[] = {
@@ -128,14 +139,24 @@ void CmdCif(WindowRec *w, TxCommand *cmd)
         if (CIFPathPrefix != nullptr) freeZamix(CIFPathPrefix);
         CIFPathPrefix = argc == 3 ? StrDup(nullptr, cmd->tx_argv[2]) : nullptr;
         return;
+    case CIF_ISTYLE:
+        if (!cmdCifInputRegistered) {
+            cmdEngineMissing("cif");
+            return;
+        }
+        (*cmdCifInput.CIFSetReadStyle)(argc == 3 ? cmd->tx_argv[2] : nullptr);
+        return;
     case CIF_READ: {
         FILE *f = cmdOpenForReading(cmd->tx_argv[2], ".cif", false);
         if (f == nullptr) {
             TxError("Cannot open %s.cif to read CIF.\n", cmd->tx_argv[2]);
             return;
         }
+        if (cmdCifInputRegistered)
+            (*cmdCifInput.CIFReadFile)(f);
+        else
+            cmdEngineMissing("cif");
         fclose(f);
-        cmdEngineMissing("cif");
         return;
     }
     default: cmdEngineMissing("cif"); return;
@@ -242,8 +263,11 @@ void CmdCalma(WindowRec *w, TxCommand *cmd)
                     cmd->tx_argv[2]);
             return;
         }
+        if (cmdCifInputRegistered)
+            (*cmdCifInput.CalmaReadStream)(f);
+        else
+            cmdEngineMissing("calma");
         fclose(f);
-        cmdEngineMissing("calma");
         return;
     }
     default: cmdEngineMissing("calma"); return;
@@ -366,5 +390,11 @@ void CmdScaleGrid(WindowRec *, TxCommand *cmd)
         TxError("Usage:  scalegrid a b, where a and b are integers\n");
         return;
     }
-    cmdEngineMissing("scalegrid");
+    if (!cmdCifInputRegistered) {
+        cmdEngineMissing("scalegrid");
+        return;
+    }
+    int na = StrToIntClamped(a.c_str()), nb = StrToIntClamped(b.c_str());
+    (*cmdCifInput.CIFReadTechScale)(na, nb);
+    TxPrintf("Zamix internal unit scaled by %.3f\n", (double)na / nb);
 }

@@ -15,6 +15,15 @@
 
 // ---- extract ----
 
+static const CmdExtractProcs *cmdExtProcs = nullptr;
+static ClientData cmdExtClientData = nullptr;
+
+void CmdRegisterExtract(const CmdExtractProcs *procs, ClientData cdata)
+{
+    cmdExtProcs = procs;
+    cmdExtClientData = cdata;
+}
+
 static const char *const cmdExtractOption[] = {
     "all\t\t\textract root cell and all its children",
     "cell name\t\textract selected cell into file \"name\"",
@@ -137,22 +146,38 @@ static void cmdExtLength(TxCommand *cmd)
         TxError("Must specify one or more terminal names\n");
         return;
     }
-    cmdEngineMissing("extract");
+    if (cmdExtProcs == nullptr) {
+        cmdEngineMissing("extract");
+        return;
+    }
+    if (which == 0) {
+        (*cmdExtProcs->lengthForget)();
+        return;
+    }
+    for (int i = 3; i < cmd->tx_argc; i++)
+        (*(which == 1 ? cmdExtProcs->lengthDriver : cmdExtProcs->lengthReceiver))(cmd->tx_argv[i]);
 }
 
 void CmdExtract(WindowRec *w, TxCommand *cmd)
 {
     // The root: the window's, else the box's.
     w = cmdLayoutWindow(w);
+    CellUse *root;
     if (w == nullptr) {
         CellDef *boxRoot;
         if (!DBWGetBox(&boxRoot, nullptr) || boxRoot->cd_parents == nullptr) {
             TxError("Point to a window first\n");
             return;
         }
+        root = boxRoot->cd_parents;
+    } else {
+        root = (CellUse *)w->w_surface;
     }
     if (cmd->tx_argc == 1) {
-        cmdEngineMissing("extract");
+        if (cmdExtProcs == nullptr)
+            cmdEngineMissing("extract");
+        else
+            (*cmdExtProcs->extractChanged)(root);
         return;
     }
     int option = Lookup(cmd->tx_argv[1], cmdExtractOption);
@@ -181,19 +206,43 @@ void CmdExtract(WindowRec *w, TxCommand *cmd)
     switch (option) {
     case EXT_CELL:
     case EXT_PARENTS:
-    case EXT_SHOWPARENTS:
-        if (CmdGetSelectedCell(nullptr) == nullptr) {
+    case EXT_SHOWPARENTS: {
+        CellUse *selected = CmdGetSelectedCell(nullptr);
+        if (selected == nullptr) {
             TxError("No cell selected\n");
             return;
         }
-        cmdEngineMissing("extract");
+        if (cmdExtProcs == nullptr)
+            cmdEngineMissing("extract");
+        else if (option == EXT_CELL)
+            (*cmdExtProcs->extractCell)(selected->cu_def, cmd->tx_argv[2], false);
+        else if (option == EXT_PARENTS)
+            (*cmdExtProcs->extractParents)(selected);
+        else
+            (*cmdExtProcs->listParents)(selected);
         return;
+    }
     case EXT_UNIQUE:
         if (argc == 3 && strcmp(cmd->tx_argv[2], "#") != 0) {
             TxError("Usage: extract unique [#]\n");
             return;
         }
-        cmdEngineMissing("extract");
+        if (cmdExtProcs == nullptr)
+            cmdEngineMissing("extract");
+        else
+            (*cmdExtProcs->uniqueAll)(root, argc == 2);
+        return;
+    case EXT_ALL:
+        if (cmdExtProcs == nullptr)
+            cmdEngineMissing("extract");
+        else
+            (*cmdExtProcs->extractAll)(root);
+        return;
+    case EXT_STYLE:
+        if (cmdExtProcs == nullptr)
+            cmdEngineMissing("extract");
+        else
+            (*cmdExtProcs->selectStyle)(argc == 3 ? cmd->tx_argv[2] : nullptr);
         return;
     case EXT_DO:
     case EXT_NO: cmdExtDoNo(cmd, option == EXT_DO); return;

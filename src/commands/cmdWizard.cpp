@@ -217,7 +217,7 @@ namespace {
 
 struct cmdTileStats {
     int own[TT_MAXTYPES];
-    int sub[TT_MAXTYPES];
+    long long sub[TT_MAXTYPES];     // arrays count their elements in 64 bits
     bool done;
     int pages;
     double ratio;
@@ -267,7 +267,7 @@ int cmdStatsFirstFunc(CellDef *def, ClientData)
     return 0;
 }
 
-int cmdStatsUseFunc(CellDef *parent, int count, CellDef *child, ClientData)
+int cmdStatsUseFunc(CellDef *parent, int64_t count, CellDef *child, ClientData)
 {
     cmdTileStats *ps = (cmdTileStats *) parent->cd_client;
     cmdTileStats *cs = (cmdTileStats *) child->cd_client;
@@ -287,7 +287,7 @@ int cmdStatsLastFunc(CellDef *def, ClientData)
     long long all = 0, own = 0;
     for (TileType t = 0; t < DBNumTypes; t++) {
         if (st->own[t] == 0 && st->sub[t] == 0) continue;
-        fprintf(f, "%s\t%s\t%s\t%d\t%d\n", root, def->cd_name, cmdLongName(t),
+        fprintf(f, "%s\t%s\t%s\t%lld\t%d\n", root, def->cd_name, cmdLongName(t),
                 st->own[t] + st->sub[t], st->own[t]);
         all += st->own[t] + st->sub[t];
         own += st->own[t];

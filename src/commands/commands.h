@@ -66,6 +66,20 @@ void CmdLabelProc(const char *text, int position, TileType type);
 // The box tool's paint button.
 void CmdPaintEraseButton(WindowRec *w, TxCommand *cmd);
 
+// ---- the CIF and GDS-II readers ----
+//
+// What "cif read", "cif istyle" and "calma read" call, and the input side
+// of "scalegrid"; the interchange engines register them when they
+// initialise.  Until then those forms say their engine is missing.
+struct CIFReadStyle;
+struct CmdCifInputProcs {
+    void (*CIFReadFile)(FILE *file);
+    CIFReadStyle *(*CIFSetReadStyle)(const char *name);
+    void (*CIFReadTechScale)(int a, int b);
+    void (*CalmaReadStream)(FILE *file);
+};
+void CmdRegisterCifInput(const CmdCifInputProcs *procs, ClientData cdata);
+
 // ---- settings of engines not built yet ----
 //
 // The switches that the layout commands set for engines which do not
@@ -85,6 +99,23 @@ void CmdPaintEraseButton(WindowRec *w, TxCommand *cmd);
 #define EXT_WARNFETS 4
 extern int ExtOptions;
 extern int ExtDoWarn;
+
+// The extractor's operations that the extract command calls, which the
+// extractor registers when it starts; until then the command says that its
+// engine is missing.
+struct CmdExtractProcs {
+    void (*extractChanged)(CellUse *rootUse);
+    void (*extractAll)(CellUse *rootUse);
+    void (*extractCell)(CellDef *def, const char *outName, bool doLength);
+    void (*extractParents)(CellUse *use);
+    void (*listParents)(CellUse *use);
+    void (*selectStyle)(const char *name);
+    void (*uniqueAll)(CellUse *rootUse, bool all);
+    void (*lengthDriver)(const char *name);
+    void (*lengthReceiver)(const char *name);
+    void (*lengthForget)();
+};
+void CmdRegisterExtract(const CmdExtractProcs *procs, ClientData cdata);
 
 // The resistance extractor: the option word of "extresist", its two
 // tolerances and the types its net copy follows from each type.

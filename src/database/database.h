@@ -2,7 +2,9 @@
 // the technology's result tables, and the cell database built on tile planes.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "database/dbClients.h"
 #include "tiles/tiles.h"
@@ -81,6 +83,61 @@ void DBPlanePaintVertical(Plane *plane, const Rect *area, const PaintResultType 
 // neighbours regardless of tags.
 void DBPlanePaintTagged(Plane *plane, const Rect *area, const PaintResultType *row,
                         ClientData tag, PaintUndoInfo *undo, const TileTypeBitMask *mask);
+
+// A paint procedure of the engine's form: DBPlanePaint or one of its kind.
+typedef void (*DBPaintProc)(Plane *plane, const Rect *area, const PaintResultType *row,
+                            PaintUndoInfo *undo);
+
+// Many rectangles painted at once, whatever the order they come in: the
+// readers of cell and interchange files, copies between cells, flattening
+// and the yanks of the checker, plowing and the extractor.  add() holds a
+// rectangle for a plane, its result row and undo information; paint()
+// paints what is held (so does the destructor, and add() by itself now and
+// then to bound the memory held), with interrupts deferred.  Each plane's
+// rectangles are painted in the order of their runs of one row, and within
+// a run in an order of locality, which gives the same plane, tile for tile,
+// as painting them in the order given (a row gives the same result in any
+// order) in a fraction of the time.  Nothing may read the planes between
+// add() and paint().
+class DBPaintBatch {
+public:
+    explicit DBPaintBatch(DBPaintProc proc = DBPlanePaint);
+    ~DBPaintBatch();
+
+    // A rectangle held, with its place in the order once that is made.
+    struct Keyed {
+        uint64_t key;
+        Rect r;
+    };
+    DBPaintBatch(const DBPaintBatch &) = delete;
+    DBPaintBatch &operator=(const DBPaintBatch &) = delete;
+
+    void add(Plane *plane, const Rect &r, const PaintResultType *row,
+             const PaintUndoInfo *undo = nullptr);
+    // What DBPaintRect(def, &r, type) paints, held: the type on each plane
+    // where painting it changes something, recorded for undo; the cell is
+    // marked modified at once.
+    void addPaint(CellDef *def, const Rect &r, TileType type);
+    void paint();
+
+private:
+    struct Run {
+        size_t start;               // the run's first rectangle in rects
+        const PaintResultType *row;
+    };
+    struct Target {
+        Plane *plane;
+        bool hasUndo;
+        PaintUndoInfo undo;
+        std::vector<Keyed> rects;
+        std::vector<Run> runs;
+    };
+    DBPaintProc proc_;
+    std::vector<Target> targets_;
+    std::vector<Keyed> spare_;      // for sorting
+    size_t last_ = 0;               // the target of the last add()
+    size_t held_ = 0;
+};
 
 // The horizontal (vertical) extent, along the row (column) beside the point,
 // of the run of tiles of mask types starting at the tile under the point;
@@ -525,7 +582,7 @@ void DBReadCellsInArea(CellUse *rootUse, const Rect *area);
 CellUse *DBSelectUseAtPoint(CellUse *rootUse, CellUse *previousUse, const Point *previousXY,
                             const Rect *area, int windowMask, Transform *trans, Point *xy,
                             TerminalPath *tpath);
-typedef int (*DBCountUseFunc)(CellDef *parent, int count, CellDef *child, ClientData cdata);
+typedef int (*DBCountUseFunc)(CellDef *parent, int64_t count, CellDef *child, ClientData cdata);
 // defFn over the tree (below a definition only where it returned 0), then
 // useFn for every use, children before parents, with its element count,
 // then defFn2 as defFn.
@@ -533,9 +590,8 @@ void DBTreeCountCells(CellDef *def, DBCellFunc defFn, DBCountUseFunc useFn, DBCe
                       ClientData cdata);
 
 // Copying into a target use's definition, in the coordinates of the
-// search's root.  Paint goes through a replaceable procedure and table.
-typedef void (*DBPaintProc)(Plane *plane, const Rect *area, const PaintResultType *row,
-                            PaintUndoInfo *undo);
+// search's root.  Paint goes through a replaceable procedure and table, and
+// is painted in batches (DBPaintBatch).
 typedef PaintResultType (*DBPaintTablePtr)[TT_MAXTYPES][TT_MAXTYPES];
 DBPaintTablePtr DBCopySetPaintTable(DBPaintTablePtr table);
 DBPaintProc DBCopySetPaintProc(DBPaintProc proc);

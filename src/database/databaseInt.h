@@ -63,6 +63,15 @@ inline bool dbEmptyArea(const Rect *area)
     return area->r_xtop <= area->r_xbot || area->r_ytop <= area->r_ybot;
 }
 
+// The part of an area to paint that lies within the planes' extent
+// (TiPlaneRect), so that paint never reaches the boundary tiles: the area
+// itself or *spare; none when nothing is left to paint.
+inline const Rect *dbPaintableArea(const Rect *area, Rect *spare)
+{
+    const Rect *in = TiClipToPlane(area, spare);
+    return in != nullptr && !dbEmptyArea(in) ? in : nullptr;
+}
+
 inline bool dbOverlapsArea(const Tile *tp, const Rect *area)
 {
     return LEFT(tp) < area->r_xtop && RIGHT(tp) > area->r_xbot && BOTTOM(tp) < area->r_ytop
@@ -140,27 +149,39 @@ inline char dbVisitedMarkWord;
 // Walks the area from the plane's hint, visiting each tile once (visit gets
 // it with its client word reset), then clears the marks and leaves the hint
 // at the tile of the last visit, which it returns.  The area is not empty.
+// *walked (when given) becomes the part of the area the walk covered: all
+// of it, or after an interrupt the rows from the top down to the lowest
+// tile visited (empty when nothing was).
 template <bool Interruptible, typename Visit>
-Tile *dbMarkedWalk(Plane *plane, const Rect *area, Visit &&visit)
+Tile *dbMarkedWalk(Plane *plane, const Rect *area, Visit &&visit, Rect *walked = nullptr)
 {
-    Tile *start = TiPointLocate(plane->pl_hint, area->r_xbot, area->r_ytop - 1);
+    Tile *start = TiLocate(plane, area->r_xbot, area->r_ytop - 1);
+    // Every tile a visit marks lies above the lowest bottom a visit saw.
+    int lowest = area->r_ytop;
     Tile *last = dbAreaWalk<Interruptible>(start, area, [&](Tile *tp) -> Tile * {
         if (tp->ti_client == DB_VISITED)
             return tp;
+        lowest = std::min(lowest, BOTTOM(tp));
         tp->ti_client = CLIENTDEFAULT;
         tp = visit(tp);
+        lowest = std::min(lowest, BOTTOM(tp));
         if (dbOverlapsArea(tp, area))
             tp->ti_client = DB_VISITED;
         return tp;
     });
 
-    // Every visited tile overlaps the area.
-    start = TiPointLocate(last, area->r_xbot, area->r_ytop - 1);
-    dbAreaWalk<false>(start, area, [](Tile *tp) -> Tile * {
-        if (tp->ti_client == DB_VISITED)
-            tp->ti_client = CLIENTDEFAULT;
-        return tp;
-    });
+    Rect covered = *area;
+    covered.r_ybot = std::max(lowest, area->r_ybot);
+    if (!dbEmptyArea(&covered)) {
+        start = TiPointLocate(last, covered.r_xbot, covered.r_ytop - 1);
+        dbAreaWalk<false>(start, &covered, [](Tile *tp) -> Tile * {
+            if (tp->ti_client == DB_VISITED)
+                tp->ti_client = CLIENTDEFAULT;
+            return tp;
+        });
+    }
+    if (walked != nullptr)
+        *walked = covered;
     plane->pl_hint = last;
     return last;
 }
@@ -169,12 +190,11 @@ Tile *dbMarkedWalk(Plane *plane, const Rect *area, Visit &&visit)
 struct dbClientMarks {
     const Rect *area;
     bool visited(const Tile *tp) const { return tp->ti_client == DB_VISITED; }
-    // A piece cut off a tile (wasVisited: that tile was visited) is visited
-    // too, as far as the walk can still reach it (inside the area).
-    void markCut(Tile *piece, bool wasVisited) const
+    // A piece cut off a visited tile is visited too, as far as the walk can
+    // still reach it (inside the area).
+    void markCut(Tile *piece) const
     {
-        piece->ti_client =
-            (wasVisited && dbOverlapsArea(piece, area)) ? DB_VISITED : CLIENTDEFAULT;
+        piece->ti_client = dbOverlapsArea(piece, area) ? DB_VISITED : CLIENTDEFAULT;
     }
 };
 
@@ -189,7 +209,8 @@ struct dbClientMarks {
 //   sameColumn(a, b)  b, above or below a, is to be joined into a;
 //   cutJoins(a, b)    the same for a piece a cut off in clipping;
 //   joinX, joinY      join the second tile into the first;
-//   visited(t), markCut(piece, wasVisited)  the walk's marks.
+//   visited(t), markCut(piece)  the walk's marks: markCut tells that piece
+//                     was cut off a visited tile.
 
 // Joins the pieces above and below into a piece cut off in clipping.
 template <typename P>
@@ -220,11 +241,12 @@ inline void dbStripJoinColumn(Tile *tp, int flags, P &p)
 }
 
 // Cuts nb, the neighbour beside tp that holds its value, to tp's height and
-// joins the two; returns the tile that remains.  A neighbour that may have
-// been visited (Marked) passes its mark on to its pieces above and below.
-// The narrower tile goes into the wider one: a join re-stitches the tiles
-// above and below the tile that goes, and a strip grown along a row of
-// small tiles must not be walked again for every piece added to it.
+// joins the two; returns the tile that remains.  A neighbour that was
+// visited (possible where Marked) passes its mark on to its pieces above and
+// below; the pieces of one that was not keep their client words.  The
+// narrower tile goes into the wider one: a join re-stitches the tiles above
+// and below the tile that goes, and a strip grown along a row of small tiles
+// must not be walked again for every piece added to it.
 template <bool Marked, typename P>
 inline Tile *dbStripJoinSide(Tile *tp, Tile *nb, P &p)
 {
@@ -232,15 +254,15 @@ inline Tile *dbStripJoinSide(Tile *tp, Tile *nb, P &p)
     if (TOP(nb) > TOP(tp)) {
         Tile *up = TiSplitY(nb, TOP(tp));
         p.copyValue(up, nb);
-        if (Marked)
-            p.markCut(up, wasVisited);
+        if (wasVisited)
+            p.markCut(up);
     }
     if (BOTTOM(nb) < BOTTOM(tp)) {
         Tile *below = nb;
         nb = TiSplitY(nb, BOTTOM(tp));
         p.copyValue(nb, below);
-        if (Marked)
-            p.markCut(below, wasVisited);
+        if (wasVisited)
+            p.markCut(below);
     }
     if (RIGHT(nb) - LEFT(nb) > RIGHT(tp) - LEFT(tp)) {
         p.joinX(nb, tp);

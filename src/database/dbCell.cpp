@@ -384,6 +384,7 @@ void DBCellPrintList(const char *name, int parents, int children, int kind)
 
 Plane *DBPlaneSetSpace(Plane *plane, Tile *tile)
 {
+    TiPlaneDropIndex(plane);
     tile->ti_ll = TiPlaneRect.r_ll;
     RT(tile) = plane->pl_top;
     TR(tile) = plane->pl_right;

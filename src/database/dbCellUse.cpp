@@ -259,6 +259,49 @@ bool DBCellDeleteUse(CellUse *use)
 
 // ---- placing and removing ----
 
+namespace {
+// A use's box before it is held within the planes' extent, in 64 bits: a
+// child that grew, or a large array, can take it beyond an int.
+struct WideBox {
+    int64_t xbot, ybot, xtop, ytop;
+};
+}  // namespace
+
+static WideBox dbUseWideBox(const CellUse *use)
+{
+    const Rect &d = use->cu_def->cd_bbox;
+    const ArrayInfo &ar = use->cu_array;
+    int64_t ex = std::llabs(((int64_t)ar.ar_xhi - ar.ar_xlo) * ar.ar_xsep);
+    int64_t ey = std::llabs(((int64_t)ar.ar_yhi - ar.ar_ylo) * ar.ar_ysep);
+    int64_t xs[2] = {d.r_xbot, d.r_xtop}, ys[2] = {d.r_ybot, d.r_ytop};
+    if (ar.ar_xsep >= 0)
+        xs[1] += ex;
+    else
+        xs[0] -= ex;
+    if (ar.ar_ysep >= 0)
+        ys[1] += ey;
+    else
+        ys[0] -= ey;
+    const Transform &t = use->cu_transform;
+    WideBox b = {INT64_MAX, INT64_MAX, INT64_MIN, INT64_MIN};
+    for (int64_t x : xs)
+        for (int64_t y : ys) {
+            int64_t tx = t.t_a * x + t.t_b * y + t.t_c;
+            int64_t ty = t.t_d * x + t.t_e * y + t.t_f;
+            b.xbot = std::min(b.xbot, tx);
+            b.xtop = std::max(b.xtop, tx);
+            b.ybot = std::min(b.ybot, ty);
+            b.ytop = std::max(b.ytop, ty);
+        }
+    return b;
+}
+
+static bool dbWideBoxInPlane(const WideBox &b)
+{
+    return b.xbot >= TiPlaneRect.r_xbot && b.ybot >= TiPlaneRect.r_ybot
+           && b.xtop <= TiPlaneRect.r_xtop && b.ytop <= TiPlaneRect.r_ytop;
+}
+
 void DBPlaceCell(CellUse *use, CellDef *parent)
 {
     if (use == nullptr || parent == nullptr) {
@@ -266,6 +309,11 @@ void DBPlaceCell(CellUse *use, CellDef *parent)
         return;
     }
     use->cu_parent = parent;
+    if (!dbWideBoxInPlane(dbUseWideBox(use)))
+        TxError("Use %s of %s in %s reaches beyond the coordinate limit (%d): it is held "
+                "within it.\n",
+                use->cu_id != nullptr ? use->cu_id : "(unnamed)", use->cu_def->cd_name,
+                parent->cd_name, TiPlaneRect.r_xtop);
     SigDisableInterrupts();
     dbCellPlaneInsert(parent->cd_planes[PL_SUBCELL], use);
     SigEnableInterrupts();
@@ -325,7 +373,7 @@ static int dbFreeCellFunc(Tile *tile, ClientData cdata)
         freeZamix(ctb);
         ctb = next;
     }
-    TiFree(tile);
+    TiSetBody(tile, nullptr);
     return 0;
 }
 
@@ -335,7 +383,7 @@ void DBFreeCellPlane(Plane *plane)
     // still list them.
     std::vector<CellUse *> uses;
     SigDisableInterrupts();
-    TiSrArea(nullptr, plane, &TiPlaneRect, dbFreeCellFunc, (ClientData)&uses);
+    DBPlaneFreeTilesWith(plane, dbFreeCellFunc, (ClientData)&uses);
     for (CellUse *use : uses) {
         use->cu_parent = nullptr;
         DBCellDeleteUse(use);
@@ -345,21 +393,25 @@ void DBFreeCellPlane(Plane *plane)
 
 // ---- geometry ----
 
+// One side of a box held within [lo, hi]: at least one unit wide.
+static void dbHoldSide(int64_t bot, int64_t top, int lo, int hi, int *pbot, int *ptop)
+{
+    *pbot = (int)std::clamp<int64_t>(bot, lo, hi - 1);
+    *ptop = (int)std::clamp<int64_t>(top, *pbot + 1, hi);
+}
+
 void DBComputeUseBbox(CellUse *use)
 {
-    Rect r = use->cu_def->cd_bbox;
-    const ArrayInfo &ar = use->cu_array;
-    int ex = std::abs((ar.ar_xhi - ar.ar_xlo) * ar.ar_xsep);
-    int ey = std::abs((ar.ar_yhi - ar.ar_ylo) * ar.ar_ysep);
-    if (ar.ar_xsep >= 0)
-        r.r_xtop += ex;
-    else
-        r.r_xbot -= ex;
-    if (ar.ar_ysep >= 0)
-        r.r_ytop += ey;
-    else
-        r.r_ybot -= ey;
-    GeoTransRect(&use->cu_transform, &r, &use->cu_bbox);
+    // A use that would lie beyond the planes' extent is held within it:
+    // the subcell plane cannot hold it further out (DBPlaceCell reports it).
+    WideBox b = dbUseWideBox(use);
+    Rect &r = use->cu_bbox;
+    if (dbWideBoxInPlane(b)) {
+        r = Rect{{(int)b.xbot, (int)b.ybot}, {(int)b.xtop, (int)b.ytop}};
+        return;
+    }
+    dbHoldSide(b.xbot, b.xtop, TiPlaneRect.r_xbot, TiPlaneRect.r_xtop, &r.r_xbot, &r.r_xtop);
+    dbHoldSide(b.ybot, b.ytop, TiPlaneRect.r_ybot, TiPlaneRect.r_ytop, &r.r_ybot, &r.r_ytop);
 }
 
 void DBSetTrans(CellUse *use, const Transform *trans)

@@ -379,6 +379,8 @@ void DBTreeCopyConnected(HierContext *scx, const TileTypeBitMask *mask, int wind
             around.scx_area = dbGrownByOne(r);
             DBTreeSrTiles(&around, m, windowMask, dbConnectCollectFunc, (ClientData)&args);
         }
+        // Painted at once, not in a batch: the target is the record of what
+        // was gathered, which the test above reads for the next piece.
         DBPlanePaint(target->cd_planes[plane], &r, DBStdPaintTbl(type, plane), nullptr);
         if (SigInterruptPending)
             break;

@@ -267,8 +267,9 @@ static void dbCountUses(CellDef *def, dbCountArgs *args)
             Pass *p = (Pass *)cd;
             dbCountUses(use->cu_def, p->args);
             const ArrayInfo &ar = use->cu_array;
-            int nx = (ar.ar_xhi > ar.ar_xlo ? ar.ar_xhi - ar.ar_xlo : ar.ar_xlo - ar.ar_xhi) + 1;
-            int ny = (ar.ar_yhi > ar.ar_ylo ? ar.ar_yhi - ar.ar_ylo : ar.ar_ylo - ar.ar_yhi) + 1;
+            // 64 bits: a large array has more elements than an int holds.
+            int64_t nx = std::llabs((int64_t)ar.ar_xhi - ar.ar_xlo) + 1;
+            int64_t ny = std::llabs((int64_t)ar.ar_yhi - ar.ar_ylo) + 1;
             (*p->args->useFn)(p->parent, nx * ny, use->cu_def, p->args->cdata);
             return 0;
         },

@@ -452,6 +452,18 @@ static bool dbReadUse(CellDef *def, dbFileIn *in)
     Rect box = {{bf[0], bf[1]}, {bf[2], bf[3]}};
 
     CellDef *child = DBCellFindDef(name.c_str());
+    // A new child takes the box, widened where it is degenerate: the range
+    // check is of the box that will be placed.
+    if (child == nullptr && (box.r_xbot >= box.r_xtop || box.r_ybot >= box.r_ytop)) {
+        TxPrintf("Subcell has degenerate bounding box: %d %d %d %d\n", box.r_xbot, box.r_ybot,
+                 box.r_xtop, box.r_ytop);
+        TxPrintf("Adjusting bounding box of subcell %s of %s", name.c_str(), def->cd_name);
+        if (box.r_xbot >= box.r_xtop)
+            box.r_xtop = box.r_xbot + 1;
+        if (box.r_ybot >= box.r_ytop)
+            box.r_ytop = box.r_ybot + 1;
+        TxPrintf(" to %d %d %d %d\n", box.r_xbot, box.r_ybot, box.r_xtop, box.r_ytop);
+    }
     const int ar[6] = {xlo, xhi, xsep, ylo, yhi, ysep};
     if (!dbUseInRange(box, ar, t) || (child != nullptr && !dbUseInRange(child->cd_bbox, ar, t))) {
         TxError("Use of %s lies out of range (at most %d in magnitude).\n", name.c_str(),
@@ -461,16 +473,6 @@ static bool dbReadUse(CellDef *def, dbFileIn *in)
     if (child == nullptr) {
         child = DBCellCreateDef(name.c_str(), nullptr);
         child->cd_timestamp = stamp;
-        if (box.r_xbot >= box.r_xtop || box.r_ybot >= box.r_ytop) {
-            TxPrintf("Subcell has degenerate bounding box: %d %d %d %d\n", box.r_xbot,
-                     box.r_ybot, box.r_xtop, box.r_ytop);
-            TxPrintf("Adjusting bounding box of subcell %s of %s", name.c_str(), def->cd_name);
-            if (box.r_xbot >= box.r_xtop)
-                box.r_xtop = box.r_xbot + 1;
-            if (box.r_ybot >= box.r_ytop)
-                box.r_ytop = box.r_ybot + 1;
-            TxPrintf(" to %d %d %d %d\n", box.r_xbot, box.r_ybot, box.r_xtop, box.r_ytop);
-        }
         child->cd_bbox = box;
     } else if (DBDefIsAncestor(child, def)) {
         TxPrintf("Subcells are used circularly!\n");
@@ -628,13 +630,24 @@ static bool dbSectionWord(const std::string &line, std::string *word)
 // Reads the rectangles of one paint section (the header is read) into the
 // cell: type < 1 or a type without a paint plane drops them.  Returns with
 // the line that ended the section current; FALSE for a format error.
-static bool dbReadPaint(CellDef *def, TileType type, dbFileIn *in, int *rectCount)
+static bool dbReadPaint(CellDef *def, TileType type, dbFileIn *in, int *rectCount,
+                        DBPaintBatch *batch)
 {
     int plane = type >= 1 ? DBTypePlaneTbl[type] : -1;
     bool keep = plane >= 1 && plane < DBNumPlanes && def->cd_planes[plane] != nullptr;
-    PlaneMask images = keep ? DBConnPlanes[type] : 0;
-    const PaintResultType *row = keep ? DBStdPaintTbl(type, plane) : nullptr;
-    Plane *target = keep ? def->cd_planes[plane] : nullptr;
+    // Painted as painting does: on every plane where painting the type
+    // changes something, so that a contact over another contact's image
+    // cuts that image as it does in an edit, and what is read is what the
+    // writer saves.
+    int nTargets = 0;
+    Plane *targets[MAXPLANES];
+    const PaintResultType *rows[MAXPLANES];
+    if (keep)
+        for (int p = PL_SUBCELL + 1; p < DBNumPlanes; p++)
+            if (PlaneMaskHasPlane(DBTypePaintPlanesTbl[type], p) && def->cd_planes[p] != nullptr) {
+                targets[nTargets] = def->cd_planes[p];
+                rows[nTargets++] = DBStdPaintTbl(type, p);
+            }
 
     for (;;) {
         int c = in->get();
@@ -648,11 +661,8 @@ static bool dbReadPaint(CellDef *def, TileType type, dbFileIn *in, int *rectCoun
             }
             if (!keep || r.r_xbot >= r.r_xtop || r.r_ybot >= r.r_ytop)
                 continue;
-            DBPlanePaint(target, &r, row, nullptr);
-            if (images != 0)
-                for (int p = PL_TECHDEPBASE; p < DBNumPlanes; p++)
-                    if (PlaneMaskHasPlane(images, p) && def->cd_planes[p] != nullptr)
-                        DBPlanePaint(def->cd_planes[p], &r, DBStdPaintTbl(type, p), nullptr);
+            for (int i = 0; i < nTargets; i++)
+                batch->add(targets[i], r, rows[i]);
         } else if (c == '#') {
             in->skipLine();
         } else if (c == EOF) {
@@ -672,6 +682,10 @@ static bool dbReadPaint(CellDef *def, TileType type, dbFileIn *in, int *rectCoun
 // blocks up to "<< end >>".  FALSE for a format error.
 static bool dbReadBody(CellDef *def, dbFileIn *in)
 {
+    // Files list rectangles in any order (hand-made, or written by another
+    // program): they are painted in batches, whatever was read before a
+    // format error too.
+    DBPaintBatch batch;
     int rectCount = 0;
     std::string word;
     for (;;) {
@@ -690,8 +704,11 @@ static bool dbReadBody(CellDef *def, dbFileIn *in)
                 TxError("Unknown layer %s ignored in %s\n", word.c_str(), def->cd_name);
                 in->fi_skipped = true;
             }
-            if (!dbReadPaint(def, type, in, &rectCount))
+            if (!dbReadPaint(def, type, in, &rectCount, &batch))
                 return false;
+            // A section is a run of its own on each of its planes: painted
+            // now, the memory it held serves the next.
+            batch.paint();
             continue;
         }
         if (!dbReadUse(def, in))
@@ -733,7 +750,8 @@ static bool dbReadHeader(CellDef *def, dbFileIn *in, int *stamp, bool *wrongTech
             return false;
     }
     if (in->fi_line[0] == 't') {
-        if (sscanf(in->fi_line.c_str(), "timestamp %d", stamp) != 1) {
+        // As in use blocks, a number beyond an int is refused, not wrapped.
+        if (!dbScanInts(in->fi_line.c_str(), "timestamp", stamp, 1)) {
             TxError("Expected timestamp but got: %s\n", dbShown(in).c_str());
             *stamp = 0;
         }

@@ -70,23 +70,48 @@ struct PaintStrips : dbClientMarks {
 };
 }  // namespace
 
+// Merges every tile of the area with its neighbours of the same type, so
+// that the area (and the plane around it) is in maximal horizontal strips
+// again; no type changes, so nothing is recorded for undo.  Not
+// interruptible.
+static void dbPaintMergeArea(Plane *plane, const Rect *area)
+{
+    PaintStrips ps(plane, area, nullptr, TT_SPACE);
+    Tile *start = TiPointLocate(plane->pl_hint, area->r_xbot, area->r_ytop - 1);
+    plane->pl_hint = dbAreaWalk<false>(start, area, [&](Tile *tp) -> Tile * {
+        ps.newType = TiGetType(tp);
+        return dbStripSetAndMerge(tp, ps, dbVisitFlags(tp, area));
+    });
+}
+
 template <typename NewTypeOf>
-static void dbPlanePaintWith(Plane *plane, const Rect *area, NewTypeOf newTypeOf,
+static void dbPlanePaintWith(Plane *plane, const Rect *given, NewTypeOf newTypeOf,
                              PaintUndoInfo *undo)
 {
-    if (dbEmptyArea(area))
+    Rect spare;
+    const Rect *area = dbPaintableArea(given, &spare);
+    if (area == nullptr)
         return;
     PaintStrips ps(plane, area, undo, TT_SPACE);
-    dbMarkedWalk<true>(plane, area, [&](Tile *tp) -> Tile * {
-        TileType oldType = TiGetType(tp);
-        ps.newType = newTypeOf(oldType);
-        int flags = dbVisitFlags(tp, area);
-        // (A tile of unchanged type is not clipped: what is left of it after
-        // a merge may lie beyond the area.)
-        if (ps.newType != oldType)
-            tp = dbStripClip(tp, ps, flags);
-        return dbStripSetAndMerge(tp, ps, flags);
-    });
+    Rect walked;
+    dbMarkedWalk<true>(
+        plane, area,
+        [&](Tile *tp) -> Tile * {
+            TileType oldType = TiGetType(tp);
+            ps.newType = newTypeOf(oldType);
+            int flags = dbVisitFlags(tp, area);
+            // (A tile of unchanged type is not clipped: what is left of it
+            // after a merge may lie beyond the area.)
+            if (ps.newType != oldType)
+                tp = dbStripClip(tp, ps, flags);
+            return dbStripSetAndMerge(tp, ps, flags);
+        },
+        &walked);
+    // A walk cut short leaves tiles it changed beside tiles of the same type
+    // that it would have merged them with when it came to those: merge over
+    // what it walked.
+    if (SigInterruptPending && !dbEmptyArea(&walked))
+        dbPaintMergeArea(plane, &walked);
 }
 
 void DBPlanePaint(Plane *plane, const Rect *area, const PaintResultType *row,
@@ -101,15 +126,17 @@ void DBPlanePaintMapped(Plane *plane, const Rect *area, TileType (*proc)(TileTyp
     dbPlanePaintWith(plane, area, proc, undo);
 }
 
-void DBPlanePaintPlain(Plane *plane, const Rect *area, const PaintResultType *row,
+void DBPlanePaintPlain(Plane *plane, const Rect *given, const PaintResultType *row,
                        PaintUndoInfo *undo)
 {
-    if (dbEmptyArea(area))
+    Rect spare;
+    const Rect *area = dbPaintableArea(given, &spare);
+    if (area == nullptr)
         return;
 
     // First change the types (an interrupt may end this early) ...
     PaintStrips ps(plane, area, undo, TT_SPACE);
-    Tile *start = TiPointLocate(plane->pl_hint, area->r_xbot, area->r_ytop - 1);
+    Tile *start = TiLocate(plane, area->r_xbot, area->r_ytop - 1);
     Tile *last = dbAreaWalk<true>(start, area, [&](Tile *tp) -> Tile * {
         TileType oldType = TiGetType(tp);
         ps.newType = row[oldType];
@@ -122,13 +149,8 @@ void DBPlanePaintPlain(Plane *plane, const Rect *area, const PaintResultType *ro
     });
 
     // ... then always merge, so that the plane is in strips again.
-    // (A merge changes no type, so nothing is recorded.)
-    ps.undo = nullptr;
-    start = TiPointLocate(last, area->r_xbot, area->r_ytop - 1);
-    plane->pl_hint = dbAreaWalk<false>(start, area, [&](Tile *tp) -> Tile * {
-        ps.newType = TiGetType(tp);
-        return dbStripSetAndMerge(tp, ps, dbVisitFlags(tp, area));
-    });
+    plane->pl_hint = last;
+    dbPaintMergeArea(plane, area);
 }
 
 // ---- visited tiles of the variants that keep client words ----
@@ -176,12 +198,12 @@ private:
 
 // The walk of dbAreaWalk mirrored about the diagonal from upper left to lower
 // right: columns from the left, each from the top down.
-template <typename Visit>
+template <bool Interruptible, typename Visit>
 static Tile *dbPaintWalkVert(Tile *tp, const Rect *area, Visit &&visit)
 {
     Tile *last = tp;
     for (;;) {
-        if (SigInterruptPending)
+        if (Interruptible && SigInterruptPending)
             return last;
         const int b = std::max(LEFT(tp), area->r_xbot);
         tp = visit(tp);
@@ -375,20 +397,51 @@ static Tile *dbPaintVisitVertical(Tile *tp, const PaintResultType *row, Plane *p
     return tp;
 }
 
-void DBPlanePaintVertical(Plane *plane, const Rect *area, const PaintResultType *row,
-                          PaintUndoInfo *undo)
+// The walk of DBPlanePaintVertical over the area with the row; after an
+// interrupt, *walked is the part of the area it covered: the columns from
+// the left edge to the rightmost tile visited.
+template <bool Interruptible>
+static void dbPaintVertWith(Plane *plane, const Rect *area, const PaintResultType *row,
+                            PaintUndoInfo *undo, Rect *walked)
 {
-    if (dbEmptyArea(area))
-        return;
     VisitedTiles vt(area);
-    Tile *start = TiPointLocate(plane->pl_hint, area->r_xbot, area->r_ytop - 1);
-    plane->pl_hint = dbPaintWalkVert(start, area, [&](Tile *tp) -> Tile * {
+    int rightmost = area->r_xbot;
+    Tile *start = TiLocate(plane, area->r_xbot, area->r_ytop - 1);
+    plane->pl_hint = dbPaintWalkVert<Interruptible>(start, area, [&](Tile *tp) -> Tile * {
         if (vt.has(tp))
             return tp;
+        rightmost = std::max(rightmost, RIGHT(tp));
         tp = dbPaintVisitVertical(tp, row, plane, area, undo, vt);
+        rightmost = std::max(rightmost, RIGHT(tp));
         vt.visited(tp);
         return tp;
     });
+    *walked = *area;
+    walked->r_xtop = std::min(rightmost, area->r_xtop);
+}
+
+void DBPlanePaintVertical(Plane *plane, const Rect *given, const PaintResultType *row,
+                          PaintUndoInfo *undo)
+{
+    Rect spare;
+    const Rect *area = dbPaintableArea(given, &spare);
+    if (area == nullptr)
+        return;
+    Rect walked;
+    dbPaintVertWith<true>(plane, area, row, undo, &walked);
+    // As in dbPlanePaintWith: cut short, merge over the columns walked (with
+    // a row that changes nothing).
+    if (SigInterruptPending && !dbEmptyArea(&walked)) {
+        static const struct Same {
+            PaintResultType r[TT_MAXTYPES];
+            Same()
+            {
+                for (int t = 0; t < TT_MAXTYPES; t++) r[t] = (PaintResultType)t;
+            }
+        } same;
+        Rect all;
+        dbPaintVertWith<false>(plane, &walked, same.r, nullptr, &all);
+    }
 }
 
 // ---- tiles tagged by their client word ----
@@ -443,7 +496,7 @@ struct TagStrips {
     void joinX(Tile *a, Tile *b) const { vt->joinX(a, b, plane); }
     void joinY(Tile *a, Tile *b) const { vt->joinY(a, b, plane); }
     bool visited(Tile *tp) const { return vt->has(tp); }
-    void markCut(Tile *piece, bool wasVisited) const { vt->cut(piece, wasVisited); }
+    void markCut(Tile *piece) const { vt->cut(piece, true); }
 };
 }  // namespace
 
@@ -467,14 +520,16 @@ static Tile *dbPaintVisitTagged(Tile *tp, const PaintResultType *row, TagStrips 
     return dbStripSetAndMerge(tp, ts, flags);
 }
 
-void DBPlanePaintTagged(Plane *plane, const Rect *area, const PaintResultType *row,
+void DBPlanePaintTagged(Plane *plane, const Rect *given, const PaintResultType *row,
                         ClientData tag, PaintUndoInfo *undo, const TileTypeBitMask *mask)
 {
-    if (dbEmptyArea(area))
+    Rect spare;
+    const Rect *area = dbPaintableArea(given, &spare);
+    if (area == nullptr)
         return;
     VisitedTiles vt(area);
     TagStrips ts = {area, plane, tag, undo, mask, &vt, TT_SPACE};
-    Tile *start = TiPointLocate(plane->pl_hint, area->r_xbot, area->r_ytop - 1);
+    Tile *start = TiLocate(plane, area->r_xbot, area->r_ytop - 1);
     plane->pl_hint = dbAreaWalk<false>(start, area, [&](Tile *tp) -> Tile * {
         if (vt.has(tp))
             return tp;

@@ -3,6 +3,8 @@
 // it through the table below: the styles section and the sections of the
 // engines, the modules' initialisation in their order, and the loading of
 // the cells named on the command line.
+#include "calma/calma.h"
+#include "cif/cif.h"
 #include "cmwind/cmwind.h"
 #include "commands/commands.h"
 #include "database/database.h"
@@ -33,14 +35,15 @@ static void zamixTechSections(ClientData)
     int contact = DBTechSectionContact, connect = DBTechSectionConnect;
 
     TechAddClient("cifoutput", nullptr, nullptr, nullptr, 0, nullptr, false);
-    TechAddClient("cifinput", nullptr, nullptr, nullptr, 0, nullptr, false);
+    TechAddClient("cifinput", CIFReadTechInit, CIFReadTechLine, CIFReadTechFinal, 0, nullptr,
+                  false);
     TechAddClient("mzrouter", nullptr, nullptr, nullptr, planes | types, &mzrouterSection, false);
     // The design rules, plowing's reading of the same rules, and one more
     // client that makes the router's section come first.
     TechAddClient("drc", DRCTechInit, DRCTechLine, DRCTechFinal, planes | types, nullptr, false);
     TechAddClient("drc", PlowDRCInit, PlowDRCLine, PlowDRCFinal, 0, nullptr, false);
     TechAddClient("drc", nullptr, nullptr, nullptr, mzrouterSection, nullptr, false);
-    TechAddClient("extract", nullptr, nullptr, nullptr, types | connect, nullptr, false);
+    TechAddClient("extract", nullptr, ExtTechLine, ExtTechFinal, types | connect, nullptr, false);
     TechAddClient("wiring", WireTechInit, WireTechLine, WireTechFinal, types, nullptr, false);
     TechAddClient("router", nullptr, nullptr, nullptr, types, nullptr, false);
     TechAddClient("plowing", plowTechInit, PlowTechLine, PlowTechFinal, types | contact | connect,
@@ -65,6 +68,7 @@ static void zamixInitModules(ClientData)
     WireInit();
     DRCInit();
     SimRegisterTool();
+    CalmaReadInit();
 }
 
 static void zamixLoadCell(const char *name, ClientData)

@@ -4,9 +4,12 @@
 #pragma once
 
 #include <cstdio>
+#include <initializer_list>
+#include <sys/time.h>
 
 #include "database/database.h"
 #include "plow/plow.h"
+#include "select/select.h"
 
 // ---- edges ----
 
@@ -47,6 +50,12 @@ inline int plowLeading(const Tile *tp)
 inline void plowSetTrailing(Tile *tp, int x)
 {
     TiSetClient(tp, (intptr_t)x);
+}
+
+// A rectangle grown by d on every side.
+inline Rect plowGrown(const Rect &r, int d)
+{
+    return Rect{{r.r_xbot - d, r.r_ybot - d}, {r.r_xtop + d, r.r_ytop + d}};
 }
 
 // ---- rules ----
@@ -117,6 +126,19 @@ int plowQueueCount();
 // edit cell during the test command's searches.
 extern CellDef *plowYankDef;
 
+// The tile containing the point in the buffer's plane, found from the last
+// tile found in its row; the plane's hint is left there.
+Tile *plowLocate(int pNum, int x, int y);
+// The same, also trying the tiles given (none are skipped) as hints: the
+// search starts from whichever makes the shortest walk.
+Tile *plowLocateNear(int pNum, int x, int y, std::initializer_list<Tile *> near);
+// A tile of the buffer the plow joined into another, or made by a split;
+// and a fresh start for the hints, whenever anything else frees the
+// buffer's tiles.
+void plowHintJoined(Tile *freed, Tile *kept);
+void plowHintMade(Tile *made);
+void plowHintsReset();
+
 // One slot of the rule-procedure tables: the procedure is tried on every
 // edge whose left type is in ltypes and right type in rtypes.
 struct PlowRuleProc {
@@ -175,6 +197,178 @@ typedef int (*PlowOutlineFunc)(PlowOutline *outline, ClientData cdata);
 void plowSrOutlineDriver(int pNum, const Point *start, TileTypeBitMask mask, int initialDir,
                          int dirMask, PlowOutlineFunc proc, ClientData cdata);
 
+// ---- the driver ----
+
+// The settings of the plow command: how far beyond its ends a moving edge
+// drags the straight continuation of its boundary (0: jogs are inserted,
+// TI_INFINITY: never), and whether every plow straightens what it changed.
+extern int plowJogHorizon;
+extern bool plowDoStraighten;
+
+// The frame of the current plow: its direction, edit cell -> eastward
+// frame and back.
+extern int plowDirection;
+extern Transform plowYankTrans;
+extern Transform plowInverseTrans;
+
+// The yank buffer's top use, the spare buffer into which a larger copy is
+// made, and the unlinked use through which the plowed cell is copied.
+extern CellUse *plowYankTopUse;
+extern CellDef *plowSpareDef;
+extern CellUse *plowSpareUse;
+extern CellUse *plowDummyUse;
+
+// The plowed cell's box in the frame, the part of it now in the yank buffer,
+// and the margin yanked around whatever is looked at.
+extern Rect plowCellBbox;
+extern Rect plowYankedArea;
+extern int plowYankHalo;
+
+// Which rule list a slot's procedure receives.
+#define PlowRulesNone 0
+#define PlowRulesWidth 1
+#define PlowRulesWidthsFound 2
+#define PlowRulesSpacing 3
+#define PlowRulesSpacingIfNone 4
+
+#define PLOW_MAXRULES 100
+
+// The slots tried on every paint edge, on every cell edge, and the one named
+// while the initial edges are queued.
+extern PlowRuleProc plowRuleProcs[PLOW_MAXRULES];
+extern PlowRuleProc *plowRuleProcsEnd;
+extern PlowRuleProc plowCellRuleProcs[PLOW_MAXRULES];
+extern PlowRuleProc *plowCellRuleProcsEnd;
+extern PlowRuleProc plowInitialRule[1];
+
+// Where the rules hand the edges that must move: the queue while plowing,
+// the jog checker while straightening.
+extern int (*plowPropagateProc)(PlowEdge *edge);
+// plowPropagateProc as a search procedure.
+int plowPropagateFunc(PlowEdge *edge, ClientData cdata);
+// Hands on the vertical piece of boundary at piece's left side (its height
+// is piece's) with the types on either side, to move to newx; an empty
+// piece is not handed on.
+void plowPushPiece(const Rect &piece, int newx, int pNum, TileType ltype, TileType rtype);
+
+extern int plowProcessedCount;
+extern int plowMovedCount;
+
+void plowSetDirection(int direction);
+void plowYankCreate();
+void plowInitRule(PlowRuleProc *slot, PlowRuleProc *limit, int kind,
+                  void (*proc)(PlowEdge *, PlowRule *), const char *name,
+                  TileTypeBitMask ltypes, TileTypeBitMask rtypes);
+void plowShowStats(const struct timeval *before, const struct timeval *after, int queued,
+                   int processed, int moved);
+// Empties the yank buffer and copies the area of def (frame coordinates)
+// into it; "yankall" copies the whole cell instead.
+void plowYankArea(CellDef *def, const Rect *frameArea);
+// Copies the paint (and with uses the child uses) of def within frameArea,
+// turned into the frame, into target's cell, with undo off.
+void plowCopyIntoFrame(CellDef *def, const Rect *frameArea, CellUse *target, bool uses);
+
+// The initial edges: a paint edge to move to newx, a use's edge.
+int plowInitialPaint(PlowEdge *edge, ClientData newx);
+PlowEdge plowCellEdge(CellUse *use, int distance, int flags);
+// A pass's queue, its loop (edges leftmost first; beyond the boundary, or
+// once an interrupt is pending, only taken out) and its statistics.
+void plowStartQueue(int dist);
+void plowPropagateLoop(CellDef *def, Rect *changed, int *shrink);
+struct PlowPassTimer {
+    struct timeval before;
+    bool timed;
+    PlowPassTimer();
+    void done();
+};
+// Tells the user when an interrupt kept the plow from changing the cell.
+void plowReportInterrupt();
+// The rest of a pass once its initial edges are queued: the loop, the
+// queue emptied, the statistics; the shrink the boundary asks for.
+int plowRunPass(CellDef *def, Rect *changed, PlowPassTimer &timer);
+// A plow: the frame, passes until none asks for a retry (each pass fills
+// changed), the copy back; FALSE when a pass was retried.
+bool plowDrive(CellDef *def, int direction,
+               bool (*pass)(CellDef *def, Rect *changed, ClientData cdata), ClientData cdata);
+
+// ---- edge processing ----
+
+void plowProcessEdge(PlowEdge *edge, Rect *changed);
+void plowApplyRules(PlowEdge *edge);
+PlowRule *plowFindWidthRules(PlowEdge *edge, const Rect *bbox, int *halo);
+void plowMoveEdge(PlowEdge *edge);
+Tile *plowSplitY(Tile *tile, int y);
+void plowMergeTop(Tile *tile, Plane *plane);
+void plowMergeBottom(Tile *tile, Plane *plane);
+void plowDragEdge(PlowEdge *edge);
+
+// The debugging watch points: an edge with that x and top (bottom).
+extern bool plowWatchTop, plowWatchBot;
+extern Point plowWatchTopPoint, plowWatchBotPoint;
+
+// ---- the yank buffer's growth and the copy back ----
+
+// Makes the buffer cover area grown by halo up, down and right and by back
+// to the left; TRUE when it was replaced, every tile held being stale.
+bool plowYankMore(const Rect *area, int halo, int back);
+// Writes the plow's result into def; changed (frame) grows by one.
+void plowUpdate(CellDef *def, int direction, Rect *changed);
+
+// Set while jog reduction paints into the buffer: it is then never grown.
+extern bool plowYankFrozen;
+
+// ---- jog reduction ----
+
+void plowCleanupJogs(Rect *area, Rect *changed);
+int plowJogMoveFunc(PlowEdge *edge);
+// Erases area of def and copies the buffer's paint within changed back.
+void plowJogCopyBack(CellDef *def, const Rect *changed, const Rect *area);
+
+// ---- the random test ----
+
+void PlowRandomTest(CellDef *def);
+void plowRandomRect(const Rect *area, Rect *out);
+int plowGenRandom(int lo, int hi);
+
+// ---- the boundary ----
+
+extern bool plowCheckBoundary;
+bool plowCheckBound(CellDef *def, const PlowEdge *edge, int *shrink);
+
+// ---- the rules ----
+
+// Umbra and penumbra.
+void plowClearUmbraRule(PlowEdge *edge, PlowRule *rules);
+void plowUmbraRule(PlowEdge *edge, PlowRule *rules);
+void plowPenumbraTopRule(PlowEdge *edge, PlowRule *rules);
+void plowPenumbraBotRule(PlowEdge *edge, PlowRule *rules);
+// Fixed, stub, contact and covering rules.
+void plowPenumbraTopFixedRule(PlowEdge *edge, PlowRule *rules);
+void plowPenumbraBotFixedRule(PlowEdge *edge, PlowRule *rules);
+void plowCoverTopRule(PlowEdge *edge, PlowRule *rules);
+void plowCoverBotRule(PlowEdge *edge, PlowRule *rules);
+void plowFixedLeftRule(PlowEdge *edge, PlowRule *rules);
+void plowFixedRightRule(PlowEdge *edge, PlowRule *rules);
+void plowFixedStubsRule(PlowEdge *edge, PlowRule *rules);
+void plowContactLeftRule(PlowEdge *edge, PlowRule *rules);
+void plowContactRightRule(PlowEdge *edge, PlowRule *rules);
+// Slivers.
+void plowSliverTopRule(PlowEdge *edge, PlowRule *rules);
+void plowSliverBotRule(PlowEdge *edge, PlowRule *rules);
+void plowInSliverRule(PlowEdge *edge, PlowRule *rules);
+// Illegal edges and cells.
+void plowIllegalTopRule(PlowEdge *edge, PlowRule *rules);
+void plowIllegalBotRule(PlowEdge *edge, PlowRule *rules);
+void plowFindCellsRule(PlowEdge *edge, PlowRule *rules);
+void plowDragPaintCellsRule(PlowEdge *edge, PlowRule *rules);
+// What the distance keepers are given: the moving edge and its rule.
+struct PlowDistContext {
+    PlowEdge *dc_edge;
+    PlowRule *dc_rule;
+};
+int plowApplyRuleDist(PlowEdge *found, ClientData context);
+int plowPenumbraCornerProc(PlowEdge *found, ClientData context);
+
 // ---- width finding ----
 
 // The width of the material of ok right (left) of the edge, not measured
@@ -202,6 +396,12 @@ struct PlowDisplayProcs {
 };
 extern PlowDisplayProcs plowDisplay;
 void plowDisplayDefaults();
+
+// ---- the commands ----
+
+void CmdPlow(WindowRec *w, TxCommand *cmd);
+void CmdStraighten(WindowRec *w, TxCommand *cmd);
+void cmdPlowSelection(TxCommand *cmd, CellDef *rootDef, const Rect *rootBox);
 
 // ---- the test command ----
 

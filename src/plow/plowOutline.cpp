@@ -64,14 +64,18 @@ static inline int plowTurnRight(int dir)
 }
 
 struct PlowWalk {
+    int w_pNum;
     Plane *w_plane;
     TileTypeBitMask w_mask;
     Tile *w_hint;
+    Tile *w_in, *w_out;         // the tiles beside the segment just walked
 };
 
+// The square's tile, found from whichever tile near it makes the shortest
+// walk: the tiles beside the last segment touch its end.
 static inline Tile *plowLocate(PlowWalk &w, const Point &p)
 {
-    w.w_hint = TiPointLocate(w.w_hint, p.p_x, p.p_y);
+    w.w_hint = plowLocateNear(w.w_pNum, p.p_x, p.p_y, {w.w_hint, w.w_in, w.w_out});
     return w.w_hint;
 }
 
@@ -156,9 +160,11 @@ void plowSrOutlineDriver(int pNum, const Point *start, TileTypeBitMask mask, int
         return;
 
     PlowWalk w;
+    w.w_pNum = pNum;
     w.w_plane = plowYankDef->cd_planes[pNum];
     w.w_mask = mask;
-    w.w_hint = w.w_plane->pl_hint;
+    w.w_hint = plowLocate(pNum, start->p_x, start->p_y);
+    w.w_in = w.w_out = nullptr;
 
     PlowOutline o;
     o.o_pNum = pNum;
@@ -178,6 +184,8 @@ void plowSrOutlineDriver(int pNum, const Point *start, TileTypeBitMask mask, int
     bool rounded = false;
     while (!rounded && !SigInterruptPending) {
         Point end = plowSegmentEnd(o.o_rect, o.o_currentDir);
+        w.w_in = o.o_inside;
+        w.w_out = o.o_outside;
         bool more = plowNextSegment(w, end, o.o_currentDir, &o.o_nextDir, &o.o_nextIn,
                                     &o.o_nextOut, &o.o_nextRect);
         if (!more)

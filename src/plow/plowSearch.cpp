@@ -9,11 +9,128 @@
 // started, so that a procedure may start another search.
 
 #include <algorithm>
+#include <initializer_list>
+#include <unordered_map>
 #include <vector>
 
 #include "plow/plowInt.h"
 
 CellDef *plowYankDef = nullptr;
+
+// ---- hints ----
+//
+// A point search walks the corner stitches from a hint tile; from a hint
+// far away in y it may be thrown to the far side of a wide strip and walk
+// back over a whole row.  So every row of the plowed cell remembers the
+// last tile found in it, and searches start from the one of their row:
+// the plow goes from left to right, and the walk is short.  Tiles the plow
+// joins away lead to the tile that took them over, so that none is used
+// after it is freed; whatever else frees tiles of the buffer resets the
+// hints.
+
+#define PLOW_HINT_ROWS 16384
+
+struct PlowHintRows {
+    Plane *hr_plane = nullptr;
+    std::vector<Tile *> hr_rows;
+};
+static PlowHintRows plowHints[MAXPLANES];
+// Each tile joined away, with the tile it was joined into; a tile that is
+// alive again (kept in a join, or made by a split at the same address) is
+// taken out, so that following the entries always ends at a live tile.
+static std::unordered_map<Tile *, Tile *> plowHintFreed;
+static int plowHintBase = 0;
+static int plowHintShift = 0;
+
+void plowHintsReset()
+{
+    for (PlowHintRows &h : plowHints) {
+        h.hr_plane = nullptr;
+        h.hr_rows.clear();
+    }
+    plowHintFreed.clear();
+    plowHintBase = plowCellBbox.r_ybot;
+    long long height = (long long)plowCellBbox.r_ytop - plowCellBbox.r_ybot + 1;
+    plowHintShift = 0;
+    while ((height >> plowHintShift) >= PLOW_HINT_ROWS)
+        plowHintShift++;
+}
+
+void plowHintJoined(Tile *freed, Tile *kept)
+{
+    plowHintFreed.erase(kept);
+    plowHintFreed[freed] = kept;
+}
+
+void plowHintMade(Tile *made)
+{
+    plowHintFreed.erase(made);
+}
+
+static Tile *plowHintLive(Tile *tp)
+{
+    for (auto it = plowHintFreed.find(tp); tp != nullptr && it != plowHintFreed.end();
+         it = plowHintFreed.find(tp))
+        tp = it->second;
+    return tp;
+}
+
+// How far a point search from hint walks to (x, y), roughly: it first
+// goes up along right corners or down along left corners, then across.
+static long long plowLocateCost(const Tile *hint, int x, int y)
+{
+    auto across = [x](long long from) { return from > x ? from - x : x - from; };
+    if (y >= TOP(hint))
+        return (long long)y - TOP(hint) + across(RIGHT(hint) - 1);
+    if (y < BOTTOM(hint))
+        return (long long)BOTTOM(hint) - y + across(LEFT(hint));
+    if (x < LEFT(hint))
+        return (long long)LEFT(hint) - x;
+    if (x >= RIGHT(hint))
+        return (long long)x - RIGHT(hint) + 1;
+    return 0;
+}
+
+Tile *plowLocateNear(int pNum, int x, int y, std::initializer_list<Tile *> near)
+{
+    Plane *plane = plowYankDef->cd_planes[pNum];
+    PlowHintRows &h = plowHints[pNum];
+    if (h.hr_plane != plane) {
+        h.hr_plane = plane;
+        h.hr_rows.assign(PLOW_HINT_ROWS, nullptr);
+    }
+    long long row = ((long long)y - plowHintBase) >> plowHintShift;
+    row = std::clamp(row, 0LL, (long long)PLOW_HINT_ROWS - 1);
+    Tile *cached = plowHintLive(h.hr_rows[row]);
+    Tile *hints[8];
+    int n = 0;
+    hints[n++] = cached;
+    hints[n++] = plane->pl_hint;
+    for (Tile *t : near)
+        if (n < 8)
+            hints[n++] = t;
+    Tile *best = nullptr;
+    long long cost = 0;
+    for (int i = 0; i < n; i++) {
+        Tile *t = hints[i];
+        if (t == nullptr || TiGetBody(t) == TI_BOUNDARY_BODY)
+            continue;
+        long long c = plowLocateCost(t, x, y);
+        if (best == nullptr || c < cost) {
+            best = t;
+            cost = c;
+        }
+    }
+    Tile *tp = TiPointLocate(best != nullptr ? best : plane->pl_hint, x, y);
+    plane->pl_hint = tp;
+    h.hr_rows[row] = tp;
+    return tp;
+}
+
+Tile *plowLocate(int pNum, int x, int y)
+{
+    return plowLocateNear(pNum, x, y, {});
+}
 
 static inline Plane *plowPlane(int pNum)
 {
@@ -42,7 +159,11 @@ static Rect plowClipToPlane(const Rect *area)
 int plowSrArea(int pNum, const Rect *area, const TileTypeBitMask *mask, TileSrFunc proc,
                ClientData cdata)
 {
-    return DBSrPaintArea(nullptr, plowPlane(pNum), area, mask, proc, cdata);
+    Rect a = plowClipToPlane(area);
+    Tile *hint = a.r_xbot < a.r_xtop && a.r_ybot < a.r_ytop
+                     ? plowLocate(pNum, a.r_xbot, a.r_ytop - 1)
+                     : nullptr;
+    return DBSrPaintArea(hint, plowPlane(pNum), area, mask, proc, cdata);
 }
 
 // ---- shadows ----
@@ -160,9 +281,9 @@ static int plowShadowSearch(int pNum, const Rect *area, const TileTypeBitMask &o
 
     Plane *plane = plowPlane(pNum);
     int y = back ? s.sh_area.r_ybot : s.sh_area.r_ytop - 1;
+    (void)plane;
     while (back ? y < s.sh_area.r_ytop : y >= s.sh_area.r_ybot) {
-        Point p = {back ? s.sh_area.r_xtop - 1 : s.sh_area.r_xbot, y};
-        Tile *start = TiSrPoint(nullptr, plane, &p);
+        Tile *start = plowLocate(pNum, back ? s.sh_area.r_xtop - 1 : s.sh_area.r_xbot, y);
         int limit = back ? std::min(TOP(start), s.sh_area.r_ytop)
                          : std::max(BOTTOM(start), s.sh_area.r_ybot);
         if (back ? LEFT(start) <= s.sh_area.r_xbot : RIGHT(start) >= s.sh_area.r_xtop)
@@ -205,8 +326,7 @@ int plowAtomize(int pNum, const Rect *area, PlowEdgeFunc proc, ClientData cdata)
     e.e_use = nullptr;
     e.e_next = nullptr;
 
-    Point p = {a.r_xbot, a.r_ytop - 1};
-    Tile *right = TiSrPoint(nullptr, plowPlane(pNum), &p);
+    Tile *right = plowLocate(pNum, a.r_xbot, a.r_ytop - 1);
     int top = a.r_ytop;
     while (TOP(right) > a.r_ybot && !plowIsBoundary(right)) {
         if (plowTrailing(right) < a.r_xtop) {

@@ -2,14 +2,17 @@
 // the edit cell, for whoever debugs plowing.
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "commands/commands.h"
 #include "dbwind/dbwind.h"
 #include "debug/debug.h"
+#include "drc/drc.h"
 #include "graphics/graphics.h"
 #include "plow/plowInt.h"
 #include "textio/textio.h"
+#include "undo/undo.h"
 #include "utils/utils.h"
 
 enum PlowTestCode {
@@ -126,8 +129,16 @@ int plowTestOutlineProc(PlowOutline *o, ClientData start)
 // pointer, which is put back afterwards.
 struct PlowYankOn {
     CellDef *saved;
-    explicit PlowYankOn(CellDef *def) : saved(plowYankDef) { plowYankDef = def; }
-    ~PlowYankOn() { plowYankDef = saved; }
+    explicit PlowYankOn(CellDef *def) : saved(plowYankDef)
+    {
+        plowYankDef = def;
+        plowHintsReset();
+    }
+    ~PlowYankOn()
+    {
+        plowYankDef = saved;
+        plowHintsReset();
+    }
 };
 
 static void plowTestHelp()
@@ -163,6 +174,29 @@ static PlowEdge plowBoxEdge(const Rect *box)
     return e;
 }
 
+// Straightens the box of def eastward in a yank of its paint that never
+// grows, and copies the box back.
+static void plowTestJogReduce(CellDef *def, const Rect *box)
+{
+    plowYankCreate();
+    plowSetDirection(GEO_EAST);
+    plowCellBbox = def->cd_bbox;
+    DBDefClearAll(plowYankDef);
+    Rect around = plowGrown(*box, DRCTechHalo);
+    plowCopyIntoFrame(def, &around, plowYankTopUse, false);
+    UndoDisable();
+    Rect all = TiPlaneRect;
+    DBWAreaChanged(plowYankDef, &all, -1, &DBAllButSpaceBits);
+    plowYankedArea = TiPlaneRect;
+    plowHintsReset();
+    Rect changed = GeoNullRect;
+    Rect area = *box;
+    plowCleanupJogs(&area, &changed);
+    DBWAreaChanged(plowYankDef, &changed, -1, &DBAllButSpaceBits);
+    UndoEnable();
+    plowJogCopyBack(def, box, box);
+}
+
 void plowTestCommand(CellDef *def, const Rect *box, int argc, char *argv[],
                      void (*setBox)(const Rect *area))
 {
@@ -181,7 +215,10 @@ void plowTestCommand(CellDef *def, const Rect *box, int argc, char *argv[],
     Plane *plane = DBNumPlanes > PL_TECHDEPBASE ? def->cd_planes[PL_TECHDEPBASE] : nullptr;
     bool onTiles = row.pt_code == PT_OUTLINE || row.pt_code == PT_SHADOW
                    || row.pt_code == PT_LSHADOW || row.pt_code == PT_WIDTH
-                   || row.pt_code == PT_LWIDTH || row.pt_code == PT_PRINT;
+                   || row.pt_code == PT_LWIDTH || row.pt_code == PT_PRINT
+                   || row.pt_code == PT_SPLIT || row.pt_code == PT_MERGEUP
+                   || row.pt_code == PT_MERGEDOWN || row.pt_code == PT_MOVE
+                   || row.pt_code == PT_TRAIL;
     if (onTiles && plane == nullptr) {
         TxError("The technology has no paint planes.\n");
         return;
@@ -271,11 +308,100 @@ void plowTestCommand(CellDef *def, const Rect *box, int argc, char *argv[],
                      DBTypeLongNameTbl[TiGetType(tp)]);
             break;
         }
-        default:
-            // The sub-commands that plow or change tiles come with the plow
-            // itself.
-            TxError("\"*plow %s\" is not available in this version.\n", row.pt_name);
+        case PT_PLOW: {
+            if (argc < 3) {
+                TxError("Usage: *plow plow direction [layers]\n");
+                break;
+            }
+            int dir = GeoNameToPos(argv[2], true, true);
+            if (dir < 0)
+                break;
+            layers = DBAllTypeBits;
+            if (argc > 3 && !CmdParseLayers(argv[3], &layers))
+                break;
+            Rect area = *box;
+            if (!Plow(def, &area, layers, dir)) {
+                TxPrintf("Reduced plow size since we ran into the barrier.\n");
+                (*setBox)(&area);
+            }
             break;
+        }
+        case PT_JOGREDUCE:
+            plowTestJogReduce(def, box);
+            break;
+        case PT_RANDOM:
+            PlowRandomTest(def);
+            break;
+        case PT_SPLIT: {
+            Tile *tp = TiSrPoint(nullptr, plane, &box->r_ll);
+            if (box->r_ybot == BOTTOM(tp) || box->r_ybot == TOP(tp)) {
+                TxError("Can't split at top or bottom of tile\n");
+                break;
+            }
+            Rect was;
+            TiToRect(tp, &was);
+            Tile *upper = plowSplitY(tp, box->r_ybot);
+            TxPrintf("Splitting tile 0x%x at y=%d yielding 0x%x\n", (unsigned)(uintptr_t)tp,
+                     box->r_ybot, (unsigned)(uintptr_t)upper);
+            DBWAreaChanged(def, &was, -1, &DBAllButSpaceBits);
+            break;
+        }
+        case PT_MERGEUP:
+        case PT_MERGEDOWN: {
+            Tile *tp = TiSrPoint(nullptr, plane, &box->r_ll);
+            bool up = row.pt_code == PT_MERGEUP;
+            TxPrintf(up ? "Merging tile 0x%x above\n" : "Merging tile 0x%x below\n",
+                     (unsigned)(uintptr_t)tp);
+            Rect both, other;
+            TiToRect(tp, &both);
+            TiToRect(up ? RT(tp) : LB(tp), &other);
+            GeoIncludeAll(&other, &both);
+            GeoClip(&both, &TiPlaneRect);
+            if (up)
+                plowMergeTop(tp, plane);
+            else
+                plowMergeBottom(tp, plane);
+            DBWAreaChanged(def, &both, -1, &DBAllButSpaceBits);
+            break;
+        }
+        case PT_MOVE: {
+            TxPrintf("Moving edge from %d to %d\n", box->r_xbot, box->r_xtop);
+            PlowYankOn on(def);
+            PlowEdge edge = plowBoxEdge(box);
+            plowMoveEdge(&edge);
+            Rect r = *box;
+            r.r_xbot--;
+            DBWAreaChanged(def, &r, -1, &DBAllButSpaceBits);
+            break;
+        }
+        case PT_TRAIL: {
+            if (argc > 3) {
+                TxError("Usage: *plow trail [value]\n");
+                break;
+            }
+            int value = argc == 3 ? atoi(argv[2]) : box->r_xtop;
+            Tile *tp = TiSrPoint(nullptr, plane, &box->r_ll);
+            TxPrintf("Trailing coordinate of tile 0x%x updated from %d to %d\n",
+                     (unsigned)(uintptr_t)tp, plowTrailing(tp), value);
+            plowSetTrailing(tp, value);
+            break;
+        }
+        case PT_WHENTOP:
+        case PT_WHENBOT: {
+            bool top = row.pt_code == PT_WHENTOP;
+            bool &on = top ? plowWatchTop : plowWatchBot;
+            Point &point = top ? plowWatchTopPoint : plowWatchBotPoint;
+            if (argc == 2) {
+                on = false;
+            } else if (argc == 4) {
+                on = true;
+                point = {atoi(argv[2]), atoi(argv[3])};
+            } else {
+                TxError(top ? "Usage: *plow whentop xtop ytop\n"
+                            : "Usage: *plow whenbot xbot ybot\n");
+            }
+            break;
+        }
     }
 }
 

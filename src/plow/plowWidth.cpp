@@ -10,10 +10,15 @@
 
 // The first tile of a bad type over r, or none; none also when an
 // interrupt cut the search short, which ends the measure where it is.
-static Tile *plowFirstBad(Plane *plane, const Rect &r, const TileTypeBitMask &bad)
+static Tile *plowFirstBad(int pNum, const Rect &r, const TileTypeBitMask &bad)
 {
     Tile *tp = nullptr;
-    DBSrPaintArea(nullptr, plane, &r, &bad, DBFirstTileFunc, (ClientData)&tp);
+    Rect a = r;
+    GeoClip(&a, &TiPlaneRect);
+    Tile *hint = a.r_xbot < a.r_xtop && a.r_ybot < a.r_ytop
+                     ? plowLocate(pNum, a.r_xbot, a.r_ytop - 1)
+                     : nullptr;
+    DBSrPaintArea(hint, plowYankDef->cd_planes[pNum], &r, &bad, DBFirstTileFunc, (ClientData)&tp);
     return tp;
 }
 
@@ -52,7 +57,6 @@ static int plowMeasure(const PlowEdge *edge, const TileTypeBitMask &ok, const Re
 {
     TileTypeBitMask bad;
     TTMaskCom2(&bad, &ok);
-    Plane *plane = plowYankDef->cd_planes[edge->e_pNum];
 
     Rect r;
     r.r_ybot = edge->e_ybot;
@@ -72,13 +76,13 @@ static int plowMeasure(const PlowEdge *edge, const TileTypeBitMask &ok, const Re
     };
     auto width = [&]() { return r.r_xtop - r.r_xbot; };
 
-    Tile *tp = r.r_xbot == r.r_xtop ? nullptr : plowFirstBad(plane, r, bad);
+    Tile *tp = r.r_xbot == r.r_xtop ? nullptr : plowFirstBad(edge->e_pNum, r, bad);
     if (tp == nullptr)
         return plowWidthResult(r, out);
     farSide = facing(tp);
     plowWiden(r, edge, width());
 
-    while (r.r_xbot != r.r_xtop && (tp = plowFirstBad(plane, r, bad)) != nullptr) {
+    while (r.r_xbot != r.r_xtop && (tp = plowFirstBad(edge->e_pNum, r, bad)) != nullptr) {
         int side = facing(tp);
         int d = back ? r.r_xtop - side : side - r.r_xbot;
         bool narrower;

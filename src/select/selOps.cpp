@@ -204,7 +204,10 @@ void SelectAndCopy2(CellDef *newRoot)
         DBSrPaintArea(nullptr, Select2Def->cd_planes[p], &TiPlaneRect, selLayerTypes(),
                       selScratchTileFunc, (ClientData) &args);
     }
-    for (SelPiece &piece : paint) DBPaintRect(SelectDef, &piece.r, piece.type);
+    {
+        DBPaintBatch batch;
+        for (SelPiece &piece : paint) batch.addPaint(SelectDef, piece.r, piece.type);
+    }
 
     for (Label *lab = Select2Def->cd_labels; lab != nullptr; lab = lab->lab_next)
         DBPutLabel(SelectDef, &lab->lab_rect, lab->lab_just, lab->lab_text, lab->lab_type);
@@ -239,11 +242,19 @@ void SelectCopy(const Transform *t)
 
 namespace {
 
+// The transformed selection goes into the scratch cell, which nothing reads
+// while the selection is enumerated: it is painted as one batch.
+struct selTransArgs {
+    const Transform *trans;
+    DBPaintBatch *batch;
+};
+
 int selTransPaintFunc(Rect *rect, TileType type, ClientData cd)
 {
+    selTransArgs *args = (selTransArgs *) cd;
     Rect r;
-    GeoTransRect((const Transform *) cd, rect, &r);
-    DBPaintRect(Select2Def, &r, type);
+    GeoTransRect(args->trans, rect, &r);
+    args->batch->addPaint(Select2Def, r, type);
     return 0;
 }
 
@@ -276,7 +287,11 @@ void selTransTo2(const Transform *t)
 {
     selClearScratch();
     ClientData cd = (ClientData) t;
-    SelEnumPaint(selLayerTypes(), true, nullptr, selTransPaintFunc, cd);
+    {
+        DBPaintBatch batch;
+        selTransArgs args = {t, &batch};
+        SelEnumPaint(selLayerTypes(), true, nullptr, selTransPaintFunc, (ClientData) &args);
+    }
     SelEnumCells(true, nullptr, nullptr, selTransCellFunc, cd);
     SelEnumLabels(&DBAllTypeBits, true, nullptr, selTransLabelFunc, cd);
     DBRecomputeCellBbox(Select2Def);

@@ -2,6 +2,7 @@
 // procedure release tiles, and the stitch walks filtered by type or client.
 
 #include "signals/signals.h"
+#include "tiles/tileWalk.h"
 #include "tiles/tiles.h"
 
 // ---- the recursive enumeration ----
@@ -48,11 +49,15 @@ static int tiSrAreaRight(Tile *tp, int bottom, const Rect *rect, TileSrFunc func
     return 0;
 }
 
-int TiSrArea(Tile *hintTile, Plane *plane, const Rect *rect, TileSrFunc func,
+int TiSrArea(Tile *hintTile, Plane *plane, const Rect *area, TileSrFunc func,
              ClientData cdata)
 {
-    Tile *tp = TiPointLocate(hintTile ? hintTile : plane->pl_hint, rect->r_xbot,
-                             rect->r_ytop - 1);
+    Rect spare;
+    const Rect *rect = TiClipToPlane(area, &spare);
+    if (rect == nullptr)
+        return 0;
+    Tile *tp = hintTile ? TiPointLocate(hintTile, rect->r_xbot, rect->r_ytop - 1)
+                        : TiLocate(plane, rect->r_xbot, rect->r_ytop - 1);
     plane->pl_hint = tp;
 
     int y = rect->r_ytop - 1;
@@ -71,66 +76,19 @@ int TiSrArea(Tile *hintTile, Plane *plane, const Rect *rect, TileSrFunc func,
     return 0;
 }
 
-// ---- the stitch walk ----
-
-// Each tile overlapping the area is visited after the tile whose right edge
-// holds its lower-left corner (on the bottom row of the area, after its left
-// neighbour), rows of tiles from the top left.  The walk reads the visited
-// tile's stitches after the visit.  Visit(tile) returns nonzero to stop; the
-// walk then returns 1.
-template <typename Visit>
-static inline int dbWalkArea(Tile *tp, const Rect *rect, Visit &&visit)
-{
-    for (;;) {
-        // A new row.
-        if (TOP(tp) <= rect->r_ybot)
-            return 0;
-        for (;;) {
-            if (visit(tp))
-                return 1;
-
-            // Move right when the tile there has its corner on this one.
-            Tile *tpnew = TR(tp);
-            if (LEFT(tpnew) < rect->r_xtop) {
-                while (BOTTOM(tpnew) >= rect->r_ytop)
-                    tpnew = LB(tpnew);
-                if (BOTTOM(tpnew) >= BOTTOM(tp) || BOTTOM(tp) <= rect->r_ybot) {
-                    tp = tpnew;
-                    continue;
-                }
-            }
-
-            // Back left and down.
-            for (;;) {
-                if (LEFT(tp) <= rect->r_xbot) {
-                    tp = LB(tp);
-                    while (RIGHT(tp) <= rect->r_xbot)
-                        tp = TR(tp);
-                    goto nextRow;
-                }
-                if (BOTTOM(tp) <= rect->r_ybot)
-                    return 0;
-                tpnew = LB(tp);
-                tp = BL(tp);
-                if (BOTTOM(tpnew) >= BOTTOM(tp) || BOTTOM(tp) <= rect->r_ybot) {
-                    tp = tpnew;
-                    break;
-                }
-            }
-        }
-    nextRow:;
-    }
-}
-
 // The walk of the area from the hint tile (else the plane's hint), which
 // follows the walk; the tiles that pass the test go to the procedure.  An
 // interrupt stops it.
 template <typename Test>
-static inline int dbSrPaintWith(Tile *hintTile, Plane *plane, const Rect *rect, Test &&test,
+[[gnu::always_inline]] static inline int dbSrPaintWith(Tile *hintTile, Plane *plane, const Rect *area, Test &&test,
                                 TileSrFunc func, ClientData cdata)
 {
-    Tile *start = TiPointLocate(hintTile ? hintTile : plane->pl_hint, rect->r_xbot,
-                                rect->r_ytop - 1);
+    Rect spare;
+    const Rect *rect = TiClipToPlane(area, &spare);
+    if (rect == nullptr)
+        return SigInterruptPending ? 1 : 0;
+    Tile *start = hintTile ? TiPointLocate(hintTile, rect->r_xbot, rect->r_ytop - 1)
+                           : TiLocate(plane, rect->r_xbot, rect->r_ytop - 1);
     return dbWalkArea(start, rect, [&](Tile *tp) -> int {
         plane->pl_hint = tp;
         if (SigInterruptPending)
@@ -168,10 +126,16 @@ int DBSrPaintAreaDegenerate(Tile *hintTile, Plane *plane, const Rect *rect,
         r.r_xtop = r.r_xbot + 1;
     if (r.r_ytop == r.r_ybot)
         r.r_ytop = r.r_ybot + 1;
+    Rect spare;
+    if (const Rect *in = TiClipToPlane(&r, &spare); in == nullptr)
+        return SigInterruptPending ? 1 : 0;
+    else
+        r = *in;
 
     // The walk of dbWalkArea turned by a half turn: from the lower right,
     // rows from the bottom, each row right to left.
-    Tile *tp = TiPointLocate(hintTile ? hintTile : plane->pl_hint, r.r_xtop - 1, r.r_ybot);
+    Tile *tp = hintTile ? TiPointLocate(hintTile, r.r_xtop - 1, r.r_ybot)
+                        : TiLocate(plane, r.r_xtop - 1, r.r_ybot);
     for (;;) {
         if (BOTTOM(tp) >= r.r_ytop)
             return 0;
@@ -215,27 +179,24 @@ int DBSrPaintAreaDegenerate(Tile *hintTile, Plane *plane, const Rect *rect,
 
 // ---- whole-plane operations ----
 
-// Where a walk of the whole plane starts: the top left of its extent.
-static inline Tile *dbPlaneTopLeft(Plane *plane)
-{
-    return TiPointLocate(TR(plane->pl_left), TiPlaneRect.r_xbot, TiPlaneRect.r_ytop - 1);
-}
-
 void DBPlaneSetClient(Plane *plane, ClientData client)
 {
-    dbWalkArea(dbPlaneTopLeft(plane), &TiPlaneRect, [client](Tile *tp) -> int {
+    dbWalkArea(dbPlaneTopLeft(plane), &tiInteriorRect, [client](Tile *tp) -> int {
         tp->ti_client = client;
         return 0;
     });
 }
 
-void DBPlaneFreeTiles(Plane *plane)
+void DBPlaneFreeTilesWith(Plane *plane, TileSrFunc release, ClientData cdata)
 {
     // The walk may not release what it still has to read, so it only chains
     // the tiles through their client words; releasing the chain from its
     // head then frees the plane from the bottom right, leftward and upward.
+    TiPlaneDropIndex(plane);
     Tile *chain = nullptr;
-    dbWalkArea(dbPlaneTopLeft(plane), &TiPlaneRect, [&chain](Tile *tp) -> int {
+    dbWalkArea(dbPlaneTopLeft(plane), &tiInteriorRect, [&](Tile *tp) -> int {
+        if (release != nullptr)
+            (*release)(tp, cdata);
         tp->ti_client = (ClientData)chain;
         chain = tp;
         return 0;
@@ -245,6 +206,11 @@ void DBPlaneFreeTiles(Plane *plane)
         TiFree(chain);
         chain = next;
     }
+}
+
+void DBPlaneFreeTiles(Plane *plane)
+{
+    DBPlaneFreeTilesWith(plane, nullptr, nullptr);
 }
 
 // The bound of nothing yet: inverted, so that every tile edge widens it.

@@ -1,12 +1,30 @@
 // Tile and plane records: creation, release, splitting, joining, point
 // location and debugging prints.
 
+#include <algorithm>
 #include <cstdio>
 
+#include "tiles/tileIndex.h"
 #include "tiles/tiles.h"
 
-const Rect TiPlaneRect = {{TI_MINFINITY + 2, TI_MINFINITY + 2},
-                          {TI_INFINITY - 2, TI_INFINITY - 2}};
+
+const Rect *tiClipToPlaneSlow(const Rect *area, Rect *spare)
+{
+    *spare = *area;
+    spare->r_xbot = std::max(spare->r_xbot, TiPlaneRect.r_xbot);
+    spare->r_ybot = std::max(spare->r_ybot, TiPlaneRect.r_ybot);
+    spare->r_xtop = std::min(spare->r_xtop, TiPlaneRect.r_xtop);
+    spare->r_ytop = std::min(spare->r_ytop, TiPlaneRect.r_ytop);
+    // An area wholly beyond one side is left inverted (or emptied where it
+    // had an extent): nothing of it is inside.
+    auto kept = [](int lo, int hi, int origLo, int origHi) {
+        return hi > lo || (hi == lo && origHi == origLo);
+    };
+    if (kept(spare->r_xbot, spare->r_xtop, area->r_xbot, area->r_xtop)
+        && kept(spare->r_ybot, spare->r_ytop, area->r_ybot, area->r_ytop))
+        return spare;
+    return nullptr;
+}
 
 // Shared by all planes: it only gives the top and right boundary tiles their
 // far edges, and is never freed.
@@ -81,11 +99,14 @@ Plane *TiNewPlane(Tile *body)
     plane->pl_right = right;
     plane->pl_bottom = bottom;
     plane->pl_hint = body;
+    plane->pl_index = nullptr;
+    TiPlaneDropIndex(plane);
     return plane;
 }
 
 void TiFreePlane(Plane *plane)
 {
+    TiPlaneDropIndex(plane);
     freeZamix(plane->pl_left);
     freeZamix(plane->pl_right);
     freeZamix(plane->pl_top);
@@ -255,6 +276,7 @@ void TiJoinX(Tile *tile1, Tile *tile2, Plane *plane)
         return;
     }
 
+    const Point oldLL1 = tile1->ti_ll;
     Tile *tp;
     // Tiles above and below tile2.
     for (tp = RT(tile2); LB(tp) == tile2; tp = BL(tp))
@@ -278,6 +300,8 @@ void TiJoinX(Tile *tile1, Tile *tile2, Plane *plane)
 
     if (plane->pl_hint == tile2)
         plane->pl_hint = tile1;
+    if (plane->pl_index != nullptr)
+        tiIndexJoined(plane->pl_index, tile1, tile2, oldLL1);
     TiFree(tile2);
 }
 
@@ -289,6 +313,7 @@ void TiJoinY(Tile *tile1, Tile *tile2, Plane *plane)
         return;
     }
 
+    const Point oldLL1 = tile1->ti_ll;
     Tile *tp;
     // Tiles to the right and left of tile2.
     for (tp = TR(tile2); BL(tp) == tile2; tp = LB(tp))
@@ -312,13 +337,17 @@ void TiJoinY(Tile *tile1, Tile *tile2, Plane *plane)
 
     if (plane->pl_hint == tile2)
         plane->pl_hint = tile1;
+    if (plane->pl_index != nullptr)
+        tiIndexJoined(plane->pl_index, tile1, tile2, oldLL1);
     TiFree(tile2);
 }
 
 Tile *TiSrPoint(Tile *hintTile, Plane *plane, const Point *point)
 {
-    Tile *tp = hintTile ? hintTile : plane->pl_hint;
-    tp = TiPointLocate(tp, point->p_x, point->p_y);
+    // Beyond the interior the walk would follow a boundary stitch.
+    int px = std::clamp(point->p_x, TI_MINFINITY + 2, TI_INFINITY - 1);
+    int py = std::clamp(point->p_y, TI_MINFINITY + 2, TI_INFINITY - 1);
+    Tile *tp = hintTile ? TiPointLocate(hintTile, px, py) : TiLocate(plane, px, py);
     plane->pl_hint = tp;
     return tp;
 }

@@ -39,14 +39,26 @@ struct Tile {
 #define TiGetClient(tp) ((tp)->ti_client)
 #define TiSetClient(tp, c) ((tp)->ti_client = (ClientData)(c))
 
+struct TiStartIndex;
+
 // A plane covering the whole coordinate space: four boundary tiles around
-// the interior, and the hint tile where the next point search starts.
+// the interior, and the hint tile where the next point search starts.  A
+// plane grown large also keeps a start-point index (tileIndex.cpp), so that
+// point location starts near its target: it follows every join, and is
+// dropped when the plane's tiles are released all at once.  Its tiles must
+// therefore be released only by joins, DBPlaneFreeTiles, TiFreePlane, or
+// before a new body tile is linked in (DBPlaneSetSpace), and the corner of a
+// tile must move only in a join (TiSplitXLeft and TiSplitYBottom, which move
+// it, are not for such planes).
 struct Plane {
     Tile *pl_left;
     Tile *pl_top;
     Tile *pl_right;
     Tile *pl_bottom;
     Tile *pl_hint;
+    TiStartIndex *pl_index;     // none until point location walks far
+    uint64_t pl_farSteps;       // steps of long walks since it was last made
+    uint64_t pl_remakeAt;       // far steps at which it is made again
 };
 
 // The coordinate bound: boundary tiles lie at plus and minus TI_INFINITY.
@@ -63,10 +75,24 @@ struct Plane {
 
 // The searchable extent of every plane (TI_INFINITY - 2 each way): whole-
 // plane searches use it so that they never reach a boundary tile.
-extern const Rect TiPlaneRect;
+inline constexpr Rect TiPlaneRect = {{TI_MINFINITY + 2, TI_MINFINITY + 2},
+                                     {TI_INFINITY - 2, TI_INFINITY - 2}};
 
 // Called for every tile a search finds; nonzero stops the search.
 typedef int (*TileSrFunc)(Tile *tile, ClientData cdata);
+
+// The part of the area that lies inside TiPlaneRect (searches and paints
+// never reach beyond it, where the boundary tiles are): the area itself when
+// it lies inside, else *spare holding the part inside, or none when no part
+// does.  A zero-wide or zero-high area keeps its zero extent.
+const Rect *tiClipToPlaneSlow(const Rect *area, Rect *spare);
+inline const Rect *TiClipToPlane(const Rect *area, Rect *spare)
+{
+    if (area->r_xbot >= TiPlaneRect.r_xbot && area->r_ybot >= TiPlaneRect.r_ybot
+        && area->r_xtop <= TiPlaneRect.r_xtop && area->r_ytop <= TiPlaneRect.r_ytop)
+        return area;
+    return tiClipToPlaneSlow(area, spare);
+}
 
 // ---- planes and tiles ----
 
@@ -83,8 +109,18 @@ Tile *TiSplitYBottom(Tile *tile, int y);  // returns the new lower tile
 void TiJoinX(Tile *tile1, Tile *tile2, Plane *plane);  // tile2 into tile1
 void TiJoinY(Tile *tile1, Tile *tile2, Plane *plane);
 
-// The tile containing the point, from hintTile (or the plane's hint when
-// null); the plane's hint is set to it.
+// The tile containing the point, found from the plane's start-point index
+// or its hint, whichever is nearer; the hint is not changed.  Used by the
+// paint engine and by the searches given no start tile.
+inline Tile *TiLocate(Plane *plane, int x, int y);
+// Drops the plane's start-point index (its tiles are about to be released
+// or replaced); a later location makes it again when the plane is large.
+void TiPlaneDropIndex(Plane *plane);
+
+// The tile containing the point, from hintTile (or as TiLocate when null);
+// the plane's hint is set to it.  A point beyond the plane's interior
+// is taken at the nearest interior point, so that no boundary tile is ever
+// returned.
 Tile *TiSrPoint(Tile *hintTile, Plane *plane, const Point *point);
 
 // Calls func for every tile overlapping the area (tiles that only touch its
@@ -99,28 +135,67 @@ void TiPrintFull(const Tile *tile);
 
 // Point location from tile tp to point p (inline: it is every search's
 // first step).  A point on the edge between two tiles belongs to the upper
-// or right one.
-inline Tile *TiPointLocate(Tile *tp, int px, int py)
+// or right one.  The counted form leaves in *steps how many tiles it stepped
+// through; the limited one also stops once that is more than *steps, and
+// returns the tile it reached, a start as good as any for a walk to the
+// same point.
+template <bool Counted, bool Limited = false>
+inline Tile *tiPointWalk(Tile *tp, int px, int py, unsigned *steps)
 {
+    unsigned n = 0;
+    const unsigned limit = Limited ? *steps : 0;
+#define TI_STEP(next)                         \
+    do {                                      \
+        tp = (next);                          \
+        n++;                                  \
+        if (Limited && n > limit)             \
+            return *steps = n, tp;            \
+    } while (0)
     if (py < BOTTOM(tp)) {
-        do tp = LB(tp); while (py < BOTTOM(tp));
+        do TI_STEP(LB(tp)); while (py < BOTTOM(tp));
     } else {
-        while (py >= TOP(tp)) tp = RT(tp);
+        while (py >= TOP(tp)) TI_STEP(RT(tp));
     }
     if (px < LEFT(tp)) {
         for (;;) {
-            do tp = BL(tp); while (px < LEFT(tp));
+            do TI_STEP(BL(tp)); while (px < LEFT(tp));
             if (py < TOP(tp)) break;
-            do tp = RT(tp); while (py >= TOP(tp));
+            do TI_STEP(RT(tp)); while (py >= TOP(tp));
             if (px >= LEFT(tp)) break;
         }
     } else {
         while (px >= RIGHT(tp)) {
-            do tp = TR(tp); while (px >= RIGHT(tp));
+            do TI_STEP(TR(tp)); while (px >= RIGHT(tp));
             if (py >= BOTTOM(tp)) break;
-            do tp = LB(tp); while (py < BOTTOM(tp));
+            do TI_STEP(LB(tp)); while (py < BOTTOM(tp));
         }
     }
+#undef TI_STEP
+    if (Counted)
+        *steps = n;
+    return tp;
+}
+
+inline Tile *TiPointLocate(Tile *tp, int px, int py)
+{
+    return tiPointWalk<false>(tp, px, py, nullptr);
+}
+
+// TiLocate for a plane with a start-point index, and what follows a long
+// walk from the hint of a plane without one (tileIndex.cpp).
+Tile *tiLocateIndexed(Plane *plane, int x, int y);
+void tiLongWalk(Plane *plane, unsigned steps);
+// Steps of a walk that count as short.
+#define TI_SHORT_WALK 8
+
+inline Tile *TiLocate(Plane *plane, int x, int y)
+{
+    if (plane->pl_index != nullptr)
+        return tiLocateIndexed(plane, x, y);
+    unsigned steps = 0;
+    Tile *tp = tiPointWalk<true>(plane->pl_hint, x, y, &steps);
+    if (steps > TI_SHORT_WALK)
+        tiLongWalk(plane, steps);
     return tp;
 }
 
@@ -142,10 +217,17 @@ int DBSrPaintAreaDegenerate(Tile *hintTile, Plane *plane, const Rect *rect,
                             const TileTypeBitMask *mask, TileSrFunc func,
                             ClientData cdata);
 
+// The whole-plane operations reach every interior tile, also those beyond
+// TiPlaneRect that paint reaching its edge leaves between it and the
+// boundary tiles.
 void DBPlaneSetClient(Plane *plane, ClientData client);
 // Releases every interior tile; the boundary tiles and the hint are left for
 // TiFreePlane or for linking a new body tile.
 void DBPlaneFreeTiles(Plane *plane);
+// The same, first handing each tile to release (when given), for what its
+// body holds: release sees every tile once, before any is released, and
+// must not change stitches or client words.
+void DBPlaneFreeTilesWith(Plane *plane, TileSrFunc release, ClientData cdata);
 
 // The bounding box of everything but the outermost space of a plane in
 // maximal horizontal (DBBoundPlane) or vertical (DBBoundPlaneVert) strips;

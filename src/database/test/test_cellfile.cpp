@@ -11,6 +11,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -193,6 +194,11 @@ TEST_F(CellFileTest, ReaderReportsEveryError)
          "<< metal1 >>\nrect 0 0 5 5\nuse far4 f\ntransform 1 0 4294967296 0 1 0\n"
          "box 0 0 10 10\n<< end >>\n",
          false, "Malformed or illegal \"transform\" line"},
+        // The degenerate box is widened first, and the box placed is checked.
+        {"degenerate box widened out of range",
+         "<< metal1 >>\nrect 0 0 5 5\nuse far5 c3\narray 0 3 5 0 0 0\n"
+         "transform 1 0 0 0 1 0\nbox 67108858 0 0 5\n<< end >>\n",
+         false, "Use of far5 lies out of range"},
     };
     for (size_t i = 0; i < cases.size(); i++) {
         const ReadCase &c = cases[i];
@@ -212,6 +218,38 @@ TEST_F(CellFileTest, ReaderReportsEveryError)
         EXPECT_EQ((def->cd_flags & CELL_FILE_INCOMPLETE) != 0, !c.ok || !c.whole) << c.what;
         EXPECT_EQ(def->cd_flags & CELL_MODIFIED, 0) << c.what;
     }
+}
+
+// A file with its rectangles in no order, overlapping, with sections of
+// types that combine (poly over diffusion) and a type met twice, reads into
+// the planes that painting them one by one in file order gives (as does a
+// batch of them by cell and type).
+TEST_F(CellFileTest, RectanglesInAnyOrderReadAsPainted)
+{
+    std::mt19937 rng(3);
+    const char *sections[] = {"ndiff", "poly", "metal1", "ndiff", "pc", "via"};
+    CellDef *painted = NewDef("painted"), *batched = NewDef("batched");
+    DBPaintBatch batch;
+    std::string text = kTech;
+    for (const char *type : sections) {
+        text += std::string("<< ") + type + " >>\n";
+        for (int i = 0; i < 300; i++) {
+            int x = rng() % 200, y = rng() % 200, w = 1 + rng() % 12, h = 1 + rng() % 12;
+            text += "rect " + std::to_string(x) + " " + std::to_string(y) + " "
+                    + std::to_string(x + w) + " " + std::to_string(y + h) + "\n";
+            Rect r = R(x, y, x + w, y + h);
+            DBPaintRect(painted, &r, Type(type));
+            batch.addPaint(batched, r, Type(type));
+        }
+    }
+    text += "<< end >>\n";
+    batch.paint();
+    EXPECT_TRUE(SamePaint(batched, painted));
+    CellDef *read;
+    std::string err;
+    ASSERT_TRUE(Load("shuffled", text, &read, &err)) << err;
+    EXPECT_GT(AreaOf(read, Type("nfet")), 0);
+    EXPECT_TRUE(SamePaint(read, painted));
 }
 
 TEST_F(CellFileTest, HeaderVariants)
@@ -240,6 +278,11 @@ TEST_F(CellFileTest, HeaderVariants)
     EXPECT_EQ(def->cd_timestamp, 7);
     EXPECT_TRUE(Load("stamp", "zamix\ntech cells\ntimestamp\n<< end >>\n", &def, &err));
     EXPECT_NE(err.find("Expected timestamp but got: timestamp\n"), std::string::npos);
+    // A stamp beyond an int is refused, not wrapped.
+    EXPECT_TRUE(Load("bigstamp", "zamix\ntech cells\ntimestamp 99999999999\n<< end >>\n", &def,
+                     &err));
+    EXPECT_NE(err.find("Expected timestamp but got: timestamp 99999999999\n"), std::string::npos);
+    EXPECT_EQ(def->cd_timestamp, 0);
 
     // Another technology: reported, the cell stays empty, and its file is
     // not replaced by that empty cell.
@@ -352,6 +395,50 @@ TEST_F(CellFileTest, UseBlocks)
               std::string::npos)
         << out;
     EXPECT_EQ(DBEnumUses(inner, [](CellUse *, ClientData) -> int { return 1; }, nullptr), 0);
+}
+
+// Near the coordinate limits: paint reaching the planes' edge is read and
+// released whole (the leak checker sees the rest); a child that grows so
+// that its use would reach beyond the extent is held within it and
+// reported.
+TEST_F(CellFileTest, CellsNearTheCoordinateLimits)
+{
+    CellDef *edge;
+    std::string err;
+    ASSERT_TRUE(Load("edge", std::string(kTech) + "<< metal1 >>\nrect 0 0 67108858 334\n<< end >>\n",
+                     &edge, &err))
+        << err;
+    EXPECT_EQ(AreaOf(edge, Type("metal1")), 67108858L * 334);
+    DBCellDeleteDef(edge);
+
+    WriteFile(FileOf("grown"), std::string(kTech) + "<< metal1 >>\nrect 0 0 10000000 334\n"
+                                                    "<< end >>\n");
+    CellDef *parent;
+    ASSERT_TRUE(Load("holder",
+                     std::string(kTech) + "use " + N("grown") + " g\ntimestamp 1\n"
+                         "transform 1 0 60000000 0 1 0\nbox 0 0 1 1\n<< end >>\n",
+                     &parent, &err))
+        << err;
+    CellDef *grown = DBCellFindDef(N("grown").c_str());
+    ASSERT_NE(grown, nullptr);
+    // Its stamp differs from the parent's record: its box is recomputed.
+    Out([&] {
+        err = Err([&] {
+            EXPECT_TRUE(DBCellLoad(grown, nullptr, true));
+            DBFixTimestamps();
+        });
+    });
+    EXPECT_NE(err.find("Use g of " + N("grown") + " in " + N("holder")
+                       + " reaches beyond the coordinate limit"),
+              std::string::npos)
+        << err;
+    EXPECT_TRUE(Same(grown->cd_bbox, R(0, 0, 10000000, 334))) << Str(grown->cd_bbox);
+    CellUse *use = grown->cd_parents;
+    ASSERT_NE(use, nullptr);
+    EXPECT_TRUE(Same(use->cu_bbox, R(60000000, 0, TiPlaneRect.r_xtop, 334))) << Str(use->cu_bbox);
+    EXPECT_TRUE(Same(parent->cd_bbox, use->cu_bbox)) << Str(parent->cd_bbox);
+    DBCellDeleteDef(parent);
+    DBCellDeleteDef(grown);
 }
 
 TEST_F(CellFileTest, MissingFileIsReportedOnce)

@@ -1318,14 +1318,132 @@ TEST_F(DefaultTech, ConnectsWellsDiffusionsAndMetals)
     EXPECT_TRUE(connects("poly", "pc"));
     EXPECT_TRUE(connects("metal2", "m2c"));
     EXPECT_TRUE(connects("metal2", "m3c/metal2"));
-    EXPECT_TRUE(connects("pad", "metal2"));
+    // The gate runs through its transistors; source and drain do not.
+    EXPECT_TRUE(connects("poly", "ntransistor"));
+    EXPECT_TRUE(connects("pc", "ptransistor"));
+    EXPECT_FALSE(connects("ndiff", "ntransistor"));
+    EXPECT_FALSE(connects("pdiff", "ptransistor"));
+    // A pad sits on the top metal and reaches the others only through vias.
+    EXPECT_TRUE(connects("pad", "metal3"));
+    EXPECT_FALSE(connects("pad", "metal2"));
+    EXPECT_FALSE(connects("pad", "metal1"));
     EXPECT_FALSE(connects("ndiff", "metal1"));
     EXPECT_FALSE(connects("ndiff", "pdiff"));
-    EXPECT_FALSE(connects("poly", "ntransistor"));
     EXPECT_EQ(DBConnPlanes[T("ndc")], Planes({"metal1"}));
     EXPECT_EQ(DBConnPlanes[T("m3c")], Planes({"metal2"}));
     // The type list "nsc" brings its images on metal1.
     EXPECT_EQ(DBAllConnPlanes[T("nwell")], Planes({"active", "metal1"}));
+}
+
+// Every tile of every paint plane of def, as "plane: x y x y type".
+std::vector<std::string> AllPaint(CellDef *def)
+{
+    std::vector<std::string> out;
+    TileTypeBitMask all;
+    TTMaskSetAll(&all);
+    for (int p = PL_TECHDEPBASE; p < DBNumPlanes; p++) {
+        std::pair<int, std::vector<std::string> *> cd = {p, &out};
+        DBSrPaintArea(
+            nullptr, def->cd_planes[p], &TiPlaneRect, &all,
+            [](Tile *tile, ClientData c) -> int {
+                auto *k = (std::pair<int, std::vector<std::string> *> *)c;
+                if (TiGetType(tile) != TT_SPACE) {
+                    Rect r;
+                    TiToRect(tile, &r);
+                    std::ostringstream s;
+                    s << k->first << ": " << r.r_xbot << " " << r.r_ybot << " " << r.r_xtop
+                      << " " << r.r_ytop << " " << DBTypeLongNameTbl[TiGetType(tile)];
+                    k->second->push_back(s.str());
+                }
+                return 0;
+            },
+            (ClientData)&cd);
+    }
+    return out;
+}
+
+// A hand-made file with a via2 over a via1 reads into the planes that
+// painting the two gives, which the writer saves and the reader reads back
+// unchanged.
+TEST_F(DefaultTech, OverlappingContactsReadAsTheyArePainted)
+{
+    char tmpl[] = "/tmp/zamix-contactsXXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    const std::string dir = tmpl;
+    {
+        std::ofstream f(dir + "/stacked.zmx");
+        f << "zamix\ntech scmos\ntimestamp 1\n<< m2contact >>\nrect 0 0 4 4\n"
+             "<< m3contact >>\nrect 2 2 6 6\n<< end >>\n";
+    }
+    DBCellTableInit();
+    CellDef *painted = DBCellCreateDef("contacts_painted", nullptr);
+    DBCellSetAvail(painted);
+    Rect via1 = {{0, 0}, {4, 4}}, via2 = {{2, 2}, {6, 6}};
+    DBPaintRect(painted, &via1, T("m2c"));
+    DBPaintRect(painted, &via2, T("m3c"));
+
+    CellDef *read = DBCellCreateDef("contacts_read", nullptr);
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(DBCellLoad(read, (dir + "/stacked").c_str(), false));
+    EXPECT_EQ(AllPaint(read), AllPaint(painted));
+    read->cd_flags &= ~CELL_NEEDS_STAMP;
+    EXPECT_TRUE(DBCellSave(read, (dir + "/saved").c_str()));
+    CellDef *again = DBCellCreateDef("contacts_again", nullptr);
+    EXPECT_TRUE(DBCellLoad(again, (dir + "/saved").c_str(), false));
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(AllPaint(again), AllPaint(painted));
+
+    for (CellDef *def : {painted, read, again}) DBCellDeleteDef(def);
+    for (const char *f : {"/stacked.zmx", "/saved.zmx"}) unlink((dir + f).c_str());
+    rmdir(dir.c_str());
+}
+
+// The types of the tiles of def connected to type's material under area,
+// one entry per tile.
+std::multiset<std::string> NetTypes(CellDef *def, const Rect &area, const char *type)
+{
+    TileTypeBitMask mask;
+    TTMaskSetOnlyType(&mask, T(type));
+    std::multiset<std::string> types;
+    DBSrConnectedTiles(
+        def, &area, &mask, DBConnectTbl, &TiPlaneRect,
+        [](Tile *tile, ClientData cd) -> int {
+            ((std::multiset<std::string> *)cd)->insert(DBTypeLongNameTbl[TiGetType(tile)]);
+            return 0;
+        },
+        (ClientData)&types);
+    return types;
+}
+
+// Net searches through the default technology: a poly line across a
+// diffusion is one gate on both sides; a metal1 wire on a well tap reaches
+// the well.
+TEST_F(DefaultTech, NetsRunThroughGatesAndTaps)
+{
+    DBCellTableInit();
+    CellDef *def = DBCellCreateDef("defaulttech_nets", nullptr);
+    ASSERT_NE(def, nullptr);
+    DBCellSetAvail(def);
+    Rect diff = {{0, 0}, {10, 4}}, gate = {{4, -3}, {6, 7}};
+    DBPaintRect(def, &diff, T("ndiff"));
+    DBPaintRect(def, &gate, T("poly"));
+    Rect well = {{20, 0}, {40, 20}}, tap = {{25, 5}, {29, 9}}, wire = {{25, 5}, {35, 9}};
+    DBPaintRect(def, &well, T("nwell"));
+    DBPaintRect(def, &tap, T("nsc"));
+    DBPaintRect(def, &wire, T("metal1"));
+
+    // The poly below the channel, the channel, the poly above it.
+    Rect below = {{5, -2}, {6, -1}};
+    EXPECT_EQ(NetTypes(def, below, "poly"),
+              (std::multiset<std::string>{"polysilicon", "polysilicon", "ntransistor"}));
+    Rect source = {{1, 1}, {2, 2}};
+    EXPECT_EQ(NetTypes(def, source, "ndiff"), (std::multiset<std::string>{"ndiffusion"}));
+
+    Rect onWire = {{33, 6}, {34, 7}};
+    std::multiset<std::string> tapNet = NetTypes(def, onWire, "metal1");
+    EXPECT_TRUE(tapNet.count("nwell")) << "metal1 on a tap reaches its well";
+    EXPECT_TRUE(tapNet.count("nsubstratencontact"));
+    DBCellDeleteDef(def);
 }
 
 }  // namespace

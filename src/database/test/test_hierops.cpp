@@ -327,7 +327,7 @@ TEST_F(HierTest, CountingWalksEveryPlacement)
 
     struct Counts {
         std::map<CellDef *, int> defs, defs2;
-        std::vector<std::tuple<CellDef *, int, CellDef *>> uses;
+        std::vector<std::tuple<CellDef *, int64_t, CellDef *>> uses;
         CellDef *stopAt = nullptr;
     } counts;
     DBTreeCountCells(
@@ -337,7 +337,7 @@ TEST_F(HierTest, CountingWalksEveryPlacement)
             k->defs[def]++;
             return def == k->stopAt ? 1 : 0;
         },
-        [](CellDef *parent, int n, CellDef *child, ClientData cd) -> int {
+        [](CellDef *parent, int64_t n, CellDef *child, ClientData cd) -> int {
             ((Counts *)cd)->uses.push_back({parent, n, child});
             return 0;
         },
@@ -377,9 +377,25 @@ TEST_F(HierTest, CountingWalksEveryPlacement)
             k->defs[def]++;
             return def == k->stopAt ? 1 : 0;
         },
-        [](CellDef *, int, CellDef *, ClientData) -> int { return 0; },
+        [](CellDef *, int64_t, CellDef *, ClientData) -> int { return 0; },
         [](CellDef *, ClientData) -> int { return 0; }, (ClientData)&pruned);
     EXPECT_EQ(pruned.defs[leaf], 0);
+
+    // An array of more elements than an int can count.
+    CellDef *big = NewDef("bigarray");
+    CellUse *huge = DBCellCreateUse(leaf, "huge");
+    DBMakeArray(huge, &GeoIdentityTransform, 0, 100000, 100000, 0, 0, 0);
+    DBLinkUseId(huge, big);
+    DBPlaceCell(huge, big);
+    int64_t elements = 0;
+    DBTreeCountCells(
+        big, [](CellDef *, ClientData) -> int { return 0; },
+        [](CellDef *, int64_t n, CellDef *, ClientData cd) -> int {
+            *(int64_t *)cd += n;
+            return 0;
+        },
+        [](CellDef *, ClientData) -> int { return 0; }, (ClientData)&elements);
+    EXPECT_EQ(elements, (int64_t)100001 * 100001);
 }
 
 // ---- copying ----
@@ -414,6 +430,47 @@ TEST_F(HierTest, CopyAllPaintFlattensAndClips)
     DBCellCopyPaint(&cscx, &DBAllButSpaceBits, 1, Root(t3));
     EXPECT_EQ(AreaOf(t3, Type("poly")), 40 * 40);
     EXPECT_EQ(Tiles(t3, Type("poly"))[0].r_xbot, 80);
+}
+
+// Painting each tile the search finds at once, as copying did before it
+// painted in batches.
+int PaintAtOnce(Tile *tile, TreeContext *cxp)
+{
+    TileType type = TiGetType(tile);
+    CellDef *def = (CellDef *)cxp->tc_filter->tf_arg;
+    Rect r, rr;
+    TiToRect(tile, &r);
+    GeoTransRect(&cxp->tc_scx->scx_trans, &r, &rr);
+    for (int p = PL_SUBCELL + 1; p < DBNumPlanes; p++)
+        if (type != TT_SPACE && PlaneMaskHasPlane(DBTypePaintPlanesTbl[type], p))
+            DBPlanePaint(def->cd_planes[p], &rr, DBStdPaintTbl(type, p), nullptr);
+    return 0;
+}
+
+// Flattening an array whose elements overlap, of a cell whose types combine
+// (poly over diffusion makes a transistor): the batch paints what painting
+// each tile as it was found paints.
+TEST_F(HierTest, FlattenedOverlappingArrayIsPaintedAsFound)
+{
+    CellDef *leaf = NewDef("leaf"), *top = NewDef("top");
+    Paint(leaf, R(0, 0, 7, 3), "ndiff");
+    Paint(leaf, R(2, -2, 4, 9), "poly");
+    Paint(leaf, R(5, 1, 9, 6), "metal1");
+    Paint(leaf, R(6, 2, 8, 4), "pc");
+    CellUse *arr = DBCellCreateUse(leaf, "arr");
+    DBMakeArray(arr, &GeoIdentityTransform, 0, 0, 29, 24, 5, 4);
+    DBLinkUseId(arr, top);
+    DBPlaceCell(arr, top);
+    arr->cu_expandMask = ~0;
+    DBRecomputeCellBbox(top);
+    CellUse *root = Root(top);
+
+    CellDef *copied = NewDef("copied"), *found = NewDef("found");
+    HierContext scx = Context(root, TiPlaneRect);
+    DBCellCopyAllPaint(&scx, &DBAllButSpaceBits, 1, Root(copied));
+    DBTreeSrTiles(&scx, &DBAllButSpaceBits, 1, PaintAtOnce, (ClientData)found);
+    EXPECT_GT(AreaOf(copied, Type("nfet")), 0);
+    EXPECT_TRUE(SamePaint(copied, found));
 }
 
 TEST_F(HierTest, CopiedContactsGoOnEveryPlane)

@@ -6,6 +6,7 @@
 #include <map>
 #include <random>
 #include <set>
+#include <tuple>
 #include <vector>
 
 #include "database/database.h"
@@ -286,9 +287,12 @@ INSTANTIATE_TEST_SUITE_P(Variants, RandomPaintTest,
 TEST_F(PaintTest, AreasAtThePlanesEdgeLeaveTheBoundaryAlone)
 {
     const Rect &e = TiPlaneRect;
+    // At the edges, and beyond them (clipped to the extent).
     const Rect areas[] = {
         R(e.r_xbot, 0, 10, 10), R(0, e.r_ybot, 10, 10), R(0, 0, e.r_xtop, 10),
         R(0, 0, 10, e.r_ytop),  R(e.r_xbot, e.r_ybot, e.r_xtop, 5), e,
+        R(TI_MINFINITY + 1, 20, 30, 30), R(20, TI_MINFINITY, 30, 30),
+        R(40, 40, TI_INFINITY, TI_INFINITY), R(TI_INFINITY - 1, 0, TI_INFINITY, 10),
     };
     for (Variant v : {Variant::Paint, Variant::Plain, Variant::Vertical}) {
         const Strips strips = v == Variant::Vertical ? Strips::Vertical : Strips::Horizontal;
@@ -301,10 +305,10 @@ TEST_F(PaintTest, AreasAtThePlanesEdgeLeaveTheBoundaryAlone)
             PaintWith(v, plane, &a, row, &ui);
             ASSERT_EQ(Check(plane, strips), "") << "area " << i;
             for (const PaintEvent &ev : events) {
-                EXPECT_GE(ev.r.r_xbot, a.r_xbot);
-                EXPECT_LE(ev.r.r_xtop, a.r_xtop);
-                EXPECT_GE(ev.r.r_ybot, a.r_ybot);
-                EXPECT_LE(ev.r.r_ytop, a.r_ytop);
+                EXPECT_GE(ev.r.r_xbot, std::max(a.r_xbot, e.r_xbot)) << "area " << i;
+                EXPECT_LE(ev.r.r_xtop, std::min(a.r_xtop, e.r_xtop)) << "area " << i;
+                EXPECT_GE(ev.r.r_ybot, std::max(a.r_ybot, e.r_ybot)) << "area " << i;
+                EXPECT_LE(ev.r.r_ytop, std::min(a.r_ytop, e.r_ytop)) << "area " << i;
             }
         }
         for (Tile *b : {plane->pl_left, plane->pl_right, plane->pl_top, plane->pl_bottom})
@@ -388,6 +392,118 @@ TEST_F(PaintTest, InterruptLeavesAValidPartlyPaintedPlane)
         EXPECT_EQ(Compare(plane, after), "");
         TestResetInterrupts();
         FreePlane(plane);
+    }
+}
+
+// An interrupt in the middle of any paint, on any plane: what was walked is
+// merged again, so the plane stays in maximal strips (and holds what the
+// undo events say).
+TEST_F(PaintTest, InterruptedPaintsLeaveMaximalStrips)
+{
+    for (Variant v : {Variant::Paint, Variant::Mapped, Variant::Vertical}) {
+        const Strips strips = v == Variant::Vertical ? Strips::Vertical : Strips::Horizontal;
+        for (unsigned seed = 1; seed <= 200; seed++) {
+            std::mt19937 rng(seed);
+            Plane *plane = NewPlane();
+            Raster raster(48);
+            for (int op = 0; op < 40; op++) {
+                Row row = RandomOpRow(rng);
+                Rect area = RandomArea(rng, 48);
+                raster.apply(area, [&](int c) { return row.r[c]; });
+                PaintWith(v, plane, &area, row, nullptr);
+            }
+            Raster before = raster;
+            Row row = RandomOpRow(rng);
+            int x = rng() % 16, y = rng() % 16;
+            Rect area = R(x, y, x + 16 + rng() % 16, y + 16 + rng() % 16);
+            PaintUndoInfo ui = {kDefA, 1};
+            events.clear();
+            interruptAtEvent = 1 + rng() % 6;
+            PaintWith(v, plane, &area, row, &ui);
+            Raster after = before;
+            for (const PaintEvent &e : events) after.apply(e.r, [&](int) { return e.newType; });
+            ASSERT_EQ(Check(plane, strips), "") << "seed " << seed;
+            ASSERT_EQ(Compare(plane, after), "") << "seed " << seed;
+            TestResetInterrupts();
+            interruptAtEvent = 0;
+            FreePlane(plane);
+        }
+    }
+}
+
+// Painting leaves the client words of the tiles it does not visit alone,
+// also those of a neighbour whose pieces join the painted tile.
+TEST_F(PaintTest, UnvisitedNeighboursKeepTheirClientWords)
+{
+    for (Variant v : {Variant::Paint, Variant::Mapped}) {
+        Plane *plane = NewPlane();
+        Row one = Replace(1);
+        Rect tall = R(0, 0, 10, 30), side = R(10, 10, 20, 20);
+        PaintWith(v, plane, &tall, one, nullptr);
+        Point p = {5, 5};
+        TiSrPoint(nullptr, plane, &p)->ti_client = (ClientData)4242;
+        PaintWith(v, plane, &side, one, nullptr);
+        EXPECT_EQ(Check(plane), "");
+        Tile *below = TiSrPoint(nullptr, plane, &p);
+        EXPECT_EQ(BOTTOM(below), 0);
+        EXPECT_EQ(TOP(below), 10);
+        EXPECT_EQ(below->ti_client, (ClientData)4242);
+        FreePlane(plane);
+    }
+}
+
+// ---- batches ----
+
+// Every tile of the plane, as rectangle and type, in a fixed order.
+std::vector<std::tuple<int, int, int, int, TileType>> TileList(Plane *plane)
+{
+    std::vector<std::tuple<int, int, int, int, TileType>> out;
+    for (Tile *tp : AllTiles(plane))
+        out.push_back({LEFT(tp), BOTTOM(tp), RIGHT(tp), TOP(tp), TiGetType(tp)});
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+// A batch gives the planes, tile for tile, that painting the same
+// rectangles one by one gives: random runs of one row among others, on two
+// planes at once, with undo events that replay to the same plane; an
+// interrupt pending does not cut it short, and stays pending.
+TEST_F(PaintTest, BatchPaintsAsOneByOne)
+{
+    const int n = 64;
+    for (unsigned seed = 1; seed <= 4; seed++) {
+        std::mt19937 rng(seed);
+        std::vector<Row> rows;
+        for (int k = 0; k < 6; k++) rows.push_back(RandomOpRow(rng));
+        Plane *single[2] = {NewPlane(), NewPlane()}, *batched[2] = {NewPlane(), NewPlane()};
+        Raster raster[2] = {Raster(n), Raster(n)};
+        PaintUndoInfo ui[2] = {{kDefA, 1}, {kDefA, 2}};
+        DBPaintBatch batch;
+        for (int item = 0; item < 1500;) {
+            // A run of one row on one plane, then another.
+            int p = rng() % 2, k = rng() % rows.size(), len = 1 + rng() % 60;
+            for (int i = 0; i < len; i++, item++) {
+                Rect area = RandomArea(rng, n);
+                DBPlanePaint(single[p], &area, rows[k].r, nullptr);
+                raster[p].apply(area, [&](int c) { return rows[k].r[c]; });
+                batch.add(batched[p], area, rows[k].r, &ui[p]);
+            }
+        }
+        events.clear();
+        SigInterruptPending = seed % 2;
+        batch.paint();
+        EXPECT_EQ(SigInterruptPending, (int)(seed % 2));
+        SigInterruptPending = 0;
+        for (int p = 0; p < 2; p++) {
+            ASSERT_EQ(Check(batched[p]), "") << "seed " << seed << " plane " << p;
+            EXPECT_EQ(TileList(batched[p]), TileList(single[p])) << "seed " << seed;
+            EXPECT_EQ(Compare(batched[p], raster[p]), "");
+            std::vector<PaintEvent> mine;
+            for (const PaintEvent &e : events)
+                if (e.plane == ui[p].pu_pNum) mine.push_back(e);
+            EXPECT_EQ(CheckEvents(mine, 0, Raster(n), raster[p], R(0, 0, n, n)), "");
+        }
+        for (Plane *pl : {single[0], single[1], batched[0], batched[1]}) FreePlane(pl);
     }
 }
 

@@ -1,10 +1,13 @@
 #include "plow/test/plowTestSupport.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <tuple>
 
+#include "drc/drc.h"
 #include "signals/signals.h"
 #include "tech/tech.h"
 #include "undo/undo.h"
@@ -45,13 +48,14 @@ void LoadTechnology()
     loaded = true;
     TechInit();
     DBTechAddClients(nullptr);
+    TechAddClient("drc", DRCTechInit, DRCTechLine, DRCTechFinal, 0, nullptr, false);
     TechAddClient("drc", PlowDRCInit, PlowDRCLine, PlowDRCFinal, 0, nullptr, false);
     TechAddClient("plowing", plowTechInit, PlowTechLine, PlowTechFinal, 0, nullptr, false);
     ASSERT_TRUE(TechLoad(FixturePath("plowtest").c_str()));
     TechShowAtLoad = TechShowText();
     DBCellTableInit();
     DBUndoInit();
-    plowDebugInit();
+    PlowInit();
 }
 
 TileType Type(const char *name)
@@ -138,6 +142,92 @@ void PlowingLine(const std::string &line)
     Feed(PlowTechLine, "plowing", line);
 }
 
+// ---- geometry ----
+
+static int GeometryTile(Tile *tile, ClientData cdata)
+{
+    Rect r;
+    TiToRect(tile, &r);
+    ((std::vector<Rect> *)cdata)->push_back(r);
+    return 0;
+}
+
+static std::string RectList(std::vector<Rect> rects)
+{
+    std::sort(rects.begin(), rects.end(), [](const Rect &a, const Rect &b) {
+        return std::tie(a.r_xbot, a.r_ybot, a.r_xtop, a.r_ytop)
+               < std::tie(b.r_xbot, b.r_ybot, b.r_xtop, b.r_ytop);
+    });
+    std::string s;
+    for (const Rect &r : rects)
+        s += " " + Str(r);
+    return s;
+}
+
+std::string Geometry(CellDef *def)
+{
+    std::string out;
+    for (TileType t = TT_TECHDEPBASE; t < DBNumUserLayers; t++) {
+        TileTypeBitMask mask;
+        TTMaskZero(&mask);
+        TTMaskSetType(&mask, t);
+        std::vector<Rect> rects;
+        DBSrPaintArea(nullptr, def->cd_planes[DBTypePlaneTbl[t]], &TiPlaneRect, &mask,
+                      GeometryTile, (ClientData)&rects);
+        if (!rects.empty())
+            out += std::string(DBTypeLongNameTbl[t]) + RectList(rects) + "\n";
+    }
+    std::vector<std::string> uses;
+    DBEnumUses(def,
+               [](CellUse *use, ClientData cdata) {
+                   ((std::vector<std::string> *)cdata)
+                       ->push_back(std::string("use ") + use->cu_id + " " + Str(use->cu_bbox));
+                   return 0;
+               },
+               (ClientData)&uses);
+    std::sort(uses.begin(), uses.end());
+    for (const std::string &u : uses)
+        out += u + "\n";
+    return out;
+}
+
+std::string Layers(std::initializer_list<std::pair<const char *, std::vector<Rect>>> layers)
+{
+    std::vector<std::pair<TileType, std::string>> lines;
+    for (const auto &l : layers)
+        lines.push_back({Type(l.first), RectList(l.second)});
+    std::sort(lines.begin(), lines.end());
+    std::string out;
+    for (const auto &l : lines)
+        out += std::string(DBTypeLongNameTbl[l.first]) + l.second + "\n";
+    return out;
+}
+
+PlowEdge Edge(int x, int newx, int ybot, int ytop, const char *ltype, const char *rtype)
+{
+    PlowEdge e = {};
+    e.e_x = x;
+    e.e_newx = newx;
+    e.e_ybot = ybot;
+    e.e_ytop = ytop;
+    e.e_pNum = PL_TECHDEPBASE;
+    e.e_ltype = Type(ltype);
+    e.e_rtype = Type(rtype);
+    return e;
+}
+
+CellUse *FirstUse(CellDef *def)
+{
+    CellUse *use = nullptr;
+    DBEnumUses(def,
+               [](CellUse *u, ClientData cd) {
+                   *(CellUse **)cd = u;
+                   return 1;
+               },
+               (ClientData)&use);
+    return use;
+}
+
 // ---- the display recorder ----
 
 static DisplayRecorder *recorder = nullptr;
@@ -208,6 +298,18 @@ void PlowFixture::Paint(CellDef *def, const Rect &area, const char *type)
 {
     DBPaintRect(def, &area, Type(type));
     DBRecomputeCellBbox(def);
+}
+
+CellUse *PlowFixture::Place(CellDef *child, CellDef *parent, const char *id, int dx, int dy)
+{
+    CellUse *use = DBCellCreateUse(child, id);
+    EXPECT_TRUE(DBLinkUseId(use, parent));
+    Transform t;
+    GeoTranslateTrans(&GeoIdentityTransform, dx, dy, &t);
+    DBSetTrans(use, &t);
+    DBPlaceCell(use, parent);
+    DBRecomputeCellBbox(parent);
+    return use;
 }
 
 }  // namespace plowtest

@@ -63,6 +63,21 @@ public:
     int clears = 0;
 };
 
+// The paint of a cell, type by type in type order, each type's tiles
+// sorted: "poly (3,0 13,4) (20,0 22,4)\n..."; then its uses as
+// "use <id> (<bbox>)".  Space, the checker's layers and contact images
+// are left out.
+std::string Geometry(CellDef *def);
+
+// The same for the rectangles given, for expectations.
+std::string Layers(std::initializer_list<std::pair<const char *, std::vector<Rect>>> layers);
+
+// An edge of the first paint plane from x to newx over [ybot, ytop).
+PlowEdge Edge(int x, int newx, int ybot, int ytop, const char *ltype, const char *rtype);
+
+// The first use of a cell, or none.
+CellUse *FirstUse(CellDef *def);
+
 class PlowFixture : public ::testing::Test {
 protected:
     void SetUp() override;
@@ -71,6 +86,8 @@ protected:
     // A new cell of this test's own.
     CellDef *NewDef(const char *name);
     void Paint(CellDef *def, const Rect &area, const char *type);
+    // A use of child in parent with that id, translated by (dx, dy).
+    CellUse *Place(CellDef *child, CellDef *parent, const char *id, int dx, int dy);
 
     static constexpr int ACTIVE = PL_TECHDEPBASE;
     CellDef *savedYank = nullptr;

@@ -106,7 +106,12 @@ TEST_F(PlowCmd, HelpAndBadWords)
         {"lshadow", "Usage: *plow lshadow layers\n"},
         {"width", "Usage: *plow width layers\n"},
         {"lwidth", "Usage: *plow lwidth layers\n"},
-        {"plow east", "\"*plow plow\" is not available in this version.\n"},
+        {"plow", "Usage: *plow plow direction [layers]\n"},
+        {"whentop 3", "Usage: *plow whentop xtop ytop\n"},
+        {"whenbot 1 2 3", "Usage: *plow whenbot xbot ybot\n"},
+        {"trail 1 2", "Usage: *plow trail [value]\n"},
+        // The box's bottom is the poly tile's bottom.
+        {"split", "Can't split at top or bottom of tile\n"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.words);
@@ -261,4 +266,56 @@ TEST_F(PlowCmd, DebugFlagsShowQueuedEdges)
 
     Run("clrdebug addedge nextedge", box);
     EXPECT_EQ(Run("showdebug", box).out.substr(0, 14), "FALSE addedge\n");
+}
+
+// The sub-commands that change tiles of the edit cell one step at a time.
+TEST_F(PlowCmd, StepsSplitJoinMoveAndSetTiles)
+{
+    Plane *plane = def->cd_planes[ACTIVE];
+    auto tileAt = [&](int x, int y) {
+        Point p = {x, y};
+        return TiSrPoint(nullptr, plane, &p);
+    };
+    Tile *poly = tileAt(2, 2);
+    char expect[200];
+
+    // Split the poly tile at y 4, and join it again from below.
+    Output o = Run("split", R(2, 4, 3, 5));
+    Tile *upper = tileAt(2, 6);
+    snprintf(expect, sizeof expect, "Splitting tile 0x%x at y=4 yielding 0x%x\n",
+             (unsigned)(uintptr_t)poly, (unsigned)(uintptr_t)upper);
+    EXPECT_EQ(o.out, expect);
+    EXPECT_EQ(BOTTOM(upper), 4);
+    o = Run("mergeup", R(2, 2, 3, 3));
+    snprintf(expect, sizeof expect, "Merging tile 0x%x above\n", (unsigned)(uintptr_t)poly);
+    EXPECT_EQ(o.out, expect);
+    EXPECT_EQ(TOP(tileAt(2, 2)), 10);
+
+    // A trailing coordinate set by hand, then an edge moved: the poly's
+    // left side over the box's height goes from the box's left to its right.
+    o = Run("trail 3", R(2, 2, 3, 3));
+    snprintf(expect, sizeof expect, "Trailing coordinate of tile 0x%x updated from 0 to 3\n",
+             (unsigned)(uintptr_t)tileAt(2, 2));
+    EXPECT_EQ(o.out, expect);
+    plowSetTrailing(tileAt(2, 2), 0);
+    o = Run("move", R(0, 2, 5, 6));
+    EXPECT_EQ(o.out, "Moving edge from 0 to 5\n");
+    EXPECT_EQ(plowTrailing(tileAt(2, 4)), 5);
+    EXPECT_EQ(plowTrailing(tileAt(2, 1)), 0);
+    EXPECT_EQ(plowTrailing(tileAt(2, 8)), 0);
+    for (int y : {1, 4, 8})
+        plowSetTrailing(tileAt(2, y), 0);
+}
+
+// A watch point shows the edge that matches it when the plow processes it.
+TEST_F(PlowCmd, WatchPointsShowTheirEdge)
+{
+    Rect box = R(0, 0, 1, 1);
+    Run("whentop 0 10", box);
+    DisplayRecorder rec;
+    std::string out = Run("plow east", R(-3, -1, 2, 11)).out;
+    EXPECT_NE(out.find("matched edge edge (space :: poly) YL=0 YH=10 X=0 XNEW=2"), std::string::npos)
+        << out;
+    Run("whentop", box);
+    EXPECT_FALSE(plowWatchTop);
 }

@@ -131,10 +131,13 @@ TEST_F(Select, RegionStaysOnItsLayerAndTheNetFollowsContacts)
     EXPECT_EQ(Selected(), (Pieces{{"polysilicon", dwRect(0, 0, 8, 2)}}));
     EXPECT_TRUE(SelectedLabels().empty());
 
+    // The net runs on through the gate to the poly on its other side.
     SelectClear();
     scx = At(dwRect(14, 0, 15, 1));
     SelectNet(&scx, T("poly"), Mask(), &got, false);
-    EXPECT_EQ(Selected(), (Pieces{{"polysilicon", dwRect(12, 0, 18, 2)},
+    EXPECT_EQ(Selected(), (Pieces{{"polysilicon", dwRect(0, 0, 8, 2)},
+                                  {"ntransistor", dwRect(8, 0, 12, 2)},
+                                  {"polysilicon", dwRect(12, 0, 18, 2)},
                                   {"polycontact", dwRect(18, 0, 20, 2)},
                                   {"metal1", dwRect(20, 0, 30, 2)}}));
     // The label on the net's metal came with it; taking the net away takes

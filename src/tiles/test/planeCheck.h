@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "tiles/tileIndex.h"
 #include "tiles/tiles.h"
 
 namespace planecheck {
@@ -122,6 +123,22 @@ inline std::string Check(Plane *plane, Strips strips = Strips::Horizontal)
         err << "tiles do not cover the plane exactly\n";
     if (!live.count(plane->pl_hint))
         err << "hint is not a tile of the plane\n";
+    // Every entry of the start-point index is a tile of the plane whose
+    // lower-left corner lies in the entry's cell.
+    if (TiStartIndex *ix = plane->pl_index)
+        for (int j = 0; j < ix->si_ny; j++)
+            for (int i = 0; i < ix->si_nx; i++) {
+                Tile *e = ix->si_cells[(size_t)j * ix->si_nx + i];
+                if (e == nullptr)
+                    continue;
+                if (!live.count(e)) {
+                    err << "index cell " << i << "," << j << " names a released tile\n";
+                    return err.str();
+                }
+                if (tiIndexCell(ix, LEFT(e), BOTTOM(e)) != &ix->si_cells[(size_t)j * ix->si_nx + i])
+                    err << "index cell " << i << "," << j << " names " << where(e)
+                        << ", whose corner lies elsewhere\n";
+            }
     return err.str();
 }
 

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <random>
 #include <set>
@@ -473,11 +474,119 @@ TEST_F(TilesTest, BoundingBoxOfPlaneContents)
     FreePlane(plane);
 }
 
+// Paint reaching the edges of TiPlaneRect leaves tiles between it and the
+// boundary tiles.
+void PaintToTheEdges(Plane *plane)
+{
+    const Rect &e = TiPlaneRect;
+    Paint(plane, R(0, 0, e.r_xtop, 334), 1);
+    Paint(plane, R(e.r_xbot, 400, 10, 410), 2);
+    Paint(plane, R(500, 0, 510, e.r_ytop), 3);
+    Paint(plane, R(600, e.r_ybot, 610, -5), 1);
+}
+
 TEST_F(TilesTest, SetClientReachesEveryTile)
 {
     Plane *plane = RandomPlane(4, 60);
+    PaintToTheEdges(plane);
     DBPlaneSetClient(plane, (ClientData)42);
-    for (Tile *tp : AllTiles(plane)) EXPECT_EQ(tp->ti_client, (ClientData)42);
+    std::vector<Tile *> tiles = AllTiles(plane);
+    for (Tile *tp : tiles) EXPECT_EQ(tp->ti_client, (ClientData)42);
+    EXPECT_TRUE(std::any_of(tiles.begin(), tiles.end(),
+                            [](Tile *tp) { return LEFT(tp) == TiPlaneRect.r_xtop; }));
+    // (Releasing them all is checked by the leak checker.)
+    FreePlane(plane);
+}
+
+// Areas and points reaching past TiPlaneRect are taken inside it: no search
+// meets a boundary tile, and point location never follows a boundary stitch.
+TEST_F(TilesTest, SearchesAndPointsBeyondTheExtentStayInside)
+{
+    Plane *plane = RandomPlane(6, 60);
+    PaintToTheEdges(plane);
+    TileTypeBitMask all;
+    TTMaskSetAll(&all);
+    const Rect areas[] = {
+        R(TI_MINFINITY + 1, 0, 20, 20),
+        R(TI_MINFINITY, TI_MINFINITY, TI_INFINITY, TI_INFINITY),
+        R(0, TI_MINFINITY - 7, 600, 5),
+        R(-50, 300, TI_INFINITY + 3, 420),
+        R(TI_INFINITY - 1, 0, TI_INFINITY, 10),      // wholly beyond: nothing
+        R(TI_MINFINITY - 9, 0, TI_MINFINITY + 1, 10),
+    };
+    for (const Rect &a : areas) {
+        Rect spare;
+        std::set<Tile *> want;
+        if (const Rect *in = TiClipToPlane(&a, &spare))
+            for (Tile *tp : Overlapping(plane, *in)) want.insert(tp);
+        Visits paint, client, tiles, degenerate;
+        EXPECT_EQ(DBSrPaintArea(nullptr, plane, &a, &all, RecordVisit, (ClientData)&paint), 0);
+        DBSrPaintClient(nullptr, plane, &a, &all, CLIENTDEFAULT, RecordVisit, (ClientData)&client);
+        TiSrArea(nullptr, plane, &a, RecordVisit, (ClientData)&tiles);
+        DBSrPaintAreaDegenerate(nullptr, plane, &a, &all, RecordVisit, (ClientData)&degenerate);
+        for (Visits *v : {&paint, &client, &tiles, &degenerate}) {
+            std::set<Tile *> got(v->order.begin(), v->order.end());
+            EXPECT_EQ(got, want) << "area " << a.r_xbot << "," << a.r_ybot;
+        }
+    }
+
+    const Point points[] = {
+        {TI_MINFINITY - 5, 0}, {0, TI_MINFINITY - 1}, {TI_MINFINITY, TI_MINFINITY},
+        {TI_INFINITY + 5, TI_INFINITY + 5}, {-2147483647 - 1, 2147483647}, {TI_INFINITY, 3},
+    };
+    for (const Point &p : points) {
+        Tile *tp = TiSrPoint(nullptr, plane, &p);
+        EXPECT_NE(TiGetBody(tp), TI_BOUNDARY_BODY) << p.p_x << "," << p.p_y;
+        EXPECT_EQ(plane->pl_hint, tp);
+    }
+    EXPECT_EQ(Check(plane), "");
+    FreePlane(plane);
+}
+
+// A large plane painted and erased all over in no order gets its
+// start-point index; the index follows every join (the invariant check of
+// Check), and point location and searches from it find what they would
+// from anywhere.
+TEST_F(TilesTest, StartIndexFollowsEveryJoin)
+{
+    const int n = 600;
+    Plane *plane = NewPlane();
+    Raster raster(n);
+    std::mt19937 rng(7);
+    bool indexed = false;
+    for (int op = 1; op <= 8000; op++) {
+        int w = 1 + rng() % 8, h = 1 + rng() % 8;
+        int x = rng() % (n - w), y = rng() % (n - h);
+        Rect r = R(x, y, x + w, y + h);
+        TileType t = rng() % 5 == 0 ? 0 : 1 + rng() % 3;
+        Paint(plane, r, t);
+        raster.apply(r, [t](int) { return t; });
+        indexed = indexed || plane->pl_index != nullptr;
+        if (op % 1000 == 0) {
+            ASSERT_EQ(Check(plane), "") << "op " << op;
+            ASSERT_EQ(Compare(plane, raster), "") << "op " << op;
+        }
+    }
+    EXPECT_TRUE(indexed);
+    const std::vector<Tile *> tiles = AllTiles(plane);
+    for (int k = 0; k < 200; k++) {
+        Point p = {(int)(rng() % n), (int)(rng() % n)};
+        Tile *tp = TiSrPoint(nullptr, plane, &p);
+        ASSERT_TRUE(Contains(tp, p.p_x, p.p_y));
+        ASSERT_EQ(TiGetType(tp), raster.at(p.p_x, p.p_y));
+        Rect a = R(p.p_x, p.p_y, p.p_x + 1 + (int)(rng() % 20), p.p_y + 1 + (int)(rng() % 20));
+        TileTypeBitMask all;
+        TTMaskSetAll(&all);
+        Visits v;
+        DBSrPaintArea(nullptr, plane, &a, &all, RecordVisit, (ClientData)&v);
+        std::set<Tile *> want;
+        for (Tile *tp : tiles)
+            if (LEFT(tp) < a.r_xtop && RIGHT(tp) > a.r_xbot && BOTTOM(tp) < a.r_ytop
+                && TOP(tp) > a.r_ybot)
+                want.insert(tp);
+        ASSERT_EQ(std::set<Tile *>(v.order.begin(), v.order.end()), want);
+    }
+    EXPECT_EQ(Check(plane), "");
     FreePlane(plane);
 }
 

@@ -1,0 +1,124 @@
+// cif: mask interchange through CIF layers.  The input side: the CIF input
+// styles of the "cifinput" technology section, which turn geometry read
+// from a CIF file or a GDS-II stream into paint; the CIF reader; the read
+// planes, the cell table and the conversion into paint that the GDS-II
+// reader shares.
+#pragma once
+
+#include <cstdio>
+
+#include "database/database.h"
+#include "graphics/graphics.h"
+
+// ---- CIF input styles ----
+
+// Names in the CIF layer table shared by every input style, and input
+// layers a style may define.
+#define MAXCIFRLAYERS 200
+
+struct CIFOp;
+
+// The CIF layers named by an input style, one bit per number of the name
+// table (all 200 of them).
+struct CIFReadLayerMask {
+    uint32_t crm_words[(MAXCIFRLAYERS + 31) / 32];
+};
+
+// One input layer: the paint type it makes and the operations over the CIF
+// layers of the file that compute it.
+struct CIFReadLayer {
+    TileType crl_type;
+    CIFOp *crl_ops;                 // in line order
+};
+
+// One input style.  File units per layout unit: crs_scaleFactor divided by
+// crs_multiplier (the divider).
+struct CIFReadStyle {
+    char *crs_name;                 // private copy
+    CIFReadLayerMask crs_known;     // names of the table this style mentioned
+    int crs_nLayers;
+    int crs_scaleFactor;            // 0 while invalid
+    int crs_multiplier;             // the divider
+    int crs_labelType[MAXCIFRLAYERS];   // per CIF layer; -1: labels ignored
+    CIFReadLayer *crs_layers[MAXCIFRLAYERS];
+    CIFReadStyle *crs_next;
+    HashTable crs_calmaTable;       // (GDS-II layer, datatype) -> CIF layer; -1: any
+};
+
+extern CIFReadStyle *CIFReadStyleList;  // in section order
+extern CIFReadStyle *CIFCurReadStyle;   // the style the readers use; may be none
+
+// The "cifinput" section's procedures.
+void CIFReadTechInit();
+bool CIFReadTechLine(const char *sectionName, int argc, char *argv[]);
+void CIFReadTechFinal();
+
+// Chooses the current input style by unique prefix; none (or a name that
+// fails) lists the styles.  The style chosen, or none.
+CIFReadStyle *CIFSetReadStyle(const char *name);
+// The number of a CIF layer name that the current style knows (add: enters
+// it and makes it known); -1 when there is none.
+int CIFReadNameToLayer(const char *name, bool add);
+// The CIF layer a GDS-II layer and datatype are read as; -1 for none.
+int CIFCalmaLayerToCifLayer(int layer, int datatype, CIFReadStyle *style);
+// Parses "n,m,*,..." into values (* is -1); the count, or -1 after a
+// message.
+int CIFParseCalmaNumbers(const char *list, int values[], int maximum);
+// Every style's scale times a / b (scalegrid).
+void CIFReadTechScale(int a, int b);
+
+// ---- paths and polygons ----
+
+// A point path in read units.
+struct CIFPath {
+    Point cifp_point;
+    CIFPath *cifp_next;
+};
+
+// Replaces every diagonal segment of the path by steps of one layout unit;
+// FALSE (after a message) when the steps would make the path longer than
+// CIF_MAX_PATH_POINTS.
+#define CIF_MAX_PATH_POINTS 1000000
+bool CIFMakeManhattanPath(CIFPath *path);
+void CIFFreePath(CIFPath *path);
+// The rectangles of the closed polygon (the path is closed and stepped in
+// place; the caller still frees it); none after a message.
+LinkedRect *CIFPolyToRects(CIFPath *path);
+void CIFFreeRects(LinkedRect *list);
+
+// ---- reading ----
+
+// Reads the CIF file into the edit cell: symbols become cells, calls uses.
+void CIFReadFile(FILE *file);
+
+// "Error at line %d of CIF file: " and the message.
+void CIFReadError(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
+// A read-unit coordinate in layout units (the nearest, ties down), with the
+// off-grid warning.
+int CIFScaleCoord(int v);
+
+// The state a read shares with the GDS-II reader.
+extern CellDef *CIFReadCellDef;         // the cell being filled
+extern HashTable CIFCellTable;          // symbol number or structure name -> CellDef
+extern Plane **CIFCurReadPlanes;        // the MAXCIFRLAYERS read planes in use
+extern Plane *CIFEditCellPlanes[MAXCIFRLAYERS];  // geometry outside symbols
+extern Plane *CIFSubcellPlanes[MAXCIFRLAYERS];   // the symbol or structure being read
+
+// Starts a read: the table with keys of the kind given, the edit cell the
+// cell being filled, the top-level planes current.  FALSE (after a
+// message) when there is no edit cell.
+bool CIFReadCellInit(int keyType);
+// Ends it: what is left in the planes becomes paint, every cell read is
+// checked, redisplayed and marked modified.
+void CIFReadCellCleanup();
+// The active read planes become paint of CIFReadCellDef and are emptied.
+void CIFPaintCurrent();
+// Adds material of the rectangle (read units, clipped to the planes) to a
+// read plane.
+void CIFPaintReadPlane(Plane *plane, const Rect *area);
+
+// A cell name from a file as the database may keep it: each '/', blank,
+// control or non-ASCII character becomes '_', so that saving the cell
+// writes its file where cells are saved.  The text is changed in place;
+// TRUE when it changed.
+bool CIFFixCellName(char *name);

@@ -1,0 +1,53 @@
+#include "cif/test/cifTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include "cif/cif.h"
+#include "database/database.h"
+#include "tech/tech.h"
+
+namespace ciftest {
+
+void LoadTechnology()
+{
+    static bool loaded = false;
+    if (loaded) return;
+    loaded = true;
+    TechInit();
+    DBTechAddClients(nullptr);
+    TechAddClient("cifinput", CIFReadTechInit, CIFReadTechLine, CIFReadTechFinal, 0, nullptr,
+                  false);
+    std::string path = std::string(ZAMIX_SOURCE_DIR) + "/src/cif/test/fixtures/ciftest";
+    ASSERT_TRUE(TechLoad(path.c_str()));
+}
+
+static std::vector<std::string> Split(const std::string &line)
+{
+    std::vector<std::string> words;
+    size_t i = 0;
+    while (i < line.size()) {
+        while (i < line.size() && line[i] == ' ') i++;
+        size_t j = i;
+        while (j < line.size() && line[j] != ' ') j++;
+        if (j > i) words.push_back(line.substr(i, j - i));
+        i = j;
+    }
+    return words;
+}
+
+// Reads the lines as a whole section; what it reported comes back.
+std::string ReadSection(const std::vector<std::string> &lines)
+{
+    testing::internal::CaptureStderr();
+    CIFReadTechInit();
+    for (const std::string &line : lines) {
+        std::vector<std::string> words = Split(line);
+        std::vector<char *> argv;
+        for (std::string &w : words) argv.push_back(w.data());
+        EXPECT_TRUE(CIFReadTechLine("cifinput", (int)argv.size(), argv.data()));
+    }
+    CIFReadTechFinal();
+    return testing::internal::GetCapturedStderr();
+}
+
+}  // namespace ciftest

@@ -1,0 +1,16 @@
+// What the cif module's tests share: the test technology and reading a
+// cifinput section of a test's own.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace ciftest {
+
+// Reads the test technology (once per process).
+void LoadTechnology();
+
+// Reads the lines as a whole cifinput section; what it reported comes back.
+std::string ReadSection(const std::vector<std::string> &lines);
+
+}  // namespace ciftest

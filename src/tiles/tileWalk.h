@@ -1,0 +1,70 @@
+// The stitch walk of the plane searches, private to the tile module: the
+// area searches and the whole-plane operations of search.cpp and the
+// start-point index of tileIndex.cpp use it.
+#pragma once
+
+#include "tiles/tiles.h"
+
+// ---- the stitch walk ----
+
+// Each tile overlapping the area is visited after the tile whose right edge
+// holds its lower-left corner (on the bottom row of the area, after its left
+// neighbour), rows of tiles from the top left.  The walk reads the visited
+// tile's stitches after the visit.  Visit(tile) returns nonzero to stop; the
+// walk then returns 1.
+template <typename Visit>
+inline int dbWalkArea(Tile *tp, const Rect *rect, Visit &&visit)
+{
+    for (;;) {
+        // A new row.
+        if (TOP(tp) <= rect->r_ybot)
+            return 0;
+        for (;;) {
+            if (visit(tp))
+                return 1;
+
+            // Move right when the tile there has its corner on this one.
+            Tile *tpnew = TR(tp);
+            if (LEFT(tpnew) < rect->r_xtop) {
+                while (BOTTOM(tpnew) >= rect->r_ytop)
+                    tpnew = LB(tpnew);
+                if (BOTTOM(tpnew) >= BOTTOM(tp) || BOTTOM(tp) <= rect->r_ybot) {
+                    tp = tpnew;
+                    continue;
+                }
+            }
+
+            // Back left and down.
+            for (;;) {
+                if (LEFT(tp) <= rect->r_xbot) {
+                    tp = LB(tp);
+                    while (RIGHT(tp) <= rect->r_xbot)
+                        tp = TR(tp);
+                    goto nextRow;
+                }
+                if (BOTTOM(tp) <= rect->r_ybot)
+                    return 0;
+                tpnew = LB(tp);
+                tp = BL(tp);
+                if (BOTTOM(tpnew) >= BOTTOM(tp) || BOTTOM(tp) <= rect->r_ybot) {
+                    tp = tpnew;
+                    break;
+                }
+            }
+        }
+    nextRow:;
+    }
+}
+
+// Everything inside the boundary tiles.  Paint stops at TiPlaneRect, but a
+// rectangle reaching its edge leaves a strip of tiles between it and the
+// boundary, which the whole-plane operations must reach too.
+inline const Rect tiInteriorRect = {{TI_MINFINITY + 2, TI_MINFINITY + 2},
+                                    {TI_INFINITY, TI_INFINITY}};
+
+// Where a walk of the whole plane starts: the top left of its interior.
+inline Tile *dbPlaneTopLeft(Plane *plane)
+{
+    return TiPointLocate(TR(plane->pl_left), tiInteriorRect.r_xbot, tiInteriorRect.r_ytop - 1);
+}
+

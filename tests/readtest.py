@@ -1,0 +1,94 @@
+"""Helpers for the program-level tests of the CIF and GDS-II readers: a
+test technology with a cifinput section of the test's own, and a read as
+a user makes it, followed by saving every cell and reading the saved cell
+files back whole."""
+
+import glob
+import os
+import re
+import subprocess
+
+from layouttest import read_cell
+from test_startup import scmos_text
+from zamixtest import Result, ZamixCase, program
+
+
+def technology(name, cifinput):
+    """The default technology renamed, with the cifinput section replaced."""
+    text = scmos_text()
+    text = re.sub(r"^tech\n(\s*)scmos\n", r"tech\n\g<1>%s\n" % name, text, count=1, flags=re.M)
+    text, n = re.subn(r"^cifinput\n.*?^end\n", "cifinput\n%send\n" % cifinput, text, count=1,
+                      flags=re.M | re.S)
+    assert n == 1
+    return text
+
+
+# A style whose read unit is the layout unit, and one of ten read units to
+# the layout unit, for the tests of geometry and snapping.
+UNIT_STYLES = """style unit
+\tscalefactor 1
+\tlayer metal1 M1
+\tlabels M1
+\tlayer poly P
+\tlabels P
+\tlayer metal2 M2
+\tignore IG
+\tcalma M1 49 0
+\tcalma P 46 *
+\tcalma M2 51 0
+\tcalma IG 63 0
+style ten
+\tscalefactor 10
+\tlayer metal1 M1
+\tlabels M1
+\tcalma M1 49 0
+style twice
+\tscalefactor 2 2
+\tlayer metal1 M1
+"""
+
+
+def cell_of(path):
+    """A saved cell without its timestamps: (paint, uses, labels)."""
+    header, paint, uses, labels = read_cell(path)
+    assert header[0].startswith("tech "), header
+    assert all(l.startswith(("tech ", "timestamp ")) for l in header), header
+    uses = [[l for l in u if not l.startswith("timestamp ")] for u in uses]
+    return paint, uses, labels
+
+
+class ReadCase(ZamixCase):
+    """Reads a file into the editor's edit cell, saves the edit cell as
+    "top" and every other cell under its own name."""
+
+    tech = None          # a technology name with its text in tech_text
+    tech_text = None
+    keep = ()            # cell files of the test's own
+
+    def setUp(self):
+        super().setUp()
+        if self.tech:
+            self.write(self.tech + ".tech27", self.tech_text)
+
+    def zamix(self, stdin="", args=("-d", "NULL"), timeout=60):
+        """The editor, its output read leniently: a damaged file may name
+        cells with bytes of any value."""
+        proc = subprocess.run([program("zamix")] + list(args), input=stdin,
+                              capture_output=True, text=True, errors="replace",
+                              env=self.env(), cwd=self.cwd, timeout=timeout)
+        return Result(proc)
+
+    def read_back(self, command, before=(), save_as="top", after=()):
+        for path in glob.glob(os.path.join(self.cwd, "*.zmx")):
+            if os.path.basename(path) not in self.keep:
+                os.remove(path)
+        lines = list(before) + [command] + list(after)
+        lines += ["save " + save_as if save_as else "save", "writeall force", "quit"]
+        args = ["-d", "NULL"] + (["-T", self.tech] if self.tech else [])
+        r = self.zamix("".join(":%s\n" % l for l in lines), args=args)
+        self.assertEqual(r.status, 0, r)
+        self.assertNotRegex(r.err, r"\w botched: ", r)
+        cells = {}
+        for path in glob.glob(os.path.join(self.cwd, "*.zmx")):
+            cells[os.path.basename(path)[:-4]] = cell_of(path)
+        return r, cells

@@ -1,0 +1,474 @@
+"""The GDS-II reader in the editor on the null display: "calma read" of
+streams written by KLayout (placements in every orientation, arrays,
+polygons, paths with each end type, texts, magnification and odd angles,
+and a random layout compared with KLayout's own reading of it), and of
+streams built here record by record for what KLayout does not write
+(boxes, nodes, duplicate structures, references to ancestors, label texts
+that need repair, array separations that do not divide, other units) and
+for damaged streams: truncated, with bad lengths, unknown records, random
+corruption.  Each read is saved and the cell files are checked whole."""
+
+import json
+import os
+import random
+import re
+import shutil
+import struct
+import subprocess
+import tempfile
+import unittest
+
+from readtest import ReadCase, UNIT_STYLES, technology
+from zamixtest import program
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+KLAYOUT = shutil.which("klayout")
+
+
+def rects(**layers):
+    return {k: sorted(v) for k, v in layers.items()}
+
+
+# ---- a stream written record by record ----
+
+def rec(rtype, dtype, data=b""):
+    return struct.pack(">HBB", len(data) + 4, rtype, dtype) + data
+
+
+def i2(*values):
+    return b"".join(struct.pack(">H", v & 0xffff) for v in values)
+
+
+def i4(*values):
+    return b"".join(struct.pack(">i", v) for v in values)
+
+
+def r8(value):
+    """An 8-byte real of the stream: excess-64 powers of 16."""
+    if value == 0:
+        return bytes(8)
+    sign = 0x80 if value < 0 else 0
+    value = abs(value)
+    exponent = 64
+    while value >= 1:
+        value /= 16
+        exponent += 1
+    while value < 1 / 16:
+        value *= 16
+        exponent -= 1
+    return bytes([sign | exponent]) + int(value * 2 ** 56).to_bytes(7, "big")
+
+
+def string(rtype, text):
+    data = text.encode("latin-1")
+    if len(data) % 2:
+        data += b"\0"
+    return rec(rtype, 6, data)
+
+
+HEADER, BGNLIB, LIBNAME, UNITS, ENDLIB, BGNSTR, STRNAME, ENDSTR = range(8)
+BOUNDARY, PATH, SREF, AREF, TEXT, LAYER, DATATYPE, WIDTH, XY, ENDEL, SNAME, COLROW = range(8, 20)
+NODE, TEXTTYPE, PRESENTATION, STRING, STRANS, MAG, ANGLE = 21, 22, 23, 25, 26, 27, 28
+PATHTYPE = 33
+NODETYPE, PROPATTR, PROPVALUE, BOX, BOXTYPE = 42, 43, 44, 45, 46
+
+
+def library(*structures, meters=1e-8, version=600):
+    """A library whose database unit is meters (1e-8: one CIF unit)."""
+    return (rec(HEADER, 2, i2(version)) + rec(BGNLIB, 2, i2(*[0] * 12))
+            + string(LIBNAME, "LIB") + rec(UNITS, 5, r8(0.001) + r8(meters))
+            + b"".join(structures) + rec(ENDLIB, 0))
+
+
+def structure(name, *elements):
+    return (rec(BGNSTR, 2, i2(*[0] * 12)) + string(STRNAME, name) + b"".join(elements)
+            + rec(ENDSTR, 0))
+
+
+def points(*xy):
+    return rec(XY, 3, i4(*xy))
+
+
+def boundary(layer, dtype, *xy):
+    return rec(BOUNDARY, 0) + rec(LAYER, 2, i2(layer)) + rec(DATATYPE, 2, i2(dtype)) + \
+        points(*xy) + rec(ENDEL, 0)
+
+
+def rectangle(layer, x1, y1, x2, y2, dtype=0):
+    return boundary(layer, dtype, x1, y1, x2, y1, x2, y2, x1, y2, x1, y1)
+
+
+def sref(name, x, y, strans=None, angle=None, mag=None):
+    body = rec(SREF, 0) + string(SNAME, name)
+    if strans is not None:
+        body += rec(STRANS, 1, i2(strans))
+        if mag is not None:
+            body += rec(MAG, 5, r8(mag))
+        if angle is not None:
+            body += rec(ANGLE, 5, r8(angle))
+    return body + points(x, y) + rec(ENDEL, 0)
+
+
+def aref(name, cols, rows, *xy):
+    return (rec(AREF, 0) + string(SNAME, name) + rec(COLROW, 2, i2(cols, rows)) + points(*xy)
+            + rec(ENDEL, 0))
+
+
+def text(layer, ttype, x, y, value):
+    return (rec(TEXT, 0) + rec(LAYER, 2, i2(layer)) + rec(TEXTTYPE, 2, i2(ttype))
+            + rec(PRESENTATION, 1, i2(5)) + rec(STRANS, 1, i2(0)) + points(x, y)
+            + string(STRING, value) + rec(ENDEL, 0))
+
+
+def ERR(cell):
+    return 'Error while reading cell "%s": ' % cell
+
+
+def without_ids(uses):
+    """Uses with their identifiers left out, sorted."""
+    return sorted([re.sub(r"^(use \S+) \S+$", r"\1", u[0])] + u[1:] for u in uses)
+
+
+class GdsRead(ReadCase):
+
+    def read_gds(self, data, name="t.strm", **kw):
+        with open(os.path.join(self.cwd, name), "wb") as f:
+            f.write(data)
+        kw.setdefault("save_as", "edit")
+        return self.read_back("calma read " + name[:-5] if name.endswith(".strm")
+                              else "calma read " + name, **kw)
+
+
+@unittest.skipUnless(os.path.exists(program("zamix")), "the editor is not built")
+@unittest.skipUnless(KLAYOUT, "klayout is not installed")
+class KLayoutStreams(GdsRead):
+    """Streams that KLayout writes, read through the default technology."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.streams = tempfile.mkdtemp(prefix="zamixgds-")
+        subprocess.run([KLAYOUT, "-b", "-rd", "dir=" + cls.streams, "-r",
+                        os.path.join(HERE, "klayout_gds_cases.py")], check=True)
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.streams, ignore_errors=True)
+
+    def read_stream(self, name):
+        shutil.copy(os.path.join(self.streams, name), self.cwd)
+        return self.read_back("calma read " + name, save_as="edit")
+
+    def test_hierarchy_orientations_arrays_polygons_paths(self):
+        r, cells = self.read_stream("hier.gds")
+        self.assertIn("Library written using GDS-II Release 6.0\nLibrary name: LIB\n"
+                      'Reading "LEAF".\nReading "TOP".\n', r.out)
+        self.assertEqual(r.err, ERR("TOP") + "Warning: pathtype 1 unsupported.\n")
+        self.assertEqual(sorted(cells), ["LEAF", "TOP", "edit"])
+        self.assertEqual(cells["LEAF"], (rects(metal1=[(0, 0, 2, 2)]), [],
+                                         ["rlabel metal1 1 1 1 1 6 A"]))
+        paint, uses, labels = cells["TOP"]
+        self.assertEqual(paint, rects(
+            polysilicon=[(0, -10, 10, -5), (0, -5, 5, -2)],
+            # Flush ends; half a width beyond them for every other end type
+            # (round and custom extensions included); joints covered.
+            metal2=[(0, -21, 10, -19), (-1, -26, 11, -24), (-1, -31, 11, -29),
+                    (-1, -36, 11, -34), (0, -46, 11, -44), (9, -44, 11, -40)]))
+        box = "box 0 0 2 2"
+        self.assertEqual(without_ids(uses), sorted([
+            ["use LEAF", "transform 1 0 10 0 1 0", box],
+            ["use LEAF", "transform 0 -1 20 1 0 0", box],      # R90
+            ["use LEAF", "transform -1 0 30 0 -1 0", box],     # R180
+            ["use LEAF", "transform 0 1 40 -1 0 0", box],      # R270
+            ["use LEAF", "transform 1 0 50 0 -1 0", box],      # mirrored in x
+            ["use LEAF", "transform -1 0 60 0 1 0", box],      # mirrored in y
+            ["use LEAF", "transform 0 1 70 1 0 0", box],       # mirrored at 45 degrees
+            ["use LEAF", "transform 0 -1 80 -1 0 0", box],     # mirrored at 135 degrees
+            ["use LEAF", "array 0 2 5 0 1 3", "transform 1 0 0 0 1 20", box],
+            # A turned array: separations in the cell's own frame.
+            ["use LEAF", "array 0 2 5 0 1 3", "transform 0 -1 0 1 0 40", box],
+        ]))
+        ids = [u[0].split()[2] for u in uses]
+        self.assertEqual(len(set(ids)), len(ids))
+        self.assertEqual(labels, [])
+        self.assertEqual(cells["edit"], ({}, [], []))
+
+    def test_magnification_and_odd_angles(self):
+        r, cells = self.read_stream("trans.gds")
+        # The magnification message has no line break of its own.
+        self.assertEqual(r.err, ERR("TOP") + "Magnification ignored for subcell LEAF"
+                         + ERR("TOP") + "Magnification ignored for subcell LEAF"
+                         + ERR("TOP") + "Non-Manhattan angle (45) in transform\n"
+                         "    Rounding to 90 degrees.\n")
+        self.assertEqual(without_ids(cells["TOP"][1]), sorted([
+            ["use LEAF", "transform 1 0 0 0 1 0", "box 0 0 2 1"],
+            ["use LEAF", "transform 0 -1 10 1 0 0", "box 0 0 2 1"],
+            ["use LEAF", "transform -1 0 20 0 1 0", "box 0 0 2 1"],
+        ]))
+
+    def test_random_layout_matches_klayouts_reading(self):
+        r, cells = self.read_stream("random.gds")
+        self.assertEqual(r.err, "")
+        gds_layer = {"metal1": 49, "metal2": 51}
+        ours = {}
+        for name, (paint, uses, _) in cells.items():
+            cell = {"rects": {str(gds_layer[k]): v for k, v in paint.items()}, "uses": []}
+            for u in uses:
+                use = {"cell": u[0].split()[1]}
+                for line in u[1:]:
+                    words = line.split()
+                    if words[0] == "array":
+                        use["array"] = [int(v) for v in words[1:]]
+                    elif words[0] == "transform":
+                        use["transform"] = [int(v) for v in words[1:]]
+                cell["uses"].append(use)
+            ours[name] = cell
+        self.assertGreater(len(ours["TOP"]["rects"]["49"]), 500)
+        self.assertEqual(len(ours["TOP"]["uses"]), 1)
+        with open(os.path.join(self.cwd, "ours.json"), "w") as f:
+            json.dump(ours, f)
+        result = os.path.join(self.cwd, "result.json")
+        subprocess.run([KLAYOUT, "-b", "-rd", "gds=" + os.path.join(self.cwd, "random.gds"),
+                        "-rd", "cells=" + os.path.join(self.cwd, "ours.json"), "-rd", "top=TOP",
+                        "-rd", "out=" + result, "-r", os.path.join(HERE, "klayout_gds_compare.py")],
+                       check=True)
+        with open(result) as f:
+            compared = json.load(f)
+        self.assertEqual(sorted(compared), ["49", "51"])
+        for layer, c in compared.items():
+            self.assertGreater(c["area"], 0, layer)
+            self.assertEqual(c["xor_area"], 0, layer)
+
+
+@unittest.skipUnless(os.path.exists(program("zamix")), "the editor is not built")
+class BuiltStreams(GdsRead):
+    """Streams built record by record, read through a style whose read unit
+    is the layout unit (a database unit of 1e-8 meters is one CIF unit)."""
+    tech = "ciftest"
+    tech_text = technology("ciftest", UNIT_STYLES)
+
+    def test_elements(self):
+        data = library(structure(
+            "A",
+            rectangle(49, 0, 0, 10, 4),
+            # A box element; a box of four points is refused.
+            rec(BOX, 0) + rec(LAYER, 2, i2(51)) + rec(BOXTYPE, 2, i2(0))
+            + points(0, 10, 6, 10, 6, 16, 0, 16, 0, 10) + rec(ENDEL, 0),
+            rec(BOX, 0) + rec(LAYER, 2, i2(51)) + rec(BOXTYPE, 2, i2(0))
+            + points(0, 10, 6, 10, 6, 16, 0, 16) + rec(ENDEL, 0),
+            # A diagonal edge: stair steps, counted.
+            boundary(46, 3, 20, 0, 23, 0, 20, 3, 20, 0),
+            # Records the reader does not take are passed over.
+            rec(BOUNDARY, 0) + rec(38, 1, i2(0)) + rec(LAYER, 2, i2(49))
+            + rec(DATATYPE, 2, i2(0)) + points(30, 0, 32, 0, 32, 2, 30, 2, 30, 0)
+            + rec(PROPATTR, 2, i2(1)) + string(PROPVALUE, "x") + rec(ENDEL, 0),
+            rec(NODE, 0) + rec(LAYER, 2, i2(1)) + rec(NODETYPE, 2, i2(0)) + points(0, 0)
+            + rec(ENDEL, 0),
+            # Paths: type 0 with a bend, type 2, none without width.
+            rec(PATH, 0) + rec(LAYER, 2, i2(51)) + rec(DATATYPE, 2, i2(0))
+            + rec(PATHTYPE, 2, i2(0)) + rec(WIDTH, 3, i4(10))
+            + points(0, 100, 100, 100, 100, 150) + rec(ENDEL, 0),
+            rec(PATH, 0) + rec(LAYER, 2, i2(51)) + rec(DATATYPE, 2, i2(0))
+            + rec(PATHTYPE, 2, i2(2)) + rec(WIDTH, 3, i4(10)) + points(0, 200, 100, 200)
+            + rec(ENDEL, 0),
+            rec(PATH, 0) + rec(LAYER, 2, i2(51)) + rec(DATATYPE, 2, i2(0))
+            + points(0, 300, 100, 300) + rec(ENDEL, 0),
+            # Texts: repaired characters; on an unmapped layer, on space; on
+            # an ignored layer, none.
+            text(49, 0, 2, 2, "VDD\r"),
+            text(49, 0, 3, 3, "a b\x01"),
+            text(7, 0, 40, 40, "lost"),
+            text(63, 0, 5, 5, "ignored"),
+            # An unmapped layer, reported once for the structure.
+            rectangle(8, 0, 0, 1, 1), rectangle(8, 5, 5, 6, 6),
+        ), structure("B", rectangle(8, 0, 0, 1, 1)))
+        r, cells = self.read_gds(data)
+        self.assertEqual(r.err, "".join([
+            ERR("A") + "Box doesn't have 5 points.\n",
+            ERR("A") + "NODE elements not supported: skipping.\n",
+            "Warning:  weird characters fixed in label 'VDD'\n",
+            "    (algorithm used:  trailing <CR> dropped, <CR> and ' ' changed to '_', \n"
+            "    other non-printables changed to '?')\n",
+            "Warning:  weird characters fixed in label 'a_b?'\n",
+            ERR("A") + "Label on unknown layer/datatype, layer=7 type=0\n",
+            ERR("A") + "Unknown layer/datatype in boundary, layer=8 type=0\n",
+            ERR("B") + "Unknown layer/datatype in boundary, layer=8 type=0\n",
+        ]))
+        self.assertIn('Reading "A".\n    1 non-Manhattan paths converted to stair-steps.\n'
+                      'Reading "B".\n', r.out)
+        paint, uses, labels = cells["A"]
+        self.assertEqual(paint, rects(
+            metal1=[(0, 0, 10, 4), (30, 0, 32, 2)],
+            metal2=[(0, 10, 6, 16), (0, 95, 105, 105), (95, 105, 105, 150),
+                    (-5, 195, 105, 205)],
+            polysilicon=[(20, 0, 22, 1), (20, 1, 21, 3)]))
+        self.assertEqual(sorted(labels), sorted([
+            "rlabel metal1 2 2 2 2 6 VDD", "rlabel metal1 3 3 3 3 6 a_b?",
+            "rlabel space 40 40 40 40 6 lost"]))
+
+    def test_structures_and_references(self):
+        data = library(
+            # A reference before the definition; the later structure fills it.
+            structure("TOP", sref("LEAF", 100, 0), sref("TOP", 0, 0),
+                      sref("LEAF", 0, 50, strans=0x8000, angle=90.0),
+                      sref("LEAF", 0, 60, strans=0, angle=-90.0),
+                      sref("LEAF", 0, 70, strans=0, angle=360.0),
+                      sref("GHOST", 0, 80)),
+            structure("LEAF", rectangle(49, 0, 0, 4, 2), sref("MID", 0, 0)),
+            structure("MID", sref("LEAF", 0, 0)),
+            # Another structure named LEAF, after one named LEAF_1.
+            structure("LEAF_1", rectangle(49, 0, 0, 9, 9)),
+            structure("LEAF", rectangle(49, 0, 0, 7, 7)))
+        r, cells = self.read_gds(data)
+        self.assertEqual(r.err, "".join([
+            "Cell TOP is an ancestor of TOP and can't be used as a subcell.\n(Use skipped)\n",
+            "Cell LEAF is an ancestor of MID and can't be used as a subcell.\n(Use skipped)\n",
+            'Cell "LEAF" was already defined in this file.\nGiving this cell a new name: '
+            "LEAF_2\n",
+            "cell GHOST was used but not defined.\n",
+            "File GHOST.zmx couldn't be found\n",
+        ]))
+        self.assertEqual(sorted(cells), ["GHOST", "LEAF", "LEAF_1", "LEAF_2", "MID", "TOP", "edit"])
+        self.assertEqual(cells["LEAF"][0], rects(metal1=[(0, 0, 4, 2)]))
+        self.assertEqual(without_ids(cells["LEAF"][1]),
+                         [["use MID", "transform 1 0 0 0 1 0", "box 0 0 1 1"]])
+        self.assertEqual(cells["MID"][1], [])
+        self.assertEqual(cells["LEAF_1"][0], rects(metal1=[(0, 0, 9, 9)]))
+        self.assertEqual(cells["LEAF_2"][0], rects(metal1=[(0, 0, 7, 7)]))
+        self.assertEqual(without_ids(cells["TOP"][1]), sorted([
+            ["use LEAF", "transform 1 0 100 0 1 0", "box 0 0 4 2"],
+            ["use LEAF", "transform 0 1 0 1 0 50", "box 0 0 4 2"],
+            ["use LEAF", "transform 0 1 0 -1 0 60", "box 0 0 4 2"],
+            ["use LEAF", "transform 1 0 0 0 1 70", "box 0 0 4 2"],
+            ["use GHOST", "transform 1 0 0 0 1 80", "box 0 0 1 1"],
+        ]))
+
+    def test_arrays_and_reference_points(self):
+        # Style "ten": ten CIF units to the layout unit.
+        leaf = structure("LEAF", rectangle(49, 0, 0, 10, 10))
+        cases = [
+            (aref("LEAF", 3, 2, 0, 0, 300, 0, 0, 200), "array 0 2 10 0 1 10", ""),
+            (aref("LEAF", 3, 2, 0, 0, 310, 0, 0, 210), "array 0 2 11 0 1 11",
+             ERR("TOP") + "# cols doesn't divide displacement ref pt\n    31 / 3 -> 11\n"
+             + ERR("TOP") + "# rows doesn't divide displacement ref pt\n    21 / 2 -> 11\n"),
+            # A reference point off the grid.
+            (sref("LEAF", 155, 200), None,
+             ERR("TOP") + "SREF/AREF ref point doesn't scale exactly\n"
+             "    (155,200) / 10 = (16,20)\n"),
+            (rec(SREF, 0) + string(SNAME, "LEAF") + points() + rec(ENDEL, 0), None,
+             ERR("TOP") + "Missing reference points in SREF/AREF (using 0,0)\n"),
+            (rec(SREF, 0) + string(SNAME, "LEAF") + points(10, 10, 20, 20, 30, 30, 40, 40)
+             + rec(ENDEL, 0), None, ERR("TOP") + "Too many points (4) in SREF/AREF\n"),
+        ]
+        for element, array, err in cases:
+            with self.subTest(err=err, array=array):
+                r, cells = self.read_gds(library(leaf, structure("TOP", element)),
+                                         before=["cif istyle ten"])
+                self.assertEqual(r.err, err)
+                (use,) = cells["TOP"][1]
+                if array:
+                    self.assertEqual(use[1:], [array, "transform 1 0 0 0 1 0", "box 0 0 1 1"])
+                else:
+                    self.assertEqual(len(use), 3)
+
+    def test_units_and_versions(self):
+        leaf = structure("LEAF", rectangle(49, 0, 0, 30, 20), text(49, 0, 25, 17, "T"))
+        cases = [
+            # A database unit of 1e-9 meters is a tenth of a CIF unit.
+            (1e-9, 3, "3.0", (0, 0, 3, 2)),
+            (1e-8, 600, "6.0", (0, 0, 30, 20)),
+            # 1e-6 meters: a hundred CIF units.
+            (1e-6, 605, "6.5", (0, 0, 3000, 2000)),
+        ]
+        for meters, version, release, rect in cases:
+            with self.subTest(meters=meters):
+                r, cells = self.read_gds(library(leaf, meters=meters, version=version))
+                self.assertIn("Library written using GDS-II Release %s\n" % release, r.out)
+                self.assertEqual(cells["LEAF"][0], rects(metal1=[rect]))
+        # Label points are divided by the style's scale, truncating.
+        r, cells = self.read_gds(library(leaf), before=["cif istyle ten"])
+        self.assertEqual(cells["LEAF"][2], ["rlabel metal1 2 1 2 1 6 T"])
+        # A unit that is no size at all gives no scale: nothing is read.
+        r, cells = self.read_gds(library(leaf, meters=0.0))
+        self.assertIn(ERR("(UNNAMED)") + "The database unit (0 meters) can't be read; "
+                      "giving up.\n", r.err)
+        self.assertNotIn("LEAF", cells)
+
+
+@unittest.skipUnless(os.path.exists(program("zamix")), "the editor is not built")
+class DamagedStreams(GdsRead):
+    """Damaged streams are reported and never end the editor."""
+    tech = "ciftest"
+    tech_text = technology("ciftest", UNIT_STYLES)
+
+    GOOD = library(
+        structure("LEAF", rectangle(49, 0, 0, 10, 10), text(49, 0, 5, 5, "L"),
+                  rec(PATH, 0) + rec(LAYER, 2, i2(49)) + rec(DATATYPE, 2, i2(0))
+                  + rec(WIDTH, 3, i4(4)) + points(0, 20, 40, 20, 40, 60) + rec(ENDEL, 0)),
+        structure("TOP", aref("LEAF", 2, 2, 0, 0, 200, 0, 0, 200),
+                  sref("LEAF", 500, 0, strans=0x8000, angle=90.0)))
+
+    def test_missing_header_and_unknown_records(self):
+        cases = [
+            (self.GOOD[6:], ERR("(UNNAMED)") + "Unexpected record type in input: \n"
+             "    Expected HEADER record but got BGNLIB.\n", []),
+            # An unknown record inside a structure ends its elements.
+            (library(structure("A", rectangle(49, 0, 0, 2, 2), rec(60, 0),
+                               rectangle(49, 5, 5, 6, 6)), structure("B")),
+             ERR("A") + "Unexpected record type in input: \n"
+             "    Expected ENDSTR record but got 60.\n", ["A", "B"]),
+            # After the last structure ENDLIB must come.
+            (library(structure("A"))[:-4] + rec(BGNLIB, 2, i2(0)),
+             ERR("A") + "Unexpected record type in input: \n"
+             "    Expected ENDLIB record but got BGNLIB.\n", ["A"]),
+        ]
+        for data, err, names in cases:
+            with self.subTest(err=err):
+                r, cells = self.read_gds(data)
+                self.assertEqual(r.err, err)
+                self.assertEqual(sorted(cells), sorted(names + ["edit"]))
+        self.assertEqual(cells["A"][0], {})
+
+    def test_truncated_streams(self):
+        """Every prefix of a stream: the cells read so far are kept."""
+        data = self.GOOD
+        cut_points = sorted(set(range(0, len(data), 7)) | {len(data) - 4, len(data) - 1})
+        for n in cut_points:
+            with self.subTest(length=n):
+                r, cells = self.read_gds(data[:n])
+                self.assertNotIn("runtime error", r.err)
+        r, cells = self.read_gds(data[:len(data) - 4])
+        self.assertEqual(r.err, ERR("TOP") + "Unexpected EOF.\n")
+        self.assertEqual(without_ids(cells["TOP"][1]), sorted([
+            ["use LEAF", "array 0 1 100 0 1 100", "transform 1 0 0 0 1 0", "box 0 0 42 60"],
+            ["use LEAF", "transform 0 1 500 1 0 0", "box 0 0 42 60"]]))
+
+    def test_bad_lengths_and_corruption(self):
+        """Record lengths below the header, beyond the file, odd; then random
+        corruption of every kind.  Each read ends and the editor goes on."""
+        good = self.GOOD
+        variants = [
+            good[:40] + b"\x00\x00" + good[42:],
+            good[:40] + b"\x00\x02" + good[42:],
+            good[:40] + b"\xff\xff" + good[42:],
+            good[:60] + b"\x00\x05" + good[62:],
+        ]
+        rnd = random.Random(11)
+        for _ in range(60):
+            b = bytearray(good)
+            for _ in range(rnd.randint(1, 6)):
+                i = rnd.randrange(len(b))
+                b[i] = rnd.choice([0, 0xff, rnd.randrange(256), b[i] ^ (1 << rnd.randrange(8))])
+            variants.append(bytes(b))
+        for data in variants:
+            r, cells = self.read_gds(data)
+            self.assertNotIn("runtime error", r.err)
+            self.assertNotIn("Sanitizer", r.err)
+        # The editor still works after a damaged read.
+        r = self.zamix(":calma read t\n:paint m1\n:save after\n:quit\nyes\n",
+                       args=["-d", "NULL", "-T", self.tech])
+        self.assertEqual(r.status, 0, r)
+        self.assertTrue(os.path.exists(os.path.join(self.cwd, "after.zmx")))
+
+
+if __name__ == "__main__":
+    unittest.main()
