@@ -5,7 +5,8 @@ set -e
 
 PACKAGES="cmake ninja-build g++ make pkg-config python3
 libgtest-dev libgmock-dev libbenchmark-dev
-libreadline-dev libncurses-dev libx11-dev libgl-dev libglu1-mesa-dev
+libreadline-dev libncurses-dev libx11-dev libgl-dev libglx-dev
+libgl1-mesa-dri libglx-mesa0
 xvfb xauth x11-utils x11-apps xdotool xfonts-base xfonts-75dpi
 tmux klayout python3-gdspy"
 

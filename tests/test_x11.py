@@ -55,12 +55,12 @@ class Editor:
     """The editor on a display, its standard input kept open (its end
     would end the editor) and its output in files."""
 
-    def __init__(self, case, xvfb, args=(), env=None):
+    def __init__(self, case, xvfb, args=(), env=None, prog="zamix"):
         self.case, self.xvfb = case, xvfb
         self.out = open(os.path.join(case.tmp, "out%d" % id(self)), "w+")
         self.err = open(os.path.join(case.tmp, "err%d" % id(self)), "w+")
         self.proc = subprocess.Popen(
-            [program("zamix")] + list(args), stdin=subprocess.PIPE, stdout=self.out,
+            [program(prog)] + list(args), stdin=subprocess.PIPE, stdout=self.out,
             stderr=self.err, env=env or case.env(DISPLAY=xvfb.display), cwd=case.cwd,
             text=True)
 
@@ -130,6 +130,7 @@ class Editor:
 @unittest.skipIf(LACKING, "missing: %s" % LACKING)
 class X11Case(ZamixCase):
     depth = 24
+    prog = "zamix"
 
     @classmethod
     def setUpClass(cls):
@@ -149,7 +150,7 @@ class X11Case(ZamixCase):
         super().tearDown()
 
     def start(self, args=(), env=None, xvfb=None):
-        e = Editor(self, xvfb or self.xvfb, args, env)
+        e = Editor(self, xvfb or self.xvfb, args, env, self.prog)
         self.editors.append(e)
         return e
 
@@ -169,6 +170,24 @@ class X11Case(ZamixCase):
         self.assertEqual(pic.pixel(327, 254), colour[style[1]])
         self.assertEqual(pic.pixel(30, 254), colour[style[169]])
         self.assertEqual(e.quit(), 0, e.errors())
+
+    def relay_ends_with_the_editor(self):
+        """Quitting stops the relay; killed outright, the editor cannot
+        stop it: the relay sees its pipe close and ends by itself."""
+        e = self.start()
+        e.window()
+        relay = e.relay()
+        self.assertIsNotNone(relay)
+        self.assertEqual(e.quit(), 0, e.errors())
+        self.assertFalse(alive(relay))
+
+        e = self.start()
+        e.window()
+        relay = e.relay()
+        self.assertIsNotNone(relay)
+        e.proc.send_signal(signal.SIGKILL)
+        e.wait()
+        self.assertTrue(wait_for(lambda: not alive(relay), 10))
 
     def frame_colours(self, styles, cmap):
         """The window's frame, caption bar and scroll bar show the colours
@@ -252,22 +271,7 @@ class TrueColor(X11Case):
         self.paint_in_the_window("mos.24bit.dstyle5", "mos.7bit.std.cmap1")
 
     def test_quitting_or_dying_leaves_no_relay(self):
-        e = self.start()
-        e.window()
-        relay = e.relay()
-        self.assertIsNotNone(relay)
-        self.assertEqual(e.quit(), 0, e.errors())
-        self.assertFalse(alive(relay))
-
-        # Killed outright, the editor cannot stop it: the relay sees its
-        # pipe close and ends by itself.
-        e = self.start()
-        e.window()
-        relay = e.relay()
-        self.assertIsNotNone(relay)
-        e.proc.send_signal(signal.SIGKILL)
-        e.wait()
-        self.assertTrue(wait_for(lambda: not alive(relay), 10))
+        self.relay_ends_with_the_editor()
 
     def test_black_and_white_display_type(self):
         e = self.start(args=("-d", "XWIND1"))

@@ -26,13 +26,15 @@ def missing_tools():
 
 
 class Xvfb:
-    """An X server on a free display number, of the given depth."""
+    """An X server on a free display number, of the given depth (extra:
+    more arguments for the server)."""
 
-    def __init__(self, width=1280, height=1024, depth=24):
+    def __init__(self, width=1280, height=1024, depth=24, extra=()):
         read, write = os.pipe()
         self.proc = subprocess.Popen(
             [XVFB, "-displayfd", str(write), "-screen", "0",
-             "%dx%dx%d" % (width, height, depth), "-nolisten", "tcp", "-noreset"],
+             "%dx%dx%d" % (width, height, depth), "-nolisten", "tcp", "-noreset"]
+            + list(extra),
             pass_fds=(write,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(write)
         number = b""

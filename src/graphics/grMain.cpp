@@ -77,15 +77,24 @@ LinkedRect *grCurObscure = nullptr;
 
 // ---- display types, tried in this order as prefixes of the requested type ----
 
-static const struct {
-    const char *name;
-    GrDisplayInit init;
-} grDisplayTypes[] = {
+// The X11 build's; another build installs its own (GrSetDisplayTypes).
+static const GrDisplayType grX11DisplayTypes[] = {
     {"XWIND", GrX11SetDisplay},
     {"X11", GrX11SetDisplay},
     {"NULL", nullInit},
 };
-static const int grNumDisplayTypes = sizeof grDisplayTypes / sizeof grDisplayTypes[0];
+static const GrDisplayType *grDisplayTypes = grX11DisplayTypes;
+static int grNumDisplayTypes = sizeof grX11DisplayTypes / sizeof grX11DisplayTypes[0];
+
+void GrSetDisplayTypes(const GrDisplayType *types, int count)
+{
+    if (types == nullptr || count <= 0) {
+        types = grX11DisplayTypes;
+        count = sizeof grX11DisplayTypes / sizeof grX11DisplayTypes[0];
+    }
+    grDisplayTypes = types;
+    grNumDisplayTypes = count;
+}
 
 void grDoNothing() {}
 

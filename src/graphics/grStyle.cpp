@@ -133,6 +133,11 @@ static bool grStippleLine(const char *line)
     return true;
 }
 
+int GrReloadStyles()
+{
+    return GrLoadStyles(grStylesName, grStylesPath, grStylesLibPath);
+}
+
 int GrLoadStyles(const char *techStyle, const char *path, const char *libPath)
 {
     // The arguments may be these very copies.

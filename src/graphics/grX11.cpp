@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -99,7 +100,7 @@ static void grx11RelayGone()
     grx11StopRelay();
 }
 
-void grx11AnnounceWindow(Window xw)
+void grx11AnnounceWindow(unsigned long xw, unsigned int waitMicroseconds)
 {
     if (grx11WindowFd < 0 || !grx11RelayAlive())
         return;
@@ -118,7 +119,11 @@ void grx11AnnounceWindow(Window xw)
         return;
     }
     kill(grx11RelayPid, SIGTERM);
-    sleep(1);
+    // The relay's time to start watching the window, whatever signals come.
+    struct timespec left = {(time_t)(waitMicroseconds / 1000000),
+                            (long)(waitMicroseconds % 1000000) * 1000};
+    while (nanosleep(&left, &left) < 0 && errno == EINTR) {
+    }
 }
 
 // ---- reading the relay's records ----
@@ -197,6 +202,8 @@ static void grx11CreateNotify(const unsigned char *rec)
     SigEnableInterrupts();
 }
 
+void (*grx11ConfigureHook)(WindowRec *w, int width, int height) = nullptr;
+
 static void grx11Configure(const unsigned char *rec)
 {
     WindowRec *w = grx11WindowOf(GrxWord(rec, GRX_OFF_CONFIG_WINDOW));
@@ -206,8 +213,15 @@ static void grx11Configure(const unsigned char *rec)
     int x = GrxInt(rec, GRX_OFF_CONFIG_X), y = GrxInt(rec, GRX_OFF_CONFIG_Y);
     int width = GrxInt(rec, GRX_OFF_CONFIG_WIDTH), height = GrxInt(rec, GRX_OFF_CONFIG_HEIGHT);
     Rect frame = {{x, s - (y + height)}, {x + width, s - y}};
+    bool hooked = grx11ConfigureHook != nullptr;
+    if (hooked) {
+        SigDisableInterrupts();
+        (*grx11ConfigureHook)(w, width, height);
+    }
     grx11WindReframe(w, &frame);
     grx11WindRedisplay(w);
+    if (hooked)
+        SigEnableInterrupts();
 }
 
 void grx11ReadRelayEvent(int fd, ClientData)
@@ -326,15 +340,20 @@ bool GrX11SetDisplay(char *type, char *, char *)
     grXrequestedPlanes = strlen(type) > 5 ? atoi(type + 5) : 0;
     GrScrollBarWidth = 14;
 
+    return grx11StartDisplay(grx11FillDriverTable, GrX11Init);
+}
+
+bool grx11StartDisplay(void (*fillTable)(), bool (*init)())
+{
     if (!grx11StartRelay())
         return false;
+    // The relay's time to open the display.
     if (grx11RelayPid > 0)
         sleep(1);
-    grx11FillDriverTable();
-    GrNumStipples = 32;
+    (*fillTable)();
     TxAdd1InputDevice(fileno(stdin), grx11ReadStdin, nullptr);
 
-    if (!GrX11Init()) {
+    if (!(*init)()) {
         grx11StopRelay();
         return false;
     }

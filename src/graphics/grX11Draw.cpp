@@ -107,21 +107,8 @@ void grx11FreeDrawing()
         grStipplePixmaps[i] = 0;
         grStippleReported[i] = false;
     }
-    for (int i = 0; i < 4; i++) {
-        // The fallback font may stand for several sizes.
-        for (int j = i + 1; j < 4; j++)
-            if (grFonts[j] == grFonts[i])
-                grFonts[j] = nullptr;
-        if (grFonts[i] != nullptr)
-            XFreeFont(grXdpy, grFonts[i]);
-        grFonts[i] = nullptr;
-    }
-    grCurFont = nullptr;
-    for (int i = 0; i < grNumCursors; i++)
-        if (grCursors[i] != 0)
-            XFreeCursor(grXdpy, grCursors[i]);
-    grNumCursors = 0;
-    grCurCursor = 0;
+    grx11FreeFonts();
+    grx11FreeCursors();
     grx11FirstWindow = true;
     grLastMask = grLastColor = -1;
     grLastLineStyle = grLastStipple = -1;
@@ -374,11 +361,42 @@ bool grx11LoadFonts()
     return true;
 }
 
+void grx11FreeFonts()
+{
+    for (int i = 0; i < 4; i++) {
+        // The fallback font may stand for several sizes.
+        for (int j = i + 1; j < 4; j++)
+            if (grFonts[j] == grFonts[i])
+                grFonts[j] = nullptr;
+        if (grFonts[i] != nullptr && grXdpy != nullptr)
+            XFreeFont(grXdpy, grFonts[i]);
+        grFonts[i] = nullptr;
+    }
+    grCurFont = nullptr;
+}
+
 static XFontStruct *grFontOfSize(int size)
 {
     if (size == GR_TEXT_DEFAULT)
         return grFonts[GR_TEXT_SMALL];
     return grFonts[size];
+}
+
+int grx11CharSize()
+{
+    return grCurTextSize;
+}
+
+unsigned long grx11FontOf(int size, int *first, int *last)
+{
+    if (size < GR_TEXT_SMALL || size > GR_TEXT_DEFAULT)
+        return 0;
+    XFontStruct *font = grFontOfSize(size);
+    if (font == nullptr)
+        return 0;
+    *first = (int)font->min_char_or_byte2;
+    *last = (int)font->max_char_or_byte2;
+    return font->fid;
 }
 
 void grx11SetCharSize(int size)
@@ -409,12 +427,13 @@ void GrX11TextSize(const char *text, int size, Rect *r)
     r->r_ytop = overall.ascent;
 }
 
-void GrX11PutText(const char *text, Point *origin, Rect *clip, LinkedRect *obscure)
+bool grx11TextArea(const char *text, Point *origin, Rect *clip, LinkedRect *obscure, Rect *area)
 {
-    if (grCurFont == nullptr)
-        return;
-    Rect loc;
+    // A size no font has measures nothing, and nothing is drawn.
+    Rect loc = {{0, 0}, {-1, -1}};
     GrX11TextSize(text, grCurTextSize, &loc);
+    if (loc.r_xbot > loc.r_xtop)
+        return false;
     loc.r_xbot += origin->p_x;
     loc.r_xtop += origin->p_x;
     loc.r_ybot += origin->p_y;
@@ -432,9 +451,17 @@ void GrX11PutText(const char *text, Point *origin, Rect *clip, LinkedRect *obscu
         else
             loc.r_ybot = c.r_ytop;
     }
-    Rect area = loc;
-    GeoClip(&area, clip);
-    if (area.r_xbot >= area.r_xtop || area.r_ybot > area.r_ytop)
+    *area = loc;
+    GeoClip(area, clip);
+    return area->r_xbot < area->r_xtop && area->r_ybot <= area->r_ytop;
+}
+
+void GrX11PutText(const char *text, Point *origin, Rect *clip, LinkedRect *obscure)
+{
+    if (grCurFont == nullptr)
+        return;
+    Rect area;
+    if (!grx11TextArea(text, origin, clip, obscure, &area))
         return;
 
     // What the batches hold lies underneath.
@@ -567,6 +594,60 @@ void GrX11DrawGlyph(GrGlyph *g, Point *p)
 
 // ---- cursors ----
 
+// A cursor of a 16 x 16 glyph, in one colour; 0 for a glyph of another size.
+static Cursor grGlyphCursor(GrGlyph *g, const XColor *color)
+{
+    if (g->gr_xsize != 16 || g->gr_ysize != 16)
+        return 0;
+    // Rows from the top; the low bit of each byte is the leftmost pixel.
+    char bits[32];
+    memset(bits, 0, sizeof bits);
+    for (int row = 0; row < 16; row++)
+        for (int x = 0; x < 16; x++) {
+            int style = GR_GLYPH_PIXEL(g, x, 15 - row);
+            if (GrDisplayStyles[style & (GR_NUM_STYLES - 1)].color != 0)
+                bits[row * 2 + x / 8] |= (char)(1 << (x % 8));
+        }
+    XColor c = *color;
+    Pixmap bitmap = XCreateBitmapFromData(grXdpy, RootWindow(grXdpy, grXscreen), bits, 16, 16);
+    Cursor cursor = XCreatePixmapCursor(grXdpy, bitmap, bitmap, &c, &c, (unsigned)g->gr_origin.p_x,
+                                        (unsigned)(15 - g->gr_origin.p_y));
+    XFreePixmap(grXdpy, bitmap);
+    return cursor;
+}
+
+void grx11MakeCursors(GrGlyphs *glyphs, unsigned long pixel, unsigned short intensity)
+{
+    XColor color;
+    color.pixel = pixel;
+    color.red = color.green = color.blue = intensity;
+    color.flags = DoRed | DoGreen | DoBlue;
+    for (int i = 0; i < glyphs->gr_num; i++) {
+        Cursor c = grGlyphCursor(glyphs->gr_glyph[i], &color);
+        if (c == 0) {
+            TxError("Cursors for the X must be 16 X 16 pixels.\n");
+            break;
+        }
+        if (i < grNumCursors && grCursors[i] != 0) {
+            if (grCurCursor == grCursors[i])
+                grCurCursor = c;
+            XFreeCursor(grXdpy, grCursors[i]);
+        }
+        grCursors[i] = c;
+        if (i >= grNumCursors)
+            grNumCursors = i + 1;
+    }
+}
+
+void grx11FreeCursors()
+{
+    for (int i = 0; i < grNumCursors; i++)
+        if (grCursors[i] != 0 && grXdpy != nullptr)
+            XFreeCursor(grXdpy, grCursors[i]);
+    grNumCursors = 0;
+    grCurCursor = 0;
+}
+
 void GrX11DefineCursor(GrGlyphs *glyphs)
 {
     if (glyphs == nullptr || grXdpy == nullptr)
@@ -580,44 +661,10 @@ void GrX11DefineCursor(GrGlyphs *glyphs)
     XColor color;
     color.pixel = grXpixels[GrDisplayStyles[0].color & (GR_NUM_COLORS - 1)];
     XQueryColor(grXdpy, grXcolormap, &color);
-    if ((long)color.red + color.green + color.blue >= 98305) {
-        color.pixel = BlackPixel(grXdpy, grXscreen);
-        color.red = color.green = color.blue = 0;
-    } else {
-        color.pixel = WhitePixel(grXdpy, grXscreen);
-        color.red = color.green = color.blue = 65535;
-    }
-    color.flags = DoRed | DoGreen | DoBlue;
-
-    Window root = RootWindow(grXdpy, grXscreen);
-    for (int i = 0; i < glyphs->gr_num; i++) {
-        GrGlyph *g = glyphs->gr_glyph[i];
-        if (g->gr_xsize != 16 || g->gr_ysize != 16) {
-            TxError("Cursors for the X must be 16 X 16 pixels.\n");
-            break;
-        }
-        char bits[32];
-        memset(bits, 0, sizeof bits);
-        for (int row = 0; row < 16; row++)
-            for (int x = 0; x < 16; x++) {
-                int style = GR_GLYPH_PIXEL(g, x, 15 - row);
-                if (GrDisplayStyles[style & (GR_NUM_STYLES - 1)].color != 0)
-                    bits[row * 2 + x / 8] |= (char)(1 << (x % 8));
-            }
-        Pixmap bitmap = XCreateBitmapFromData(grXdpy, root, bits, 16, 16);
-        Cursor c =
-            XCreatePixmapCursor(grXdpy, bitmap, bitmap, &color, &color, (unsigned)g->gr_origin.p_x,
-                                (unsigned)(15 - g->gr_origin.p_y));
-        XFreePixmap(grXdpy, bitmap);
-        if (i < grNumCursors && grCursors[i] != 0) {
-            if (grCurCursor == grCursors[i])
-                grCurCursor = c;
-            XFreeCursor(grXdpy, grCursors[i]);
-        }
-        grCursors[i] = c;
-        if (i >= grNumCursors)
-            grNumCursors = i + 1;
-    }
+    if ((long)color.red + color.green + color.blue >= 98305)
+        grx11MakeCursors(glyphs, BlackPixel(grXdpy, grXscreen), 0);
+    else
+        grx11MakeCursors(glyphs, WhitePixel(grXdpy, grXscreen), 65535);
     GrUnlockProc(GR_LOCK_SCREEN);
 }
 

@@ -8,12 +8,7 @@
 #include "graphics/grInt.h"
 #include "textio/textio.h"
 
-// ---- display, visual and colours ----
-
-extern Display *grXdpy;  // NULL while no display is open
-extern int grXscreen;
-extern Window grCurrentXWindow;     // the drawing target
-extern WindowRec *grCurrentWindow;  // the editor window drawn into, or NULL
+// ---- display, visual and colours (the connection is in graphics.h) ----
 
 extern int grXplanes;           // 7 for an 8-bit visual, 0 for black and white
 extern int grXrequestedPlanes;  // from the display type; 0 none
@@ -31,7 +26,6 @@ extern unsigned long grXpixels[GR_NUM_COLORS];      // X pixel of each colour in
 extern unsigned long grXwriteMasks[GR_NUM_COLORS];  // X plane mask of each write mask
 extern unsigned long grXnonStylePlanes;
 extern bool grXfirstLoad;
-extern HashTable grXwindowTable;  // X window -> WindowRec, NULL once deleted
 
 bool GrX11Init();
 void GrX11SetCMap(unsigned char *colors);
@@ -54,25 +48,14 @@ void grx11SetStipple(int number);
 void GrX11DrawLine(int x1, int y1, int x2, int y2);
 void GrX11FillRect(Rect *r);
 bool GrX11DrawGrid(Rect *cell, int outline, Rect *clip);
-bool grx11LoadFonts();
-void grx11SetCharSize(int size);
-void GrX11TextSize(const char *text, int size, Rect *r);
 void GrX11PutText(const char *text, Point *origin, Rect *clip, LinkedRect *obscure);
 int GrX11ReadPixel(WindowRec *w, int x, int y);
 void GrX11BitBlt(Rect *src, Point *dest);
 void GrX11DrawGlyph(GrGlyph *g, Point *p);
 void GrX11DefineCursor(GrGlyphs *glyphs);
-void GrX11SetCursor(int cursor);
 bool GrX11CreateWindow(WindowRec *w);
-void GrX11DeleteWindow(WindowRec *w);
-void GrX11ConfigureWindow(WindowRec *w);
-void GrX11RaiseWindow(WindowRec *w);
-void GrX11LowerWindow(WindowRec *w);
-void GrX11SetWindowName(WindowRec *w, const char *name);
-void GrX11StartInput();
-void GrX11StopInput();
 bool grx11GetCursorPos(Point *p);
-// Fills the driver table with the procedures above.
+// Fills the driver table with the procedures above, and its data words.
 void grx11FillDriverTable();
 // Draws and empties both batches.
 void grx11FlushBatches();
@@ -82,7 +65,6 @@ void grx11FreeDrawing();
 extern bool grx11FirstWindow;
 void grx11MakeContexts(Window xw);
 GC grx11GlyphGC();
-Cursor grx11CurrentCursor();
 
 // The dash list of an 8-bit outline pattern: its lengths into dashes, the
 // count as result (0 for a solid line).
@@ -134,10 +116,6 @@ void grx11ReadStdin(int fd, ClientData cdata);
 // apart); the window it happened in, or NULL (nothing filled in) when the
 // table names no window for it.
 WindowRec *grx11TranslateInput(const unsigned char *rec, int type, char ch, TxInputEvent *event);
-// Tells the relay about a new X window.
-void grx11AnnounceWindow(Window xw);
-// Kills the relay, reaps it and closes the pipes.
-void grx11StopRelay();
 
 extern int grx11RelayPid;  // 0 when there is no relay
 // How the relay is forked; tests replace it to make the fork fail.

@@ -123,7 +123,7 @@ static void grx11ReadDisplay(int, ClientData)
 
 // ---- opening the display ----
 
-bool GrX11Init()
+bool grx11OpenDisplay()
 {
     grXdpy = XOpenDisplay(nullptr);
     if (grXdpy == nullptr) {
@@ -135,9 +135,37 @@ bool GrX11Init()
     // at its next drawing.
     TxAdd1InputDevice(ConnectionNumber(grXdpy), grx11ReadDisplay, nullptr);
     grXscreen = DefaultScreen(grXdpy);
-    int depth = DefaultDepth(grXdpy, grXscreen);
     grCurrentXWindow = RootWindow(grXdpy, grXscreen);
     grCurrentWindow = nullptr;
+    MacroSetKeyNames(grx11KeyName, grx11KeyCode);
+    if (!grXwindowTableMade) {
+        HashInit(&grXwindowTable, 8, HT_WORDKEYS);
+        grXwindowTableMade = true;
+    }
+    return true;
+}
+
+void grx11CloseDisplay()
+{
+    if (grXdpy == nullptr)
+        return;
+    MacroSetKeyNames(nullptr, nullptr);
+    TxDelete1InputDevice(ConnectionNumber(grXdpy));
+    XCloseDisplay(grXdpy);
+    grXdpy = nullptr;
+    grCurrentXWindow = 0;
+    grCurrentWindow = nullptr;
+    if (grXwindowTableMade) {
+        HashKill(&grXwindowTable);
+        grXwindowTableMade = false;
+    }
+}
+
+bool GrX11Init()
+{
+    if (!grx11OpenDisplay())
+        return false;
+    int depth = DefaultDepth(grXdpy, grXscreen);
     grXvisual = DefaultVisual(grXdpy, grXscreen);
     grXvisualDepth = depth;
     grXcolormap = DefaultColormap(grXdpy, grXscreen);
@@ -145,9 +173,7 @@ bool GrX11Init()
     if (grXrequestedPlanes > depth) {
         TxError("You cannot specify more planes (%d) than the display has (%d).\n",
                 grXrequestedPlanes, depth);
-        TxDelete1InputDevice(ConnectionNumber(grXdpy));
-        XCloseDisplay(grXdpy);
-        grXdpy = nullptr;
+        grx11CloseDisplay();
         return false;
     }
     if (grXrequestedPlanes == 1)
@@ -163,8 +189,6 @@ bool GrX11Init()
     else
         grXplanes = 7;
 
-    MacroSetKeyNames(grx11KeyName, grx11KeyCode);
-
     if (grXplanes != 0) {
         snprintf(grXstyleType, sizeof grXstyleType, "%dbit", grXplanes);
         snprintf(grXcmapType, sizeof grXcmapType, "%dbit", grXplanes);
@@ -175,11 +199,6 @@ bool GrX11Init()
         GrStyleType = grXstyleType;
         GrCMapType = nullptr;
         GrX11SetCMap(nullptr);
-    }
-
-    if (!grXwindowTableMade) {
-        HashInit(&grXwindowTable, 8, HT_WORDKEYS);
-        grXwindowTableMade = true;
     }
     return grx11LoadFonts();
 }
@@ -198,18 +217,9 @@ void GrX11Close()
     if (grXdpy == nullptr)
         return;
     grx11FreeDrawing();
-    MacroSetKeyNames(nullptr, nullptr);
-    TxDelete1InputDevice(ConnectionNumber(grXdpy));
-    XCloseDisplay(grXdpy);
-    grXdpy = nullptr;
-    grCurrentXWindow = 0;
-    grCurrentWindow = nullptr;
+    grx11CloseDisplay();
     // A display opened again starts afresh.
     grXfirstLoad = true;
-    if (grXwindowTableMade) {
-        HashKill(&grXwindowTable);
-        grXwindowTableMade = false;
-    }
 }
 
 // ---- the visual ----
@@ -454,7 +464,7 @@ void GrX11SetCMap(unsigned char *colors)
         if (grXplanes > 8) {
             snprintf(grXstyleType, sizeof grXstyleType, "24bit");
             GrStyleType = grXstyleType;
-            if (GrLoadStyles(grStylesName, grStylesPath, grStylesLibPath) != 0)
+            if (GrReloadStyles() != 0)
                 grx11ColorFailure();
         }
         if (grXplanes == 8) {

@@ -12,11 +12,9 @@ static int grScreenHeight()
     return DisplayHeight(grXdpy, grXscreen);
 }
 
-bool GrX11CreateWindow(WindowRec *w)
+bool grx11NewWindowPlace(WindowRec *w, bool first, int *px, int *py, int *pwidth, int *pheight)
 {
-    if (grXdpy == nullptr)
-        return false;
-    const char *resource = grx11FirstWindow ? "window" : "newwindow";
+    const char *resource = first ? "window" : "newwindow";
     int sh = grScreenHeight();
     int x = w->w_frameArea.r_xbot;
     int y = sh - w->w_frameArea.r_ytop;
@@ -25,8 +23,6 @@ bool GrX11CreateWindow(WindowRec *w)
 
     grx11WindSeparateRedisplay(w);
 
-    XSizeHints hints;
-    memset(&hints, 0, sizeof hints);
     const char *geometry = XGetDefault(grXdpy, "zamix", resource);
     if (geometry != nullptr) {
         int gx = x, gy = y;
@@ -43,18 +39,29 @@ bool GrX11CreateWindow(WindowRec *w)
             y = (mask & YNegative) ? sh + gy - height : gy;
         Rect frame = {{x, sh - (y + height)}, {x + width, sh - y}};
         grx11WindReframe(w, &frame);
-        hints.flags = USPosition | USSize;
-    } else {
-        hints.flags = PPosition | PSize;
     }
-    x = w->w_frameArea.r_xbot;
-    y = sh - w->w_frameArea.r_ytop;
-    width = w->w_frameArea.r_xtop - w->w_frameArea.r_xbot;
-    height = w->w_frameArea.r_ytop - w->w_frameArea.r_ybot;
-    if (width < 1)
-        width = 1;
-    if (height < 1)
-        height = 1;
+    *px = w->w_frameArea.r_xbot;
+    *py = sh - w->w_frameArea.r_ytop;
+    *pwidth = w->w_frameArea.r_xtop - w->w_frameArea.r_xbot;
+    *pheight = w->w_frameArea.r_ytop - w->w_frameArea.r_ybot;
+    if (*pwidth < 1)
+        *pwidth = 1;
+    if (*pheight < 1)
+        *pheight = 1;
+    return geometry != nullptr;
+}
+
+bool GrX11CreateWindow(WindowRec *w)
+{
+    if (grXdpy == nullptr)
+        return false;
+    int x, y, width, height;
+    XSizeHints hints;
+    memset(&hints, 0, sizeof hints);
+    if (grx11NewWindowPlace(w, grx11FirstWindow, &x, &y, &width, &height))
+        hints.flags = USPosition | USSize;
+    else
+        hints.flags = PPosition | PSize;
 
     XSetWindowAttributes attrs;
     attrs.background_pixel = WhitePixel(grXdpy, grXscreen);
@@ -80,6 +87,13 @@ bool GrX11CreateWindow(WindowRec *w)
         grx11FirstWindow = false;
     }
     XSetPlaneMask(grXdpy, grx11GlyphGC(), AllPlanes);
+    grx11AdoptWindow(w, xw);
+    grx11AnnounceWindow(xw, 1000000);
+    return true;
+}
+
+void grx11AdoptWindow(WindowRec *w, unsigned long xw)
+{
     grCurrentXWindow = xw;
     grCurrentWindow = w;
     w->w_driverData = (ClientData)xw;
@@ -89,8 +103,6 @@ bool GrX11CreateWindow(WindowRec *w)
         XDefineCursor(grXdpy, xw, grx11CurrentCursor());
     GrX11SetWindowName(w, w->w_caption);
     XSync(grXdpy, False);
-    grx11AnnounceWindow(xw);
-    return true;
 }
 
 void GrX11DeleteWindow(WindowRec *w)
@@ -226,4 +238,5 @@ void grx11FillDriverTable()
     GrSetStippleProc = grx11SetStipple;
     GrSetLineStyleProc = grx11SetLineStyle;
     GrSetCharSizeProc = grx11SetCharSize;
+    GrNumStipples = 32;
 }

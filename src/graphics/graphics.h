@@ -153,6 +153,20 @@ void GrSetWindowProcs(const GrWindowProcs *procs, ClientData cd);
 
 // ---- display selection and the drawing lock ----
 
+// A display type: the name a requested type must begin with, and its
+// driver's initialisation.
+typedef bool (*GrDisplayInit)(char *type, char *outputTty, char *mouseTty);
+struct GrDisplayType {
+    const char *name;
+    GrDisplayInit init;
+};
+// The display types of this build, tried in their order; the table is
+// kept, not copied. Until a build installs its own (or after NULL), the X11
+// build's: "XWIND", "X11", "NULL".
+void GrSetDisplayTypes(const GrDisplayType *types, int count);
+// The null display's initialisation, the "NULL" type of every build.
+bool nullInit(char *type, char *outputTty, char *mouseTty);
+
 // Upper-cases type in place, selects its driver and initialises it.
 bool GrSetDisplay(char *type, char *outputTty, char *mouseTty);
 // Guesses from the environment; the results (or NULL) are static buffers
@@ -178,6 +192,9 @@ extern int grStyleOfChar[128];              // style named by a glyph character
 
 // 0 success, -1 a line in error (the whole file was read), -2 not found.
 int GrLoadStyles(const char *techStyle, const char *path, const char *libPath);
+// The styles again, of the current GrStyleType, with the name and paths of
+// the last GrLoadStyles.
+int GrReloadStyles();
 void GrResetStyles();
 bool GrLoadCursors(const char *path, const char *libPath);
 bool GrReadCMap(const char *techStyle, const char *dispType, const char *monType,
@@ -208,6 +225,102 @@ bool GrDisjoint(Rect *area, Rect *box, bool (*func)(Rect *piece, ClientData cd),
 bool GrPutText(const char *text, int style, Point *p, int pos, int size, bool adjust,
                Rect *clip, Rect *actual);
 void GrLabelSize(const char *text, int pos, int size, Rect *r);
+
+// ---- for display drivers of other modules ----
+//
+// The drawing lock every driver ends its lock and unlock in, and its state.
+void grSimpleLock(WindowRec *w, bool inside);
+void grSimpleUnlock(WindowRec *w);
+void grNoLock();                    // reports drawing without a lock
+extern WindowRec *grLockedWindow;   // NULL, a window or GR_LOCK_SCREEN
+extern Rect grCurClip;
+extern LinkedRect *grCurObscure;
+
+// Tests on inclusive pixel rectangles. The two share at least one pixel (an inverted rectangle shares none).
+static inline bool grShare(const Rect *a, const Rect *b)
+{
+    int xbot = a->r_xbot > b->r_xbot ? a->r_xbot : b->r_xbot;
+    int xtop = a->r_xtop < b->r_xtop ? a->r_xtop : b->r_xtop;
+    int ybot = a->r_ybot > b->r_ybot ? a->r_ybot : b->r_ybot;
+    int ytop = a->r_ytop < b->r_ytop ? a->r_ytop : b->r_ytop;
+    return xbot <= xtop && ybot <= ytop;
+}
+
+// inner lies wholly inside outer.
+static inline bool grInside(const Rect *inner, const Rect *outer)
+{
+    return inner->r_xbot >= outer->r_xbot && inner->r_xtop <= outer->r_xtop
+        && inner->r_ybot >= outer->r_ybot && inner->r_ytop <= outer->r_ytop;
+}
+
+// ---- the X11 driver's parts that the OpenGL driver takes over ----
+//
+// The OpenGL driver opens the display, keeps its windows, hears the event
+// relay, makes its cursors and measures and places text as the X11 driver
+// does, and only draws otherwise. These exist in builds with the X11
+// client library.
+struct _XDisplay;                       // Xlib's Display
+extern struct _XDisplay *grXdpy;        // NULL while no display is open
+extern int grXscreen;
+extern unsigned long grCurrentXWindow;  // the X window drawn into
+extern WindowRec *grCurrentWindow;      // its editor window, or NULL
+extern HashTable grXwindowTable;        // X window -> WindowRec, NULL once deleted
+
+// The display of DISPLAY, with the X11 driver's error handlers (a lost
+// connection saves the changed cells and ends the program), key names and
+// window table; FALSE after its message. Closing undoes all of it.
+bool grx11OpenDisplay();
+void grx11CloseDisplay();
+
+// A display type of the X display: starts the event relay (FALSE when it
+// cannot be found), fills the driver table, reads standard input beside
+// the relay's pipe and opens the display with init; the screen rectangle
+// is then the display's. The relay is told of each new X window, which it
+// then watches, and is stopped (killed, reaped, its pipes closed) when the
+// display closes. Its key, button, exposure and resizing events become
+// input events and window operations; the hook, when set, sees each
+// resizing of a window first, interrupts being disabled until its frame
+// has changed.
+bool grx11StartDisplay(void (*fillTable)(), bool (*init)());
+void grx11AnnounceWindow(unsigned long xw, unsigned int waitMicroseconds);
+void grx11StopRelay();
+extern void (*grx11ConfigureHook)(WindowRec *w, int width, int height);
+
+// The fonts of the text sizes 0 to 3 (resources "small" to "xlarge").
+bool grx11LoadFonts();
+void grx11FreeFonts();
+void grx11SetCharSize(int size);    // the size for the text drawn next
+int grx11CharSize();
+// The X font of a text size (4 is the small one) and its first and last
+// character codes; 0 when there is none.
+unsigned long grx11FontOf(int size, int *first, int *last);
+void GrX11TextSize(const char *text, int size, Rect *r);
+// Where text at origin in the current size is drawn: its box trimmed off
+// the obscuring rectangles and clipped; FALSE when nothing is left.
+bool grx11TextArea(const char *text, Point *origin, Rect *clip, LinkedRect *obscure, Rect *area);
+
+// The cursors: one of each 16 x 16 glyph in one colour (the glyphs up to
+// the first of another size, which is reported); the one given to every
+// window; the current one (0 when none).
+void grx11MakeCursors(GrGlyphs *glyphs, unsigned long pixel, unsigned short intensity);
+void grx11FreeCursors();
+void GrX11SetCursor(int cursor);
+unsigned long grx11CurrentCursor();
+
+// A new window's place: its frame, or the geometry of the resource
+// "window" (the first window) or "newwindow", which reframes it; the
+// window gets its own damage plane. TRUE when the resource gave it.
+bool grx11NewWindowPlace(WindowRec *w, bool first, int *x, int *y, int *width, int *height);
+// A new X window becomes the editor window's and the current one, gets the
+// current cursor and the caption's name.
+void grx11AdoptWindow(WindowRec *w, unsigned long xw);
+void GrX11DeleteWindow(WindowRec *w);
+void GrX11ConfigureWindow(WindowRec *w);
+void GrX11RaiseWindow(WindowRec *w);
+void GrX11LowerWindow(WindowRec *w);
+void GrX11SetWindowName(WindowRec *w, const char *name);
+void GrX11StartInput();
+void GrX11StopInput();
 
 // Back to the state before a display type was chosen, for the tests: the
 // driver table empty and its data words at their defaults, no styles,

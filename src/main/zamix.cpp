@@ -1,5 +1,6 @@
-// The editor program.  Start-up (main) reaches the modules built on it
-// through the table below: the styles section and the sections of the
+// The editor program, both builds of it (the display driver is each
+// build's own, zamixBuild.h).  Start-up (main) reaches the modules built on
+// it through the table below: the styles section and the sections of the
 // engines, the modules' initialisation in their order, and the loading of
 // the cells named on the command line.
 #include "calma/calma.h"
@@ -11,6 +12,7 @@
 #include "drc/drc.h"
 #include "extract/extract.h"
 #include "main/main.h"
+#include "main/zamixBuild.h"
 #include "plow/plow.h"
 #include "select/select.h"
 #include "sim/sim.h"
@@ -85,5 +87,6 @@ int main(int argc, char **argv)
                                             zamixStyleType,     zamixInitModules,
                                             zamixLoadCell,      zamixBoxToEditCell};
     MainSetModules(&modules, nullptr);
+    zamixBuildInit();
     return MainRun(argc, argv);
 }

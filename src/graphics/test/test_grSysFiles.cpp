@@ -54,9 +54,10 @@ TEST_P(SysFiles, StylesAreComplete)
                   169, 170, 171, 172, 173, 175, 176, 177, 178, 179, 180, 181})
         EXPECT_NE(GrDisplayStyles[s].mask, 0) << s;
     // An X display of at most 8 planes lends the styles at most 7; the
-    // file of a type uses the planes its name says.
+    // file of a type uses the planes its name says. Those of true colour
+    // and OpenGL write every plane.
     std::string type = GetParam();
-    if (type != "24bit") {
+    if (type != "24bit" && type != "OpenGL") {
         int planes = type == "bw" ? 1 : std::min(std::stoi(type), 7);
         EXPECT_EQ(grNumBitPlanes, planes);
     }
@@ -152,9 +153,10 @@ TEST_P(SysFiles, GlyphsUseTheirStyles)
 }
 
 // Every type the display types choose: black and white, the plane counts
-// of the X display, and true colour.
+// of the X display, true colour, and the OpenGL display.
 INSTANTIATE_TEST_SUITE_P(Types, SysFiles,
-                         ::testing::Values("bw", "4bit", "6bit", "7bit", "8bit", "24bit"));
+                         ::testing::Values("bw", "4bit", "6bit", "7bit", "8bit", "24bit",
+                                           "OpenGL"));
 
 // The colour maps of every type that has one (black and white has none).
 class SysColorMap : public ::testing::TestWithParam<const char *> {};
@@ -188,6 +190,6 @@ TEST_P(SysColorMap, ReadsAndTellsLayersApart)
 }
 
 INSTANTIATE_TEST_SUITE_P(Types, SysColorMap,
-                         ::testing::Values("4bit", "6bit", "7bit", "8bit", "24bit"));
+                         ::testing::Values("4bit", "6bit", "7bit", "8bit", "24bit", "OpenGL"));
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "grDriverTest.h"
 #include "grXvfb.h"
 #include "graphics/grX11Int.h"
 #include "graphics/grX11Record.h"
@@ -25,73 +26,6 @@
 namespace {
 
 const std::string sysDir = std::string(ZAMIX_SOURCE_DIR) + "/sys";
-
-std::string errorsOf(const std::function<void()> &f)
-{
-    testing::internal::CaptureStderr();
-    f();
-    return testing::internal::GetCapturedStderr();
-}
-
-std::string outputOf(const std::function<void()> &f)
-{
-    testing::internal::CaptureStdout();
-    f();
-    return testing::internal::GetCapturedStdout();
-}
-
-// ---- what the driver hands the window package ----
-
-std::vector<std::string> windowCalls;
-
-std::string rectText(const Rect *r)
-{
-    return std::to_string(r->r_xbot) + " " + std::to_string(r->r_ybot) + " "
-           + std::to_string(r->r_xtop) + " " + std::to_string(r->r_ytop);
-}
-
-void recAreaChanged(WindowRec *w, Rect *r, ClientData)
-{
-    windowCalls.push_back("changed " + std::to_string(w->w_id) + " " + rectText(r));
-}
-void recUpdate(ClientData)
-{
-    windowCalls.push_back("update");
-}
-void recReframe(WindowRec *w, Rect *r, ClientData)
-{
-    windowCalls.push_back("reframe " + std::to_string(w->w_id) + " " + rectText(r));
-    w->w_frameArea = *r;
-    w->w_allArea = {{0, 0}, {r->r_xtop - r->r_xbot, r->r_ytop - r->r_ybot}};
-}
-void recRedisplay(WindowRec *w, ClientData)
-{
-    windowCalls.push_back("redisplay " + std::to_string(w->w_id));
-}
-void recView(WindowRec *w, ClientData)
-{
-    windowCalls.push_back("view " + std::to_string(w->w_id));
-}
-void recSeparate(WindowRec *w, ClientData)
-{
-    windowCalls.push_back("separate " + std::to_string(w->w_id));
-}
-
-const GrWindowProcs recordingProcs = {recAreaChanged, recUpdate, recReframe,
-                                      recRedisplay,   recView,   recSeparate};
-
-// An editor window in the separate-window form: all area from (0, 0).
-struct TestWindow {
-    WindowRec w{};
-    TestWindow(int id, Rect frame, const char *caption = nullptr)
-    {
-        w.w_id = id;
-        w.w_frameArea = frame;
-        w.w_allArea = {{0, 0}, {frame.r_xtop - frame.r_xbot, frame.r_ytop - frame.r_ybot}};
-        w.w_screenArea = w.w_allArea;
-        w.w_caption = const_cast<char *>(caption);
-    }
-};
 
 // ---- records written into a pipe, read by the driver ----
 
@@ -105,8 +39,8 @@ class RelayRecords : public ::testing::Test {
         GrReset();
         txdInit();
         txdReset();
-        windowCalls.clear();
-        GrSetWindowProcs(&recordingProcs, nullptr);
+        grtWindowCalls.clear();
+        GrSetWindowProcs(&grtRecordingProcs, nullptr);
         HashInit(&grXwindowTable, 8, HT_WORDKEYS);
         GrScreenRect = {{0, 0}, {1280, 1024}};
     }
@@ -220,7 +154,7 @@ TEST(RelayRecord, FieldsStandAtTheOffsetsOfThe32BitEventStructure)
 
 TEST_F(RelayRecords, KeysAndButtonsBecomeInputEvents)
 {
-    TestWindow w(3, {{0, 724}, {640, 1024}});  // all area 640 x 300
+    GrtWindow w(3, {{0, 724}, {640, 1024}});  // all area 640 x 300
     enter(0x400074, &w.w);
     struct {
         int type;
@@ -271,7 +205,7 @@ TEST_F(RelayRecords, KeysAndButtonsBecomeInputEvents)
     EXPECT_EQ(events[0].txe_buttonAction, (4 << 8) | 36);
     EXPECT_EQ(events[0].txe_wid, 3);
     EXPECT_EQ(events[0].txe_p.p_y, 200);
-    EXPECT_TRUE(windowCalls.empty());
+    EXPECT_TRUE(grtWindowCalls.empty());
 }
 
 // Buttons and keys of a window the table no longer names are dropped, and
@@ -279,7 +213,7 @@ TEST_F(RelayRecords, KeysAndButtonsBecomeInputEvents)
 // read in step.
 TEST_F(RelayRecords, LateEventsOfADeletedWindowAreDropped)
 {
-    TestWindow w(1, {{0, 724}, {640, 1024}});
+    GrtWindow w(1, {{0, 724}, {640, 1024}});
     enter(0x400074, &w.w);
     enter(0x400099, nullptr);  // deleted: the entry names no window
     key(0x400099, 5, 5, 0, 38, 'x');
@@ -293,9 +227,9 @@ TEST_F(RelayRecords, LateEventsOfADeletedWindowAreDropped)
     // One never entered at all.
     key(0x1234, 5, 5, 0, 38, 'y');
     expose(0x400074, 0, 0, 10, 10);
-    ASSERT_EQ(windowCalls.size(), 2u);
-    EXPECT_EQ(windowCalls[0], "changed 1 0 290 10 300");
-    EXPECT_EQ(windowCalls[1], "update");
+    ASSERT_EQ(grtWindowCalls.size(), 2u);
+    EXPECT_EQ(grtWindowCalls[0], "changed 1 0 290 10 300");
+    EXPECT_EQ(grtWindowCalls[1], "update");
     // Nothing of them was queued.
     key(0x400074, 5, 5, 0, 38, 'z');
     std::vector<TxInputEvent> events = txdTakeEvents();
@@ -303,9 +237,16 @@ TEST_F(RelayRecords, LateEventsOfADeletedWindowAreDropped)
     EXPECT_EQ(events[0].txe_ch, 'z');
 }
 
+// Another driver's hook (the OpenGL driver sets its drawing state there).
+void recHook(WindowRec *w, int width, int height)
+{
+    grtWindowCalls.push_back("hook " + std::to_string(w->w_id) + " " + std::to_string(width) + " "
+                             + std::to_string(height));
+}
+
 TEST_F(RelayRecords, ExposureAndResizingReachTheWindowPackage)
 {
-    TestWindow w(2, {{0, 724}, {640, 1024}});
+    GrtWindow w(2, {{0, 724}, {640, 1024}});
     enter(0x400074, &w.w);
     expose(0x400074, 0, 0, 10, 10);
     expose(0x400074, 100, 50, 20, 5);
@@ -319,6 +260,10 @@ TEST_F(RelayRecords, ExposureAndResizingReachTheWindowPackage)
     unsigned char rec[GRX_RECORD_SIZE];
     GrxPackConfigure(rec, c);
     send(rec);
+    // A hook sees the new size before the window package reframes.
+    grx11ConfigureHook = recHook;
+    send(rec);
+    grx11ConfigureHook = nullptr;
 
     // The relay's other records are read and ignored.
     GrxPackExpose(rec, 0, false, 0x400074, 0, 0, 1, 1, 0);
@@ -333,28 +278,31 @@ TEST_F(RelayRecords, ExposureAndResizingReachTheWindowPackage)
         // Frame from the display's height: (x, S - (y + h), x + w, S - y).
         "reframe 2 10 404 810 1004",
         "redisplay 2",
+        "hook 2 800 600",
+        "reframe 2 10 404 810 1004",
+        "redisplay 2",
     };
-    EXPECT_EQ(windowCalls, want);
+    EXPECT_EQ(grtWindowCalls, want);
 }
 
 TEST_F(RelayRecords, CreationOfAWindowShowsItsWholeSurface)
 {
-    TestWindow w(4, {{0, 724}, {640, 1024}});
+    GrtWindow w(4, {{0, 724}, {640, 1024}});
     enter(0x400074, &w.w);
     unsigned char rec[GRX_RECORD_SIZE];
     GrxPackExpose(rec, 0, false, 0x400074, 0, 0, 0, 0, 0);
     GrxPutWord(rec, GRX_OFF_TYPE, GRX_CREATENOTIFY);
     send(rec);
-    EXPECT_EQ(windowCalls, std::vector<std::string>{"view 4"});
+    EXPECT_EQ(grtWindowCalls, std::vector<std::string>{"view 4"});
     GrxPutWord(rec, GRX_OFF_CREATE_PARENT, 0x777);
-    EXPECT_EQ(outputOf([&] { send(rec); }), "CreateNotify: w = 0.\n");
+    EXPECT_EQ(grtOutputOf([&] { send(rec); }), "CreateNotify: w = 0.\n");
 }
 
 TEST_F(RelayRecords, TheEndOfThePipeLeavesStandardInput)
 {
     close(fds[1]);
     fds[1] = -1;
-    EXPECT_EQ(errorsOf([&] { grx11ReadRelayEvent(fds[0], nullptr); }),
+    EXPECT_EQ(grtErrorsOf([&] { grx11ReadRelayEvent(fds[0], nullptr); }),
               "The X event relay has ended: the windows take no more input, standard input "
               "still does.\n");
     EXPECT_EQ(grx11RelayPid, 0);
@@ -417,8 +365,8 @@ class X11Display : public ::testing::Test {
         GrReset();
         txdInit();
         txdReset();
-        windowCalls.clear();
-        GrSetWindowProcs(&recordingProcs, nullptr);
+        grtWindowCalls.clear();
+        GrSetWindowProcs(&grtRecordingProcs, nullptr);
         char tmpl[] = "/tmp/grx11-XXXXXX";
         ASSERT_NE(mkdtemp(tmpl), nullptr);
         home = tmpl;
@@ -493,7 +441,7 @@ class X11Display : public ::testing::Test {
 
 TEST_F(X11Display, TrueColorReloadsTheDeepStylesAndDrawsColourMapColours)
 {
-    std::string out = outputOf([&] { ASSERT_TRUE(open(24)); });
+    std::string out = grtOutputOf([&] { ASSERT_TRUE(open(24)); });
     EXPECT_NE(out.find("Using TrueColor, VisualID 0x"), std::string::npos) << out;
     EXPECT_NE(out.find(" depth 24\n"), std::string::npos) << out;
     EXPECT_STREQ(GrStyleType, "24bit");
@@ -508,7 +456,7 @@ TEST_F(X11Display, TrueColorReloadsTheDeepStylesAndDrawsColourMapColours)
         EXPECT_EQ(grXpixels[i], want) << i;
     }
 
-    TestWindow t(0, {{0, 524}, {400, 1024}});
+    GrtWindow t(0, {{0, 524}, {400, 1024}});
     ASSERT_TRUE(GrX11CreateWindow(&t.w));
     fill(&t.w, 1, {{10, 10}, {59, 59}});
     expectColorOf(&t.w, 30, 30, GrDisplayStyles[1].color);
@@ -526,7 +474,7 @@ TEST_F(X11Display, TrueColorReloadsTheDeepStylesAndDrawsColourMapColours)
 
 TEST_F(X11Display, PseudoColorPlanesMixLayersAndKeepHighlightsApart)
 {
-    std::string out = outputOf([&] { ASSERT_TRUE(open(8)); });
+    std::string out = grtOutputOf([&] { ASSERT_TRUE(open(8)); });
     EXPECT_NE(out.find("Using PseudoColor, VisualID 0x"), std::string::npos) << out;
     EXPECT_STREQ(GrStyleType, "7bit");
     EXPECT_EQ(grXplanes, 7);
@@ -540,7 +488,7 @@ TEST_F(X11Display, PseudoColorPlanesMixLayersAndKeepHighlightsApart)
         EXPECT_EQ(grXpixels[i], m) << i;
     }
 
-    TestWindow t(0, {{0, 524}, {400, 1024}});
+    GrtWindow t(0, {{0, 524}, {400, 1024}});
     ASSERT_TRUE(GrX11CreateWindow(&t.w));
     fill(&t.w, GR_STYLE_CLEAR, {{0, 0}, {399, 499}});
     // ndiff writes plane 02, poly plane 01: where both lie the colour is 03.
@@ -570,7 +518,7 @@ TEST_F(X11Display, PlanesAskedForByTheDisplayType)
     };
     for (auto &c : cases) {
         SCOPED_TRACE(c.planes);
-        outputOf([&] { ASSERT_TRUE(open(c.depth, c.planes)); });
+        grtOutputOf([&] { ASSERT_TRUE(open(c.depth, c.planes)); });
         EXPECT_STREQ(GrStyleType, c.style);
         EXPECT_STREQ(GrCMapType, c.cmap);
         EXPECT_EQ(grXplanes, c.finalPlanes);
@@ -579,13 +527,13 @@ TEST_F(X11Display, PlanesAskedForByTheDisplayType)
     }
 
     // One plane is black and white, without a colour map.
-    outputOf([&] { ASSERT_TRUE(open(24, 1)); });
+    grtOutputOf([&] { ASSERT_TRUE(open(24, 1)); });
     EXPECT_STREQ(GrStyleType, "bw");
     EXPECT_EQ(GrCMapType, nullptr);
     EXPECT_EQ(grXplanes, 0);
     EXPECT_EQ(grXpixels[0], WhitePixel(grXdpy, grXscreen));
     EXPECT_EQ(grXpixels[1], BlackPixel(grXdpy, grXscreen));
-    TestWindow t(0, {{0, 524}, {400, 1024}});
+    GrtWindow t(0, {{0, 524}, {400, 1024}});
     ASSERT_TRUE(GrX11CreateWindow(&t.w));
     fill(&t.w, GR_STYLE_CLEAR, {{0, 0}, {399, 499}});
     fill(&t.w, GR_STYLE_SOLID, {{10, 10}, {19, 19}});
@@ -593,14 +541,14 @@ TEST_F(X11Display, PlanesAskedForByTheDisplayType)
     EXPECT_EQ(shown(&t.w, 30, 30).red, 255);
     GrX11Close();
 
-    std::string err = errorsOf([&] { EXPECT_FALSE(open(8, 24)); });
+    std::string err = grtErrorsOf([&] { EXPECT_FALSE(open(8, 24)); });
     EXPECT_EQ(err, "You cannot specify more planes (24) than the display has (8).\n");
 }
 
 TEST_F(X11Display, BatchesGoOutInOneRequestEach)
 {
-    outputOf([&] { ASSERT_TRUE(open(24)); });
-    TestWindow t(0, {{0, 524}, {400, 1024}});
+    grtOutputOf([&] { ASSERT_TRUE(open(24)); });
+    GrtWindow t(0, {{0, 524}, {400, 1024}});
     ASSERT_TRUE(GrX11CreateWindow(&t.w));
     // A first box and line send the style to the drawing contexts.
     Rect r = {{1, 1}, {2, 2}};
@@ -630,8 +578,8 @@ TEST_F(X11Display, BatchesGoOutInOneRequestEach)
 
 TEST_F(X11Display, StipplesAndDashes)
 {
-    outputOf([&] { ASSERT_TRUE(open(24)); });
-    TestWindow t(0, {{0, 524}, {400, 1024}});
+    grtOutputOf([&] { ASSERT_TRUE(open(24)); });
+    GrtWindow t(0, {{0, 524}, {400, 1024}});
     ASSERT_TRUE(GrX11CreateWindow(&t.w));
     int height = t.w.w_allArea.r_ytop;
     fill(&t.w, GR_STYLE_CLEAR, {{0, 0}, {399, 499}});
@@ -658,7 +606,7 @@ TEST_F(X11Display, StipplesAndDashes)
 
     // A stipple no line defined: said once, drawn solid.
     GrDisplayStyles[202] = {0377, 2, 0, GR_FILL_STIPPLE, 30};
-    std::string err = errorsOf([&] {
+    std::string err = grtErrorsOf([&] {
         fill(&t.w, 202, {{200, 10}, {209, 19}});
         fill(&t.w, 202, {{200, 30}, {209, 39}});
     });
@@ -669,8 +617,8 @@ TEST_F(X11Display, StipplesAndDashes)
 
 TEST_F(X11Display, GridIsDrawnOnlyWhenItsCellsAreWideEnough)
 {
-    outputOf([&] { ASSERT_TRUE(open(24)); });
-    TestWindow t(0, {{0, 524}, {400, 1024}});
+    grtOutputOf([&] { ASSERT_TRUE(open(24)); });
+    GrtWindow t(0, {{0, 524}, {400, 1024}});
     ASSERT_TRUE(GrX11CreateWindow(&t.w));
     fill(&t.w, GR_STYLE_CLEAR, {{0, 0}, {399, 499}});
     GrLockProc(&t.w, true);
@@ -691,7 +639,7 @@ TEST_F(X11Display, GridIsDrawnOnlyWhenItsCellsAreWideEnough)
 
 TEST_F(X11Display, FontsAndTheirFallback)
 {
-    outputOf([&] { ASSERT_TRUE(open(24)); });
+    grtOutputOf([&] { ASSERT_TRUE(open(24)); });
     Rect small, large;
     GrX11TextSize("Wyq", GR_TEXT_SMALL, &small);
     GrX11TextSize("Wyq", GR_TEXT_LARGE, &large);
@@ -700,14 +648,14 @@ TEST_F(X11Display, FontsAndTheirFallback)
     EXPECT_GT(large.r_xtop, small.r_xtop);
     EXPECT_GT(large.r_ytop, small.r_ytop);
     Rect before = small;
-    EXPECT_EQ(errorsOf([&] { GrX11TextSize("Wyq", 7, &small); }),
+    EXPECT_EQ(grtErrorsOf([&] { GrX11TextSize("Wyq", 7, &small); }),
               "GrX11TextSize: Unknown character size 7\n");
     EXPECT_EQ(small.r_xtop, before.r_xtop);
     GrX11Close();
 
     // A font the server lacks gives way to 9x15, nine pixels a character.
     resources("zamix.small: -nosuch-font-here\nzamix.large: 9x15\n");
-    std::string err = errorsOf([&] { outputOf([&] { ASSERT_TRUE(open(24)); }); });
+    std::string err = grtErrorsOf([&] { grtOutputOf([&] { ASSERT_TRUE(open(24)); }); });
     EXPECT_EQ(err, "Unable to load font -nosuch-font-here\n");
     GrX11TextSize("abc", GR_TEXT_SMALL, &small);
     GrX11TextSize("abc", GR_TEXT_DEFAULT, &large);
@@ -717,8 +665,8 @@ TEST_F(X11Display, FontsAndTheirFallback)
 
 TEST_F(X11Display, TextIsDrawnInItsBoxAndKeptOffCoveredParts)
 {
-    outputOf([&] { ASSERT_TRUE(open(24)); });
-    TestWindow t(0, {{0, 524}, {400, 1024}});
+    grtOutputOf([&] { ASSERT_TRUE(open(24)); });
+    GrtWindow t(0, {{0, 524}, {400, 1024}});
     ASSERT_TRUE(GrX11CreateWindow(&t.w));
     fill(&t.w, GR_STYLE_CLEAR, {{0, 0}, {399, 499}});
     Rect screen = {{0, 0}, {399, 499}};
@@ -747,13 +695,13 @@ TEST_F(X11Display, TextIsDrawnInItsBoxAndKeptOffCoveredParts)
 
 TEST_F(X11Display, WindowsTheirGeometryNameAndEnd)
 {
-    outputOf([&] { ASSERT_TRUE(open(24)); });
+    grtOutputOf([&] { ASSERT_TRUE(open(24)); });
     int sh = DisplayHeight(grXdpy, grXscreen);
-    TestWindow t(0, {{20, sh - 330}, {420, sh - 30}}, "adder [NOT BEING EDITED]");
+    GrtWindow t(0, {{20, sh - 330}, {420, sh - 30}}, "adder [NOT BEING EDITED]");
     ASSERT_TRUE(GrX11CreateWindow(&t.w));
     Window xw = (Window)t.w.w_driverData;
     ASSERT_NE(xw, 0u);
-    EXPECT_EQ(windowCalls, std::vector<std::string>{"separate 0"});
+    EXPECT_EQ(grtWindowCalls, std::vector<std::string>{"separate 0"});
 
     Window root;
     int x, y;
@@ -800,7 +748,7 @@ TEST_F(X11Display, WindowsTheirGeometryNameAndEnd)
     EXPECT_EQ(h->h_value, nullptr);
     EXPECT_EQ(t.w.w_driverData, nullptr);
     // The X window is gone: asking for it is an error, reported and survived.
-    std::string err = errorsOf([&] {
+    std::string err = grtErrorsOf([&] {
         XRaiseWindow(grXdpy, xw);
         XSync(grXdpy, False);
     });
@@ -810,9 +758,9 @@ TEST_F(X11Display, WindowsTheirGeometryNameAndEnd)
 TEST_F(X11Display, GeometryResourcesPlaceTheFirstAndLaterWindows)
 {
     resources("zamix.window: 300x200+10+20\nzamix.newwindow: 250x150-0-0\n");
-    outputOf([&] { ASSERT_TRUE(open(24)); });
+    grtOutputOf([&] { ASSERT_TRUE(open(24)); });
     int sw = DisplayWidth(grXdpy, grXscreen), sh = DisplayHeight(grXdpy, grXscreen);
-    TestWindow first(0, {{0, 0}, {640, 512}}), later(1, {{0, 0}, {640, 512}});
+    GrtWindow first(0, {{0, 0}, {640, 512}}), later(1, {{0, 0}, {640, 512}});
     ASSERT_TRUE(GrX11CreateWindow(&first.w));
     ASSERT_TRUE(GrX11CreateWindow(&later.w));
     std::vector<std::string> want = {
@@ -821,7 +769,7 @@ TEST_F(X11Display, GeometryResourcesPlaceTheFirstAndLaterWindows)
         "separate 1",
         "reframe 1 " + std::to_string(sw - 250) + " 0 " + std::to_string(sw) + " 150",
     };
-    EXPECT_EQ(windowCalls, want);
+    EXPECT_EQ(grtWindowCalls, want);
     XSizeHints hints;
     long supplied;
     XGetWMNormalHints(grXdpy, (Window)first.w.w_driverData, &hints, &supplied);
@@ -831,8 +779,8 @@ TEST_F(X11Display, GeometryResourcesPlaceTheFirstAndLaterWindows)
 
 TEST_F(X11Display, GlyphsAndCursors)
 {
-    outputOf([&] { ASSERT_TRUE(open(24)); });
-    TestWindow t(0, {{0, 524}, {400, 1024}});
+    grtOutputOf([&] { ASSERT_TRUE(open(24)); });
+    GrtWindow t(0, {{0, 524}, {400, 1024}});
     ASSERT_TRUE(GrX11CreateWindow(&t.w));
     fill(&t.w, GR_STYLE_CLEAR, {{0, 0}, {399, 499}});
 
@@ -870,14 +818,14 @@ TEST_F(X11Display, GlyphsAndCursors)
 
     // The cursors: the last of three is 15 wide, so only two are made.
     GrGlyphs *cursors = nullptr;
-    errorsOf([&] { ASSERT_TRUE(GrReadGlyphs("bw", sysDir.c_str(), nullptr, &cursors)); });
+    grtErrorsOf([&] { ASSERT_TRUE(GrReadGlyphs("bw", sysDir.c_str(), nullptr, &cursors)); });
     ASSERT_NE(cursors, nullptr);
     GrGlyphs three = {3, cursors->gr_glyph};
     int narrowPixels[15 * 16] = {};
     GrGlyph narrow = {{0, 0}, 15, 16, nullptr, nullptr, narrowPixels};
     GrGlyph *saved = cursors->gr_glyph[2];
     cursors->gr_glyph[2] = &narrow;
-    EXPECT_EQ(errorsOf([&] { GrX11DefineCursor(&three); }),
+    EXPECT_EQ(grtErrorsOf([&] { GrX11DefineCursor(&three); }),
               "Cursors for the X must be 16 X 16 pixels.\n");
     cursors->gr_glyph[2] = saved;
     EXPECT_FALSE(GrHaveLock());
@@ -888,7 +836,7 @@ TEST_F(X11Display, GlyphsAndCursors)
     EXPECT_EQ(grx11CurrentCursor(), one);
 
     GrGlyphs many = {33, cursors->gr_glyph};
-    EXPECT_EQ(errorsOf([&] { GrX11DefineCursor(&many); }), "X only has room for 32 cursors\n");
+    EXPECT_EQ(grtErrorsOf([&] { GrX11DefineCursor(&many); }), "X only has room for 32 cursors\n");
     GrFreeGlyphs(cursors);
 }
 
@@ -909,7 +857,7 @@ TEST_F(X11Display, ARelayThatCannotBeForkedLeavesStandardInput)
     grx11ForkProc = failingFork;
     char type[] = "XWIND";
     bool ok = false;
-    std::string err = errorsOf([&] { ok = GrX11SetDisplay(type, nullptr, nullptr); });
+    std::string err = grtErrorsOf([&] { ok = GrX11SetDisplay(type, nullptr, nullptr); });
     grx11ForkProc = fork;
     EXPECT_TRUE(ok);
     EXPECT_NE(err.find("Couldn't start helper process \""), std::string::npos) << err;
@@ -923,8 +871,8 @@ TEST_F(X11Display, ARelayThatCannotBeForkedLeavesStandardInput)
     // anywhere (a signal to process 0 would end this test) and nothing
     // waits for a relay.
     ASSERT_EQ(GrLoadStyles("mos", sysDir.c_str(), nullptr), 0);
-    outputOf([&] { ASSERT_TRUE(GrReadCMap("mos", nullptr, "std", sysDir.c_str(), nullptr)); });
-    TestWindow t(0, {{0, 524}, {400, 1024}});
+    grtOutputOf([&] { ASSERT_TRUE(GrReadCMap("mos", nullptr, "std", sysDir.c_str(), nullptr)); });
+    GrtWindow t(0, {{0, 524}, {400, 1024}});
     time_t start = time(nullptr);
     ASSERT_TRUE(GrX11CreateWindow(&t.w));
     EXPECT_LE(time(nullptr) - start, 1);
