@@ -8,7 +8,8 @@ libgtest-dev libgmock-dev libbenchmark-dev
 libreadline-dev libncurses-dev libx11-dev libgl-dev libglx-dev
 libgl1-mesa-dri libglx-mesa0
 xvfb xauth x11-utils x11-apps xdotool xfonts-base xfonts-75dpi
-tmux klayout python3-gdspy"
+tmux klayout python3-gdspy
+libopengl-dev ghostscript netpbm netgen-lvs python3-numpy"
 
 missing=""
 for p in $PACKAGES; do
