@@ -14,10 +14,25 @@
 #include "utils/utils.h"
 #include "windows/windows.h"
 
+static DBWRouterWidths dbwRouterWidths = {2, 2, 2};
+
+void DBWSetRouterWidths(const DBWRouterWidths *widths)
+{
+    dbwRouterWidths = *widths;
+}
+
+const DBWRouterWidths *DBWGetRouterWidths()
+{
+    return &dbwRouterWidths;
+}
+
 // Half this many units on the screen is how tall label text may be: the
-// larger of the router's metal and poly wire widths, which this build never
-// changes from 2.
-static const int dbwLabelReferenceWidth = 2;
+// larger of the router's two wire widths.
+static int dbwLabelReferenceWidth()
+{
+    return dbwRouterWidths.layer1Width > dbwRouterWidths.layer2Width ? dbwRouterWidths.layer1Width
+                                                                     : dbwRouterWidths.layer2Width;
+}
 
 // What one redisplay shares with its search callbacks.
 struct dbwDisplayState {
@@ -331,7 +346,7 @@ static void dbwChooseLabelSize(WindowRec *w, LayoutWinData *data)
         w->w_surfaceArea.r_xtop == data->viewArea.r_xtop &&
         w->w_surfaceArea.r_ytop == data->viewArea.r_ytop)
         return;
-    int limit = (int) (((long long) dbwLabelReferenceWidth * w->w_scale) >> 13);
+    int limit = (int) (((long long) dbwLabelReferenceWidth() * w->w_scale) >> 13);
     Rect r;
     int size;
     for (size = GR_TEXT_XLARGE; size >= GR_TEXT_SMALL; size--) {

@@ -157,6 +157,18 @@ void DBWPrintButtonDoc();
 
 // ---- feedback areas and highlights ----
 
+// The router's wire widths (its first and second routing layer) and its
+// contact width.  The router's technology section hands them down when it
+// ends; until then they are 2 each.  Label redisplay, the plots and the
+// netlist window's measurements read them here.
+struct DBWRouterWidths {
+    int layer1Width;
+    int layer2Width;
+    int contactWidth;
+};
+void DBWSetRouterWidths(const DBWRouterWidths *widths);
+const DBWRouterWidths *DBWGetRouterWidths();
+
 extern int DBWFeedbackCount;
 
 // area in def's coordinates multiplied by scale (> 0).
