@@ -240,11 +240,19 @@ void plotParseStyleTypes(const char *text, TileTypeBitMask *mask)
 {
     DBParseTypeList(text, mask);
     TileTypeBitMask named = *mask;
-    // A contact image named brings the contacts it is an image of.
+    // A contact image brings the contact it is the image of.  An image that
+    // two stacked contacts share brings neither: naming one contact (which
+    // brings its images) must not bring the other.
     for (TileType image = TT_TECHDEPBASE; image < DBNumTypes; image++) {
         if (!TTMaskHasType(&named, image)) continue;
+        TileType owner = -1;
+        int owners = 0;
         for (TileType c = TT_TECHDEPBASE; c < DBNumTypes; c++)
-            if (TTMaskHasType(&DBLayerTypeMaskTbl[c], image)) TTMaskSetType(mask, c);
+            if (c != image && TTMaskHasType(&DBLayerTypeMaskTbl[c], image)) {
+                owner = c;
+                owners++;
+            }
+        if (owners == 1) TTMaskSetType(mask, owner);
     }
     TTMaskAndMask(mask, &DBUserLayerBits);
 }
