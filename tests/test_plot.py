@@ -1,0 +1,438 @@
+"""Plots in the real editor, each file read whole by a reader that shares
+nothing with the editor: ghostscript renders the PostScript, netpbm reads
+the PNM pictures, and parsers written from the formats read the Gremlin
+and Versatec files.  Models built from the saved cell file say what each
+must show.  Also: the plot command's usage and errors, the parameters, the
+plot section's complaints, the spooler."""
+
+import os
+import re
+import shutil
+import subprocess
+import unittest
+
+from zamixtest import ZamixCase, program, CAD
+from plottest import (SYS, Tech, Paint, boundary, unit_edges, read_pam, read_gremlin,
+                      tech_sections)
+
+BANNER_END = "Scalable CMOS: two wells, one poly, three metals (lambda rules)\n"
+
+ROWS = {
+    "postscript": "postscript file [layers]    generate PostScript file for what's\n"
+                  "                                     underneath the box",
+    "gremlin": "gremlin file [layers]\t     generate gremlin file for what's\n"
+               "\t\t                     underneath the box",
+    "versatec": "versatec [size [layers]]    generate plot on Versatec printer, size\n"
+                "\t\t                     inches wide for layers underneath box",
+    "pnm": "pnm file [scale [layers]]   generate PNM file for what's\n"
+           "\t\t                     underneath the box",
+    "parameters": "parameters [name value]     set or print out plotting parameters",
+    "help": "help                        print this help information",
+}
+
+
+def params_listing(**changed):
+    values = dict(showCellNames="true", PS_cellIdFont="/Helvetica",
+                  PS_cellNameFont="/HelveticaBold", PS_labelFont="/Helvetica",
+                  PS_cellIdSize=8, PS_cellNameSize=12, PS_labelSize=12, PS_width=612,
+                  PS_height=792, PS_margin=72, cellIdFont="vfont.I.12",
+                  cellNameFont="vfont.B.12", directory="/var/tmp", dotsPerInch=200,
+                  labelFont="vfont.R.8", printer="versatec",
+                  spoolCommand=program("zamixspool") + " -P%s -r -JZamix %s",
+                  swathHeight=64, width=7040, color="false", pixheight=512, pixwidth=512,
+                  pnmmaxmem=10240, pnmbg=(255, 255, 255))
+    values.update(changed)
+    v = values
+    return ("General plotting parameters are:\n"
+            "    showCellNames: %s\n" % v["showCellNames"] +
+            "Postscript plotting parameters are:\n"
+            '    PS_cellIdFont:  "%s"\n' % v["PS_cellIdFont"] +
+            '    PS_cellNameFont:"%s"\n' % v["PS_cellNameFont"] +
+            '    PS_labelFont:   "%s"\n' % v["PS_labelFont"] +
+            "    PS_cellIdSize:  %d\n" % v["PS_cellIdSize"] +
+            "    PS_cellNameSize:%d\n" % v["PS_cellNameSize"] +
+            "    PS_labelSize:   %d\n" % v["PS_labelSize"] +
+            "    PS_width:       %d (%.3f in)\n" % (v["PS_width"], v["PS_width"] / 72) +
+            "    PS_height:      %d (%.3f in)\n" % (v["PS_height"], v["PS_height"] / 72) +
+            "    PS_margin:      %d (%.3f in)\n" % (v["PS_margin"], v["PS_margin"] / 72) +
+            "Versatec plotting parameters are:\n"
+            '    cellIdFont:    "%s"\n' % v["cellIdFont"] +
+            '    cellNameFont:  "%s"\n' % v["cellNameFont"] +
+            '    directory:     "%s"\n' % v["directory"] +
+            "    dotsPerInch:   %d\n" % v["dotsPerInch"] +
+            '    labelFont:     "%s"\n' % v["labelFont"] +
+            '    printer:       "%s"\n' % v["printer"] +
+            '    spoolCommand:  "%s"\n' % v["spoolCommand"] +
+            "    swathHeight:   %d\n" % v["swathHeight"] +
+            "    width:         %d\n" % v["width"] +
+            "    color:         %s\n" % v["color"] +
+            "Pixel plotting parameters are:\n"
+            "    pixheight:   %d\n" % v["pixheight"] +
+            "    pixwidth:         %d\n" % v["pixwidth"] +
+            "PNM plotting parameters are:\n"
+            "    pnmmaxmem: %d KB\n" % v["pnmmaxmem"] +
+            "    pnmbg: (%3d %3d %3d)\n" % v["pnmbg"])
+
+
+class PlotCase(ZamixCase):
+    tech = Tech()
+
+    def run_lines(self, lines, answers=(), args=("-d", "NULL")):
+        """Commands typed one a line (a plot's question reads the next
+        line), then quit; the cell is never saved by quitting."""
+        text = "".join(l + "\n" if l.startswith(":") or l == "" or l in answers
+                       else ":" + l + "\n" for l in lines)
+        r = self.zamix(text + ":quit\nyes\n", args=args)
+        self.assertIn(BANNER_END, r.out, r)
+        return r
+
+    def paint(self, *rects):
+        """Commands painting (layer, x1, y1, x2, y2) rectangles."""
+        return ["box %d %d %d %d" % r[1:] + "\n:paint " + r[0] for r in rects]
+
+    def path(self, name):
+        return os.path.join(self.cwd, name)
+
+
+# ---- the command and its parameters ----
+
+class PlotCommand(PlotCase):
+
+    def test_usage_and_errors(self):
+        help_text = 'The "plot" commands are:\n' + "".join(
+            "    plot %s\n" % ROWS[k] for k in ("postscript", "gremlin", "versatec", "pnm",
+                                              "parameters", "help"))
+        cases = [
+            ("plot", help_text, ""),
+            ("plot help", help_text, ""),
+            ("plot bogus", help_text, '"bogus" isn\'t a valid plot option.\n'),
+            ("plot p", help_text, '"p" isn\'t a valid plot option.\n'),
+            ("plot postscript", "", "Wrong number of arguments:\n    plot %s\n" % ROWS["postscript"]),
+            ("plot gremlin a b c", "", "Wrong number of arguments:\n    plot %s\n" % ROWS["gremlin"]),
+            ("plot pnm", "", "Too few arguments:\n    plot %s\n" % ROWS["pnm"]),
+            ("plot pnm a b c d", "", "Too many arguments:\n    plot %s\n" % ROWS["pnm"]),
+            ("plot versatec a b c", "", "Too many arguments:\n    plot %s\n" % ROWS["versatec"]),
+            ("plot parameters x", "", "Wrong arguments:\n    plot %s\n" % ROWS["parameters"]),
+            ("plot parameters a b c", "", "Wrong arguments:\n    plot %s\n" % ROWS["parameters"]),
+            ("plot parameters", params_listing(), ""),
+            ("plot parameters ps 1", params_listing(), '"ps" isn\'t a valid plot parameter.\n'),
+            ("plot parameters nosuch 1", params_listing(),
+             '"nosuch" isn\'t a valid plot parameter.\n'),
+            ("plot postscript out nosuch", None, None),
+            (("setpoint 2000 2000", "plot pnm out"), "",
+             "The cursor must be over a layout window to plot.\n"),
+        ]
+        for lines, out, err in cases:
+            if isinstance(lines, str):
+                lines = (lines,)
+            with self.subTest(lines=lines):
+                r = self.run_lines(lines)
+                if out is None:
+                    # A bad layer list stops the plot after its own message.
+                    self.assertIn("Unrecognized layer: nosuch\n", r.err)
+                    self.assertFalse(os.path.exists(self.path("out")))
+                    continue
+                self.assertEqual(r.out.split(BANNER_END, 1)[1], out, r)
+                self.assertEqual(r.err, err, r)
+        # The box must be in the cursor's window.
+        r = self.run_lines([":load other", ":box 0 0 1 1", ":load second", ":plot pnm out"])
+        self.assertIn("The box and cursor must appear in the same window\n"
+                      "    for plotting.  The box indicates the area to\n"
+                      "    plot, and the cursor's window tells which\n"
+                      "    cells are expanded and unexpanded).\n", r.err)
+
+    def test_parameters(self):
+        cases = [
+            # (typed, what the listing then shows, error)
+            ("ps_w 500", dict(PS_width=500), ""),
+            ("PS_Height 400", dict(PS_height=400), ""),
+            ("ps_margin 0", dict(PS_margin=0), ""),
+            ("ps_width 0", {}, "PS_Width must be an integer greater than zero.\n"),
+            ("ps_width 12x", {}, "PS_Width must be an integer greater than zero.\n"),
+            ("ps_width 99999999999", {}, "PS_Width must be an integer greater than zero.\n"),
+            ("ps_margin -1", {}, "PS_Margin must be an integer greater than or equal to zero.\n"),
+            ("ps_cellidsize 0", {}, "PS_cellIdSize must be an integer greater than zero.\n"),
+            ("showcell F", dict(showCellNames="false"), ""),
+            ("showcell maybe", {}, 'ShowCellNames can only be "true" or "false".\n'),
+            ("color t", dict(color="true", width=6848), ""),
+            ("color TRUE", dict(color="true", width=6848), ""),
+            ("color x", {}, 'Color can only be "true" or "false".\n'),
+            ("pnmbgr 256", {}, "pnmbgr must be an integer in [0,255]\n"),
+            ("pnmbgg -1", {}, "pnmbgg must be an integer in [0,255]\n"),
+            ("pnmbgb 0", dict(pnmbg=(255, 255, 0)), ""),
+            ("dotsperinch 0", {}, "DotsPerInch must be an integer greater than zero.\n"),
+            ("pnmmaxmem 0", {}, "pnmmaxmem must be an integer greater than zero.\n"),
+            ("pixheight 0", {}, "PixHeight must be an integer greater than zero.\n"),
+            ("directory /nowhere", dict(directory="/nowhere"), ""),
+            ("ps_namefont /Times-Bold", dict(PS_cellNameFont="/Times-Bold"), ""),
+        ]
+        for typed, changed, err in cases:
+            with self.subTest(typed=typed):
+                r = self.run_lines(["plot parameters " + typed, "plot parameters"])
+                self.assertEqual(r.err, err, r)
+                self.assertEqual(r.out.split(BANNER_END, 1)[1], params_listing(**changed), r)
+        # Color sets the width whatever it was.
+        r = self.run_lines(["plot parameters width 100", "plot parameters color true",
+                            "plot parameters color false", "plot parameters"])
+        self.assertEqual(r.out.split(BANNER_END, 1)[1], params_listing(width=7040), r)
+
+
+class PlotSection(PlotCase):
+    """The plot section of a technology read from the working directory."""
+
+    def tech_with_plot(self, lines):
+        with open(os.path.join(SYS, "scmos.tech27")) as f:
+            text = f.read()
+        start = text.index("\nplot\n")
+        self.write("scmos.tech27", text[:start] + "\nplot\n" + "".join(
+            "\t%s\n" % l for l in lines) + "end\n")
+        return text[:start].count("\n") + 2   # the line number of "plot"
+
+    def test_complaints(self):
+        lines = [
+            "ndiff 1 1",                        # before any style
+            "style postscript",
+            "ndiff 1",
+            "ndiff x 1",
+            "ndiff 1 Z",
+            "style Postscript",                 # no such style: its lines dropped
+            "ndiff 1 1 1",
+            "style versatec foo",
+            "style gremlin",
+            "ndiff 1 2",
+            "ndiff Y",
+            "style versatec",
+            "ndiff Q",
+            "ndiff 1 2 3",
+            "style colorversatec",
+            "ndiff 1 2",
+            "ndiff purple " + " ".join(["ffff"] * 16),
+            "ndiff c " + " ".join(["ffff"] * 16),
+            "style pnm",
+            "draw nosuchstyle",
+            "anything at all",
+            "style pixels",
+            "whatever is here",
+        ]
+        first = self.tech_with_plot(lines)
+        r = self.run_lines(["plot parameters"])
+        self.assertIn('Using technology "scmos"', r.out, r)
+        where = lambda n: "scmos.tech27: line %d: section plot:\n\t" % (first + n)
+        expected = [
+            (1, "Must declare a plot style before anything else.\n"),
+            (3, '"ps" lines must have either 9, 5, or 3 arguments.\n'),
+            (4, "2nd field must be an integer\n"),
+            (5, '3rd field must be an integer or "X" or "B".\n'),
+            (6, 'Plot style "Postscript" doesn\'t exist.  Ignoring.\n'),
+            (8, '"style" lines must have exactly two arguments\n'),
+            (10, '"gremlin" lines must have exactly 2 arguments.\n'),
+            (11, '2nd field must be an integer or "X" or "B".\n'),
+            (13, 'Second field must be "X" or "B"\n'),
+            (14, '"versatec" lines must have either 2 or 17 fields.\n'),
+            (16, '"colorversatec" lines must have either 2 or 18 fields.\n'),
+            (17, "First field must be BLACK, CYAN, MAGENTA or YELLOW.\n"),
+        ]
+        errs = "".join(where(n) + m for n, m in expected)
+        self.assertTrue(r.err.endswith(errs), r.err)
+
+
+# ---- PostScript ----
+
+def gs(*args):
+    return subprocess.run(["gs", "-q", "-dQUIET", "-dSAFER", "-dBATCH", "-dNOPAUSE"] + list(args),
+                          capture_output=True, text=True, timeout=120)
+
+
+def ps_body(text):
+    """The style blocks of a plot's page: each "colN" line starts one, with
+    its boxes, unit edges of outline, outlines and crossed outlines; and the
+    label and cell texts."""
+    page = text.split("%%Page: 1 1\n", 1)[1]
+    blocks, texts = [], []
+    for line in page.split("\n"):
+        w = line.split()
+        if not w:
+            continue
+        if re.fullmatch(r"col\d+", w[-1]) and len(w) == 1:
+            blocks.append(dict(colour=int(w[0][3:]), fb=[], edges=set(), lines=[], mr=[], mx=[]))
+        elif w[-1] == "fb":
+            blocks[-1]["fb"].append(tuple(int(v) for v in w[:4]))
+        elif w[-1] in ("hl", "vl"):
+            n, x, y = (int(v) for v in w[:3])
+            seg = (x, y, x + n, y) if w[-1] == "hl" else (x, y, x, y + n)
+            blocks[-1]["lines"].append(seg)
+            blocks[-1]["edges"] |= unit_edges(*seg)
+        elif w[-1] in ("mr", "mx"):
+            blocks[-1][w[-1]].append(tuple(int(v) for v in w[:4]))
+        elif w[-1] == "lb":
+            texts.append(line)
+    return blocks, texts
+
+
+class PostScript(PlotCase):
+
+    FIXTURE = [("ndiff", 0, 0, 20, 10), ("poly", 8, -2, 12, 12), ("m1", 30, 0, 50, 10),
+               ("ndc", 34, 2, 38, 6), ("m2", 30, 14, 50, 18), ("nwell", 0, 16, 20, 30),
+               ("pdiff", 4, 20, 16, 26), ("m2c", 40, 20, 44, 24), ("glass", 24, 20, 28, 28)]
+    AREA = (-2, -4, 52, 32)
+
+    def plot(self, fixture, area, layers="*", params=(), name="fix.ps"):
+        if os.path.exists(self.path("fix.zmx")):
+            os.remove(self.path("fix.zmx"))
+        lines = self.paint(*fixture) + ["save fix"]
+        lines += ["plot parameters %s %s" % p for p in params]
+        lines += ["box %d %d %d %d" % area, "plot postscript %s %s" % (name, layers)]
+        r = self.run_lines(lines)
+        self.assertEqual(r.err, "", r)
+        with open(self.path(name)) as f:
+            return f.read(), Paint(self.path("fix.zmx"))
+
+    def test_paint_against_the_cell(self):
+        params = (("ps_margin", 0), ("ps_width", 540), ("ps_height", 540))
+        text, paint = self.plot(self.FIXTURE, self.AREA, params=params)
+        colours, patterns, styles = self.tech.ps()
+        x0, y0 = self.AREA[:2]
+        w, h = self.AREA[2] - x0, self.AREA[3] - y0
+        scale = min(540 / w, 540 / h)
+        self.assertIn("%%%%BoundingBox: 0 0 %d %d\n" % (int(w * scale), int(h * scale)), text)
+
+        # Every style's block: its boxes cover exactly its paint, once; its
+        # outline pieces are exactly the sides of its paint on each plane.
+        blocks, texts = ps_body(text)
+        self.assertEqual(len(blocks), len(styles))
+        self.assertEqual(texts, [])
+        for block, (types, colour, pattern) in zip(blocks, styles):
+            with self.subTest(types=sorted(types)):
+                self.assertEqual(block["colour"], colour)
+                rel = lambda cells: {(x - x0, y - y0) for x, y in cells}
+                if pattern < 0:
+                    rects = {(x1 - x0, y1 - y0, x2 - x1, y2 - y1) for t in types
+                             for x1, y1, x2, y2 in paint.rects.get(t, [])}
+                    self.assertEqual(set(block["mx" if pattern == -1 else "mr"]), rects)
+                    self.assertEqual(block["fb"], [])
+                    continue
+                cells = set()
+                for x1, y1, x2, y2 in block["fb"]:
+                    box = {(x, y) for x in range(x1, x2) for y in range(y1, y2)}
+                    self.assertFalse(box & cells, "boxes overlap")
+                    cells |= box
+                self.assertEqual(cells, rel(paint.cells(types)))
+                sides = set()
+                for plane in {self.tech.plane[t] for t in types}:
+                    on = {t for t in types if self.tech.plane[t] == plane}
+                    sides |= boundary(rel(paint.cells(on)))
+                self.assertEqual(block["edges"], sides)
+
+        # Rendered: ghostscript takes it, as colour and as CMYK; each pixel
+        # well inside the paint shows white or the colour of a style over
+        # it, and each style shows somewhere; outside the paint all is white.
+        r = gs("-sDEVICE=png16m", "-r72", "-dEPSCrop", "-sOutputFile=" + self.path("fix.png"),
+               self.path("fix.ps"))
+        self.assertEqual((r.returncode, r.stderr), (0, ""), r.stdout)
+        r = gs("-sDEVICE=pamcmyk32", "-r72", "-dEPSCrop", "-sOutputFile=" + self.path("fix.pam"),
+               self.path("fix.ps"))
+        self.assertEqual((r.returncode, r.stderr), (0, ""), r.stdout)
+        pw, ph, depth, pixels = read_pam(self.path("fix.pam"))
+        self.assertEqual((pw, ph, depth), (int(w * scale), int(h * scale), 4))
+        cmyk = {i: (c, m, y, k) for i, (c, m, y, k) in colours.items()}
+        white = (0, 0, 0, 0)
+        seen = set()
+        for py in range(ph):
+            for px in range(pw):
+                x, y = x0 + (px + 0.5) / scale, y0 + (ph - py - 0.5) / scale
+                if paint.edges(x, y, 1.5 / scale):
+                    continue
+                here = paint.types_at(x, y)
+                over = [i for i, (types, colour, pattern) in enumerate(styles) if types & here]
+                allowed = {white} | {cmyk[styles[i][1]] for i in over}
+                got = tuple(pixels[4 * (py * pw + px):4 * (py * pw + px) + 4])
+                self.assertIn(got, allowed, (px, py, x, y, sorted(here)))
+                seen |= {i for i in over if cmyk[styles[i][1]] == got}
+        painted = {i for i, s in enumerate(styles) if paint.cells(s[0])}
+        self.assertLessEqual(painted - {i for i in painted if styles[i][2] < 0}, seen)
+        self.assertLessEqual(seen, painted)
+
+    def test_runs_and_outlines(self):
+        # A column of equal-width tiles of one style is one box, and so is a
+        # row of equal-height ones; an L is two.  Touching tiles of one
+        # style share no outline.
+        cases = [
+            ([("ndiff", 0, 0, 4, 5), ("nsd", 0, 5, 4, 9), ("ndiff", 0, 9, 4, 12)], 1),
+            ([("pdiff", 0, 0, 3, 4), ("psd", 3, 0, 7, 4), ("pdiff", 7, 0, 9, 4)], 1),
+            ([("ndiff", 0, 0, 4, 8), ("nsd", 4, 0, 9, 3)], 2),
+        ]
+        colours, patterns, styles = self.tech.ps()
+        for fixture, boxes in cases:
+            with self.subTest(fixture=fixture):
+                text, paint = self.plot(fixture, (-1, -1, 10, 13), layers="*")
+                blocks, _ = ps_body(text)
+                block = [b for b, s in zip(blocks, styles)
+                         if self.tech.long[fixture[0][0]] in s[0]][0]
+                self.assertEqual(len(block["fb"]), boxes)
+                types = {self.tech.long[f[0]] for f in fixture}
+                want = {(x + 1, y + 1) for x, y in paint.cells(types)}
+                self.assertEqual(block["edges"], boundary(want))
+
+    def test_header_fonts_and_labels(self):
+        # Labels at every position around the area's edges; subcells.
+        cases = [
+            ((), "%%DocumentNeededResources: font /Helvetica font /HelveticaBold\n"),
+            ((("ps_namefont", "/Helvetica"),), "%%DocumentNeededResources: font /Helvetica\n"),
+            ((("ps_labelfont", "/Courier"),),
+             "%%DocumentNeededResources: font /Helvetica font /HelveticaBold font /Courier\n"),
+            ((("ps_cellidfont", "/Hel*"), ("ps_namefont", "/Helvetica")),
+             "%%DocumentNeededResources: font /Hel* font /Helvetica\n"),
+        ]
+        labels = ["label %s %s" % (n, p) for n, p in
+                  (("c", "center"), ("n", "n"), ("ne", "ne"), ("e", "e"), ("se", "se"),
+                   ("s", "s"), ("sw", "sw"), ("w", "w"), ("nw", "nw"))]
+        for params, needed in cases:
+            with self.subTest(params=params):
+                lines = ["box 0 0 10 10", "paint m1"]
+                for i, l in enumerate(labels):
+                    x = 10 * (i % 3)
+                    y = 10 * (i // 3)
+                    lines += ["box %d %d %d %d" % (x, y, x, y), l]
+                lines += ["box 0 0 20 20", 'label "(a\\\\b)" center']
+                lines += ["plot parameters %s %s" % p for p in params]
+                lines += ["box 0 0 20 20", "plot postscript lab.ps"]
+                r = self.run_lines(lines)
+                self.assertEqual(r.err, "", r)
+                with open(self.path("lab.ps")) as f:
+                    text = f.read()
+                self.assertIn(needed, text)
+                self.assertTrue(text.startswith("%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: "))
+                self.assertTrue(text.endswith("pgsave restore showpage\n\n%%Trailer\n"
+                                              "ZAMIXsave restore\n%%EOF\n"), text[-200:])
+                _, texts = ps_body(text)
+                self.assertIn("(\\(a\\\\b\\)) 5 10 10 lb", texts)
+                self.assertEqual(len(texts), 10)
+                # The page holds everything drawn, labels sticking out of
+                # the area included.
+                bbox = [int(v) for v in re.search(r"%%BoundingBox: (.*)\n", text).group(1).split()]
+                r = gs("-sDEVICE=bbox", self.path("lab.ps"))
+                self.assertEqual(r.returncode, 0, r.stderr)
+                drawn = [float(v) for v in re.search(r"%%HiResBoundingBox: (.*)\n",
+                                                     r.stderr).group(1).split()]
+                self.assertGreaterEqual(drawn[0], bbox[0] - 1, (drawn, bbox))
+                self.assertGreaterEqual(drawn[1], bbox[1] - 1, (drawn, bbox))
+                self.assertLessEqual(drawn[2], bbox[2] + 1, (drawn, bbox))
+                self.assertLessEqual(drawn[3], bbox[3] + 1, (drawn, bbox))
+                r = gs("-sDEVICE=png16m", "-r72", "-sOutputFile=" + self.path("lab.png"),
+                       self.path("lab.ps"))
+                self.assertEqual((r.returncode, r.stderr), (0, ""), r.stdout)
+
+    def test_files_that_cannot_be_written(self):
+        # A full disk: writes that fail are reported, not taken for a plot.
+        os.symlink("/dev/full", self.path("full.pnm"))
+        r = self.run_lines(["box 0 0 10 10", "paint m1", "plot postscript /nonexistent/x.ps",
+                            "plot gremlin /nonexistent/x.gr", "plot pnm /nonexistent/x",
+                            "plot postscript full.pnm", "plot gremlin full.pnm",
+                            "plot pnm full"])
+        self.assertEqual(r.err,
+                         'Couldn\'t write PS file "/nonexistent/x.ps".\n'
+                         'Couldn\'t write Gremlin file "/nonexistent/x.gr".\n'
+                         "Could not open file `/nonexistent/x' for writing\n"
+                         'I/O error in writing plot file "full.pnm": No space left on device.\n'
+                         'I/O error in writing plot file "full.pnm": No space left on device.\n'
+                         'I/O error in writing plot file "full": No space left on device.\n')
