@@ -86,6 +86,12 @@ class PlotCase(ZamixCase):
         self.assertIn(BANNER_END, r.out, r)
         return r
 
+    def said(self, r):
+        """Standard output after the banner, without the question quitting
+        asks about modified cells."""
+        out = r.out.split(BANNER_END, 1)[1]
+        return re.sub(r"\d+ Zamix cells? (has|have) been modified\..*\Z", "", out, flags=re.S)
+
     def paint(self, *rects):
         """Commands painting (layer, x1, y1, x2, y2) rectangles."""
         return ["box %d %d %d %d" % r[1:] + "\n:paint " + r[0] for r in rects]
@@ -436,3 +442,196 @@ class PostScript(PlotCase):
                          'I/O error in writing plot file "full.pnm": No space left on device.\n'
                          'I/O error in writing plot file "full.pnm": No space left on device.\n'
                          'I/O error in writing plot file "full": No space left on device.\n')
+
+
+# ---- PNM ----
+
+def pnm_styles(tech):
+    """Each type's (write mask, colour) in PNM plots, from the display
+    styles file and the technology's pnm lines."""
+    display = {}
+    with open(os.path.join(SYS, "mos.7bit.mraster_dstyle5")) as f:
+        header = True
+        for line in f:
+            if line.startswith("#"):
+                continue
+            if not line.strip():
+                header = True
+                continue
+            if header:
+                assert line == "display_styles 7\n", line
+                header = False
+                continue
+            w = line.split()
+            display.setdefault(w[7], (int(w[1], 8) & 0o177, int(w[2], 8) & 0o177))
+    styles = []
+    for w in tech.kinds["pnm"]:
+        if w[0] == "draw" and w[1] in display:
+            styles.append((w[1],) + display[w[1]])
+        elif w[0] == "map":
+            mask = colour = 0
+            for part in w[2:]:
+                found = [s for s in styles if s[0] == part]
+                if found:
+                    mask |= found[0][1]
+                    colour |= found[0][2]
+            styles.append((w[1], mask, colour))
+    out = {}
+    for name, mask, colour in styles:
+        out.setdefault(name, (mask, colour))
+    return out
+
+
+def pnm_colormap(bg):
+    entries = []
+    with open(os.path.join(SYS, "mos.7bit.mraster.cmap1")) as f:
+        for line in f:
+            if line.startswith("#") or not line.strip():
+                continue
+            entries.append(tuple(int(v) % 256 for v in line.split()))
+    entries += [(0, 0, 0)] * (128 - len(entries))
+    entries[0] = bg
+    return entries
+
+
+def pnm_model(tech, paint, area, scale, maxmem=10240, bg=(255, 255, 255)):
+    """The picture the PNM plot makes of the paint: the samples each layer
+    writes through its write mask, averaged over squares of 2N x 2N samples
+    into pixels, strip by strip, in single-precision arithmetic."""
+    import numpy as np
+    f = np.float32
+    styles, cmap = pnm_styles(tech), np.array(pnm_colormap(bg), dtype=np.float32)
+    s = f(scale) if 0 < scale <= 0.5 else f(0.5)
+    step = f(1) / s
+    n = int(np.ceil(step / f(2)))
+    ax1, ay1, ax2, ay2 = area
+    planes = [w[0] for w in tech_sections()["planes"]]
+    rects = []
+    for t, rs in paint.rects.items():
+        for x1, y1, x2, y2 in rs:
+            c = (max(x1, ax1), max(y1, ay1), min(x2, ax2), min(y2, ay2))
+            if c[0] < c[2] and c[1] < c[3]:
+                rects.append((planes.index(tech.plane[t]), t, c))
+    if not rects:
+        return None
+    bx1 = min(r[2][0] for r in rects)
+    by1 = min(r[2][1] for r in rects)
+    bx2 = max(r[2][2] for r in rects)
+    by2 = max(r[2][3] for r in rects)
+    bw, bh = bx2 - bx1, by2 - by1
+    width, height = int(f(bw) / step), int(f(bh) / step)
+    buf_w = bw + 2 * n
+    if (3 * float(step) + 2 * n) * buf_w > maxmem * 1024:
+        return "memory"
+    buf_h = min(maxmem * 1024 // buf_w, bh + 2 * n)
+    strip_x = bx1 - n
+    rows_left = height - 1
+    # Each strip starts from its own top row and holds the rows whose
+    # samples it holds whole.
+    per_strip = max(min(int(f(buf_h - 2 * n - 1) / step) + 1, height), 1)
+    rects.sort(key=lambda r: r[0])
+    out = bytearray()
+    while rows_left >= 0:
+        top = int(np.floor(f(by1) + f(rows_left) * step)) + n
+        strip_y = top - buf_h
+        buf = np.zeros((buf_h, buf_w), dtype=np.int64)
+        for _, t, (x1, y1, x2, y2) in rects:
+            if t not in styles:
+                continue
+            x1, x2 = max(x1, strip_x), min(x2, strip_x + buf_w)
+            y1, y2 = max(y1, strip_y), min(y2, top)
+            if x1 >= x2 or y1 >= y2:
+                continue
+            mask, colour = styles[t]
+            part = buf[y1 - strip_y:y2 - strip_y, x1 - strip_x:x2 - strip_x]
+            part[...] = (colour & mask) | (~mask & part)
+        for i in range(min(rows_left + 1, per_strip)):
+            row = int(f(by1) + f(rows_left - i) * step - f(strip_y))
+            for j in range(width):
+                col = int(f(bx1) + f(j) * step - f(strip_x))
+                total = np.zeros(3, dtype=np.float32)
+                for c in range(-n, n):
+                    for r in range(-n, n):
+                        if 0 <= row + r < buf_h and 0 <= col + c < buf_w:
+                            total += cmap[buf[row + r, col + c]]
+                out += bytes(int(v / f(4 * n * n)) % 256 for v in total)
+        rows_left -= per_strip
+    return width, height, bytes(out)
+
+
+class PNM(PlotCase):
+
+    FIXTURE = [("nwell", 0, 8, 30, 24), ("ndiff", 2, 0, 12, 6), ("poly", 6, -2, 8, 9),
+               ("pdiff", 16, 12, 26, 18), ("m1", 0, 3, 28, 5), ("pdc", 20, 13, 24, 17),
+               ("m2", 21, 0, 23, 22), ("m3", 1, 19, 9, 27), ("m2c", 20, 19, 24, 23),
+               ("m1", 90, 0, 100, 4)]
+
+    def plot(self, cases, fixture=None, area=(-3, -3, 103, 29)):
+        """Plots for each (name, scale word, parameters); the cell's paint."""
+        lines = self.paint(*(fixture or self.FIXTURE)) + ["save pnm"]
+        for name, scale, params in cases:
+            lines += ["plot parameters %s %s" % p for p in params]
+            lines += ["box %d %d %d %d" % area, "plot pnm %s %s *" % (name, scale)]
+        r = self.run_lines(lines)
+        return r, Paint(self.path("pnm.zmx"))
+
+    def test_pictures_against_the_model(self):
+        area = (-3, -3, 103, 29)
+        # (With 1 KB the picture, 100 units wide, comes in strips of four
+        # rows.)
+        cases = [("half", "0.5", ()), ("zero", "0", ()), ("one", "1", ()),
+                 ("quarter", "0.25", ()),
+                 ("strips", "0.5", (("pnmmaxmem", 1),)),
+                 ("strips3", "0.3", (("pnmmaxmem", 2),)),
+                 ("third", "0.3", (("pnmmaxmem", 10240),)),
+                 ("grey", "0.5", (("pnmbgr", 100), ("pnmbgb", 7)))]
+        r, paint = self.plot(cases, area=area)
+        self.assertEqual(r.err, "", r)
+        bg = (255, 255, 255)
+        pictures = {}
+        for name, scale, params in cases:
+            with self.subTest(name=name):
+                params = dict(params)
+                if "pnmbgr" in params:
+                    bg = (params["pnmbgr"], 255, params["pnmbgb"])
+                path = self.path(name + ".pnm")
+                info = subprocess.run(["pamfile", path], capture_output=True, text=True)
+                self.assertEqual(info.returncode, 0, info.stderr)
+                self.assertIn("PPM raw", info.stdout)
+                png = subprocess.run(["pnmtopng", path], capture_output=True)
+                self.assertEqual(png.returncode, 0, png.stderr)
+                w, h, depth, pixels = read_pam(path)
+                want_w, want_h, want = pnm_model(self.tech, paint, area, float(scale),
+                                                 params.get("pnmmaxmem", 10240), bg)
+                self.assertEqual((w, h), (want_w, want_h))
+                self.assertEqual(len(pixels), w * h * 3)
+                bad = [(i // 3 % w, i // 3 // w) for i in range(len(pixels))
+                       if pixels[i] != want[i]]
+                self.assertEqual(bad[:5], [], "%d bytes differ" % len(bad))
+                pictures[name] = pixels
+        # Scale 0 and 1 both mean 0.5: two by two samples a pixel; the
+        # picture in strips is the picture made at once.
+        self.assertEqual(pictures["zero"], pictures["half"])
+        self.assertEqual(pictures["one"], pictures["half"])
+        self.assertEqual(pictures["strips"], pictures["half"])
+        self.assertEqual(pictures["strips3"], pictures["third"])
+        self.assertNotEqual(pictures["grey"], pictures["half"])
+
+    def test_small_and_refused(self):
+        # A picture one pixel high; a box with no paint; too little memory
+        # for the picture's width.
+        r, paint = self.plot([("thin", "0.5", ())], fixture=[("m1", 0, 0, 20, 2)],
+                             area=(-1, -1, 21, 3))
+        w, h, _, pixels = read_pam(self.path("thin.pnm"))
+        self.assertEqual((w, h), (10, 1))
+        self.assertEqual(pnm_model(self.tech, paint, (-1, -1, 21, 3), 0.5)[2], pixels)
+        r = self.run_lines(["box 0 0 10 10", "plot pnm none 0.5 *", "box 0 0 600 10",
+                            "paint m1", "plot parameters pnmmaxmem 1", "plot pnm tight 0.5 *",
+                            "box 0 0 1 1", "plot pnm speck 0.5 *"])
+        self.assertEqual(self.said(r),
+                         "Empty region, no plot\n"
+                         "Insufficent memory to antialias image.\n"
+                         "Current: 1 KB; Required: %d KB\n" % int(((3 * 2 + 2) * 602 + 1023) / 1024) +
+                         "Empty region, no plot\n", r)
+        for name in ("none", "tight", "speck"):
+            self.assertFalse(os.path.exists(self.path(name + ".pnm")), name)

@@ -310,10 +310,7 @@ void PlotPNM(const char *fileName, HierContext *scx, TileTypeBitMask *layers, in
     pnm.search = pnm.bbox;
     pnm.search.r_xbot -= n;
     pnm.search.r_xtop += n;
-    pnm.search.r_ytop += n;
-    pnm.search.r_ybot = pnm.search.r_ytop - pnm.bufHeight;
     pnm.stripX = pnm.search.r_xbot;
-    pnm.stripY = pnm.search.r_ybot;
 
     FILE *f = PathOpen(fileName, "w", ".pnm", ".", nullptr, nullptr);
     if (f == nullptr) {
@@ -325,8 +322,11 @@ void PlotPNM(const char *fileName, HierContext *scx, TileTypeBitMask *layers, in
     fprintf(f, "%d %d\n", width, height);
     fprintf(f, "255\n");
 
+    // Each strip is placed from its first (top) row so that every sample
+    // its rows average lies in the buffer, and holds as many rows as fit
+    // whole: the picture comes out the same however many strips it takes.
     int rowsLeft = height - 1;
-    int rowsPerStrip = std::min((int) ((pnm.bufHeight - 2 * n) / step), height);
+    int rowsPerStrip = std::min((int) ((pnm.bufHeight - 2 * n - 1) / step) + 1, height);
     if (rowsPerStrip < 1) rowsPerStrip = 1;
     std::vector<int> kernelIndex(2 * n);
     for (int t = -n; t < n; t++) kernelIndex[t + n] = std::min((int) (std::abs(t) / step * 1024.0), 1023);
@@ -340,6 +340,9 @@ void PlotPNM(const char *fileName, HierContext *scx, TileTypeBitMask *layers, in
             TxPrintf(" *** interrupted ***\n");
             break;
         }
+        pnm.search.r_ytop = (int) floor(pnm.bbox.r_ybot + rowsLeft * step) + n;
+        pnm.search.r_ybot = pnm.search.r_ytop - pnm.bufHeight;
+        pnm.stripY = pnm.search.r_ybot;
         HierContext strip = *scx;
         GeoTransRect(&inverse, &pnm.search, &strip.scx_area);
         DBTreeSrTiles(&strip, layers, xMask, plotPNMTile, (ClientData) &pnm.search);
@@ -348,9 +351,6 @@ void PlotPNM(const char *fileName, HierContext *scx, TileTypeBitMask *layers, in
             break;
         }
         rowsLeft -= rowsPerStrip;
-        pnm.stripY = (int) (pnm.stripY - rowsPerStrip * step);
-        pnm.search.r_ybot = (int) (pnm.search.r_ybot - rowsPerStrip * step);
-        pnm.search.r_ytop = (int) (pnm.search.r_ytop - rowsPerStrip * step);
     }
     // A failed write leaves the stream in error: the close reports it.
     (void) ok;
