@@ -635,3 +635,101 @@ class PNM(PlotCase):
                          "Empty region, no plot\n", r)
         for name in ("none", "tight", "speck"):
             self.assertFalse(os.path.exists(self.path(name + ".pnm")), name)
+
+
+# ---- Gremlin ----
+
+class Gremlin(PlotCase):
+
+    def plot(self, lines, area, name="g.gr"):
+        r = self.run_lines(lines + ["save gfix", "box %d %d %d %d" % area,
+                                    "plot gremlin %s" % name])
+        self.assertEqual(r.err, "", r)
+        return read_gremlin(self.path(name)), Paint(self.path("gfix.zmx"))
+
+    def test_paint_against_the_cell(self):
+        fixture = [("ndiff", 0, 0, 20, 10), ("poly", 8, -2, 12, 12), ("m1", 30, 0, 50, 10),
+                   ("ndc", 34, 2, 38, 6), ("nwell", 0, 16, 20, 30), ("pdiff", 4, 20, 16, 26),
+                   ("glass", 24, 20, 28, 28)]
+        area = (-2, -4, 52, 32)
+        elements, paint = self.plot(self.paint(*fixture), area)
+        scale = 64.0
+        while scale * 54 > 512:
+            scale /= 2
+        styles = []
+        for w in self.tech.kinds["gremlin"]:
+            styles.append((self.tech.types(w[0]), {"X": -1, "B": -2}.get(w[1], None) or int(w[1])))
+        back = lambda px, py: (round(px / scale) + area[0], round(py / scale) + area[1])
+        # Polygons of each stipple cover its paint exactly; the outline
+        # vectors after them are the sides of that paint on each plane.
+        polys, sides, current = {}, {}, None
+        for kind, points, brush, size, text in elements:
+            if kind == "POLYGON":
+                self.assertEqual((brush, len(points), points[0]), (0, 5, points[-1]))
+                (x1, y1), (x2, y2) = back(*points[0]), back(*points[2])
+                self.assertEqual([back(*p) for p in points[:4]], [(x1, y1), (x2, y1), (x2, y2), (x1, y2)])
+                current = size
+                cells = polys.setdefault(size, set())
+                box = {(x, y) for x in range(x1, x2) for y in range(y1, y2)}
+                self.assertFalse(box & cells)
+                cells |= box
+            elif kind == "VECTOR" and brush == 5:
+                (x1, y1), (x2, y2) = back(*points[0]), back(*points[1])
+                sides.setdefault(current, set()).update(unit_edges(x1, y1, x2, y2))
+        for types, style in styles:
+            if style < 0 or not paint.cells(types):
+                continue
+            with self.subTest(style=style):
+                self.assertEqual(polys[style], paint.cells(types))
+                want = set()
+                for plane in {self.tech.plane[t] for t in types}:
+                    want |= boundary(paint.cells({t for t in types if self.tech.plane[t] == plane}))
+                self.assertEqual(sides[style], want)
+        # Crossed and outlined styles: brush 6, four sides (and two diagonals).
+        marks = [e for e in elements if e[0] == "VECTOR" and e[2] == 6]
+        self.assertEqual(len(marks), 6 + 4)
+
+    def test_scale_clipping_labels_and_cells(self):
+        leaf = "zamix\ntech scmos\ntimestamp 5\n<< metal1 >>\nrect 0 0 10 4\n<< end >>\n"
+        self.write("leaf.zmx", leaf)
+        lines = self.paint(("m1", -10, 0, 5, 4), ("m2", 0, 40, 6, 60))
+        lines += ["box 100 100 100 100", "label corner ne", "box 20 10 20 10", "label pt sw",
+                  "box 30 10 30 30", "label vert e", "box 40 10 50 20", "label area n",
+                  "box 60 60 60 60", "getcell leaf", "expand"]
+        elements, paint = self.plot(lines + ["unexpand"], (0, 0, 100, 100))
+        scale = 4.0     # 64 halved until 100 x scale <= 512
+        vectors = [e for e in elements if e[0] == "VECTOR"]
+        # The metal1 sticking out on the left: its polygon and bottom side
+        # are cut at x = 0, its left side (all left of the area) is gone.
+        polys = [e[1] for e in elements if e[0] == "POLYGON"]
+        self.assertIn([(0.0, 0.0), (20.0, 0.0), (20.0, 16.0), (0.0, 16.0), (0.0, 0.0)], polys)
+        self.assertIn(((0.0, 0.0), (20.0, 0.0)), [tuple(v[1]) for v in vectors if v[2] == 5])
+        self.assertFalse([v for v in vectors if min(p[0] for p in v[1]) < 0])
+        texts = {e[4]: (e[0], e[1][0], e[2], e[3]) for e in elements if e[0] not in ("VECTOR", "POLYGON")}
+        c = 3 * scale / 8      # the larger router wire width is 3
+        self.assertEqual(texts["corner"], ("BOTLEFT", (100 * scale + c, 100 * scale + c), 1, 1))
+        self.assertEqual(texts["pt"], ("TOPRIGHT", (20 * scale - c, 10 * scale - c), 1, 1))
+        self.assertEqual(texts["vert"], ("CENTLEFT", (30 * scale + c, 20 * scale), 1, 1))
+        self.assertEqual(texts["area"], ("BOTCENT", (45 * scale, 20 * scale + c), 1, 1))
+        self.assertEqual(texts["leaf"], ("CENTCENT", (65 * scale, round((2 * 64 + 60) * scale / 3, 3)), 3, 2))
+        self.assertEqual(texts["leaf_0"][0::2], ("CENTCENT", 2))
+        # The cross of the point label, and the unexpanded cell's outline.
+        arms = [v[1] for v in vectors if v[2] == 6 and v[3] == 1]
+        self.assertEqual(arms, [[(400.0, 400.0 - c), (400.0, 400.0 + c)],
+                                [(400.0 - c, 400.0), (400.0 + c, 400.0)],
+                                [(80.0, 40.0 - c), (80.0, 40.0 + c)],
+                                [(80.0 - c, 40.0), (80.0 + c, 40.0)]])
+        self.assertEqual(len([v for v in vectors if v[2] == 3]), 4)
+
+        # Cell names off: the outline alone; a wide area: a small scale.
+        r = self.run_lines(["box 0 0 10000 100", "paint m1", "plot parameters showcell false",
+                            "box 0 0 10000 100", "plot gremlin wide.gr"])
+        wide = read_gremlin(self.path("wide.gr"))
+        self.assertIn([(0.0, 0.0), (312.5, 0.0), (312.5, 3.125), (0.0, 3.125), (0.0, 0.0)],
+                      [e[1] for e in wide if e[0] == "POLYGON"])
+        self.write("leaf.zmx", leaf)
+        r = self.run_lines(["box 0 0 0 0", "getcell leaf", "plot parameters showcell false",
+                            "box 0 0 20 20", "plot gremlin off.gr"])
+        off = read_gremlin(self.path("off.gr"))
+        self.assertEqual([e[0] for e in off if e[2] == 3], ["VECTOR"] * 4)
+        self.assertFalse([e for e in off if e[0] not in ("VECTOR", "POLYGON")])
