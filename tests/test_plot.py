@@ -733,3 +733,212 @@ class Gremlin(PlotCase):
         off = read_gremlin(self.path("off.gr"))
         self.assertEqual([e[0] for e in off if e[2] == 3], ["VECTOR"] * 4)
         self.assertFalse([e for e in off if e[0] not in ("VECTOR", "POLYGON")])
+
+
+# ---- Versatec ----
+
+class VersatecMap:
+    """Root coordinates to raster dots, as a Versatec plot of an area maps
+    them."""
+
+    def __init__(self, area, dots, width):
+        self.a = (area[0] - 1, area[1] - 1, area[2] + 1, area[3] + 1)
+        wide = self.a[2] - self.a[0]
+        self.shift = 4
+        while (1 << self.shift) * dots // wide <= 3:
+            self.shift += 1
+        self.scale = (1 << self.shift) * dots // wide
+        x = (self.a[2] + self.a[0]) // 2 - width * 8 // self.scale
+        self.x0 = min(x, self.a[0])
+
+    def x(self, v):
+        return ((v - self.x0) * self.scale) >> self.shift
+
+    def y(self, v):
+        return ((v - self.a[1]) * self.scale) >> self.shift
+
+    def lines(self, swath):
+        n = ((self.a[3] - self.a[1]) * self.scale) >> self.shift
+        return max(-(-n // swath), 1) * swath
+
+
+def raster_model(styles, paint, vmap, width, lines, colour=None):
+    """Dots the stipples of the styles set over the paint (colour: only the
+    styles of that pass), and the dots too near a side of paint, or inside a
+    crossed or outlined style, to judge."""
+    rects = []
+    for t, rs in paint.rects.items():
+        for x1, y1, x2, y2 in rs:
+            rects.append((t, vmap.x(x1), vmap.y(y1), vmap.x(x2), vmap.y(y2)))
+    want, skip = {}, set()
+    for t, x1, y1, x2, y2 in rects:
+        for X in range(x1 - 1, x2 + 2):
+            for Y in range(y1 - 1, y2 + 2):
+                if X in (x1 - 1, x1, x1 + 1, x2 - 1, x2, x2 + 1) or \
+                        Y in (y1 - 1, y1, y1 + 1, y2 - 1, y2, y2 + 1):
+                    skip.add((X, Y))
+                    continue
+                for types, c, kind, rows in styles:
+                    if t not in types:
+                        continue
+                    if kind != "S":
+                        skip.add((X, Y))
+                    elif colour is None or c == colour:
+                        bit = (rows[(-Y) % 16] >> (15 - X % 16)) & 1
+                        want[(X, Y)] = want.get((X, Y), 0) | bit
+                want.setdefault((X, Y), 0)
+    return want, skip
+
+
+def check_raster(case, data, width, lines, want, skip):
+    """Every dot of one pass against the model: set where the stipples say,
+    clear wherever no paint is."""
+    per_line = (width + 31) // 32 * 4
+    case.assertEqual(len(data), per_line * lines)
+    ones = 0
+    for L in range(lines):
+        row = data[L * per_line:(L + 1) * per_line]
+        Y = lines - 1 - L
+        for X in range(width):
+            bit = (row[X // 8] >> (7 - X % 8)) & 1
+            if (X, Y) in skip:
+                continue
+            case.assertEqual(bit, want.get((X, Y), 0), (X, Y))
+            ones += bit
+    return ones
+
+
+class Versatec(PlotCase):
+
+    FIXTURE = [("ndiff", 0, 0, 20, 10), ("poly", 8, -2, 12, 12), ("m1", 30, 0, 50, 10),
+               ("ndc", 34, 2, 38, 6), ("nwell", 0, 16, 20, 30), ("pdiff", 4, 20, 16, 26),
+               ("m2", 30, 14, 50, 18)]
+    AREA = (-2, -4, 52, 32)
+
+    def setUp(self):
+        super().setUp()
+        self.spool = self.path("spool")
+        os.makedirs(self.spool)
+
+    def plot(self, params=(), size="2", answers=("yes",)):
+        if os.path.exists(self.path("vfix.zmx")):
+            os.remove(self.path("vfix.zmx"))
+        lines = self.paint(*self.FIXTURE) + ["save vfix", "plot parameters directory " + self.spool]
+        lines += ['plot parameters %s "%s"' % p for p in params]
+        lines += ["box %d %d %d %d" % self.AREA, "plot versatec %s *" % size] + list(answers)
+        return self.run_lines(lines, answers=answers), Paint(self.path("vfix.zmx"))
+
+    def spooled(self):
+        return sorted(f for f in os.listdir(self.cwd) if f.endswith(".plot"))
+
+    def test_black_and_white(self):
+        r, paint = self.plot()
+        self.assertEqual(r.err, "", r)
+        vmap = VersatecMap(self.AREA, 400, 7040)
+        lines = vmap.lines(64)
+        self.assertIn('Plot will be %.1f inches long, and will take %.2f Megabytes in "%s".\n'
+                      "Do you still want the plot? [yes] " % (lines / 200, 880 * lines / 1e6,
+                                                               self.spool), r.out)
+        self.assertIn("\nDumping Black Raster:" + "#" * (lines // 64) +
+                      "\nWrote %d bytes of data.\n" % (880 * lines), r.out)
+        # Spooled by our spooler, which took the temporary file away.
+        self.assertEqual(self.spooled(), ["versatec.1.plot"])
+        self.assertEqual(os.listdir(self.spool), [])
+        with open(self.path("versatec.1.plot"), "rb") as f:
+            data = f.read()
+        want, skip = raster_model(self.tech.versatec(), paint, vmap, 7040, lines)
+        ones = check_raster(self, data, 7040, lines, want, skip)
+        self.assertGreater(ones, 1000)
+
+    def test_colour(self):
+        r, paint = self.plot(params=(("color", "true"),))
+        self.assertEqual(r.err, "", r)
+        vmap = VersatecMap(self.AREA, 400, 6848)
+        lines = vmap.lines(64)
+        with open(self.path("versatec.1.plot"), "rb") as f:
+            data = f.read()
+        self.assertEqual(data[:12], bytes([0xFB, 0x4D, 0xCF, 0xA5]) +
+                         lines.to_bytes(4, "little") + (6848).to_bytes(4, "little"))
+        self.assertEqual(data[12:1024], bytes(1012))
+        one = 856 * lines
+        self.assertEqual(len(data), 1024 + 4 * one)
+        styles = self.tech.versatec("colorversatec")
+        for p, name in enumerate(("Black", "Cyan", "Magenta", "Yellow")):
+            with self.subTest(name=name):
+                self.assertIn("\nDumping %s Raster:" % name, r.out)
+                want, skip = raster_model(styles, paint, vmap, 6848, lines, colour=p)
+                check_raster(self, data[1024 + p * one:1024 + (p + 1) * one], 6848, lines,
+                             want, skip)
+
+    def test_colour_without_colour_styles(self):
+        with open(os.path.join(SYS, "scmos.tech27")) as f:
+            text = f.read()
+        start, end = text.index("\tstyle\tcolorversatec\n"), text.index("\tstyle\tpnm\n")
+        self.write("scmos.tech27", text[:start] + text[end:])
+        r, paint = self.plot(params=(("color", "true"),))
+        self.assertEqual(r.err, "\nWarning:  No color versatec styles are defined in the "
+                                "technology file!\nPlot will be monochrome.\n", r)
+        vmap = VersatecMap(self.AREA, 400, 6848)
+        lines = vmap.lines(64)
+        with open(self.path("versatec.1.plot"), "rb") as f:
+            data = f.read()
+        one = 856 * lines
+        self.assertEqual(len(data), 1024 + 4 * one)
+        want, skip = raster_model(self.tech.versatec(), paint, vmap, 6848, lines)
+        check_raster(self, data[1024:1024 + one], 6848, lines, want, skip)
+        self.assertEqual(data[1024 + one:], bytes(3 * one))
+
+    def test_questions_widths_and_spooling(self):
+        # No: nothing written; an unknown answer asks again; an empty one
+        # is yes.  A size of 0, or one too wide, is the printer's width.
+        r, _ = self.plot(answers=("n",))
+        self.assertNotIn("Dumping", r.out)
+        self.assertEqual((self.spooled(), os.listdir(self.spool)), ([], []))
+        r, _ = self.plot(answers=("maybe", ""), size="0")
+        self.assertEqual(r.out.count("Do you still want the plot? [yes] "), 2)
+        self.assertEqual(self.spooled(), ["versatec.1.plot"])
+        wide = VersatecMap(self.AREA, 7040, 7040)
+        with open(self.path("versatec.1.plot"), "rb") as f:
+            self.assertEqual(len(f.read()), 880 * wide.lines(64))
+        r, _ = self.plot(size="100")
+        self.assertEqual(self.spooled(), ["versatec.1.plot", "versatec.2.plot"])
+        with open(self.path("versatec.2.plot"), "rb") as f:
+            self.assertEqual(len(f.read()), 880 * wide.lines(64))
+
+        # A spool command that fails is reported, and its file removed; the
+        # file and printer names go to the shell quoted; the template is
+        # not a printf format.
+        r, _ = self.plot(params=(("spoolcommand", "false %s %s"),))
+        tmp = re.search(r'Couldn\'t execute spooler command to print "(.*)"\n', r.err)
+        self.assertTrue(tmp, r)
+        self.assertTrue(tmp.group(1).startswith(self.spool + "/zamixPlot"))
+        self.assertEqual(os.listdir(self.spool), [])
+        odd = self.path("a dir;touch INJECTED")
+        os.makedirs(odd)
+        r, _ = self.plot(params=(("directory", odd), ("printer", "p$(touch INJECTED2)"),
+                                 ("spoolcommand", program("zamixspool") + " -r -P%s %s %n %% x")))
+        self.assertFalse(os.path.exists(self.path("INJECTED")))
+        self.assertFalse(os.path.exists(self.path("INJECTED2")))
+        self.assertIn("p$(touch INJECTED2).1.plot", os.listdir(self.cwd))
+        self.assertIn("zamixspool: cannot spool \"%n\"", r.err)
+        self.assertIn('Couldn\'t execute spooler command to print "%s/zamixPlot' % odd, r.err)
+        self.assertEqual(os.listdir(odd), [])
+
+    def test_refused(self):
+        # A directory that cannot be written; fonts missing; a raster too
+        # large for memory; no black-and-white styles.
+        r, _ = self.plot(params=(("directory", "/nonexistent"),))
+        self.assertIn('Couldn\'t open file "/nonexistent/zamixPlotXXXXXX" to write plot.\n', r.err)
+        r, _ = self.plot(params=(("labelfont", "nosuchfont"),))
+        self.assertEqual(r.err, 'Couldn\'t read font file "nosuchfont".\n')
+        r, _ = self.plot(params=(("width", "100000000"),))
+        self.assertEqual(r.err, "The raster swath would need 781250 KB of memory; a plot may "
+                                "take at most 262144 KB.\n")
+        with open(os.path.join(SYS, "scmos.tech27")) as f:
+            text = f.read()
+        start, end = text.index("\tstyle\tversatec\n"), text.index("\tstyle\tcolorversatec\n")
+        self.write("scmos.tech27", text[:start] + text[end:])
+        r, _ = self.plot()
+        self.assertEqual(r.err, "Warning:  No monochrome versatec styles are defined in the "
+                                "technology file!\nPlotting aborted.\n")
+        self.assertEqual((self.spooled(), os.listdir(self.spool)), ([], []))

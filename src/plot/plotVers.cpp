@@ -585,6 +585,7 @@ void PlotVersatec(HierContext *scx, TileTypeBitMask *layers, int xMask, double i
         return;
     }
     std::string command = plotSpoolCommand(PlotVersCommand, PlotVersPrinter, fileName);
+    TxFlush();
     int status = system(command.c_str());
     if (status != 0) {
         TxError("Couldn't execute spooler command to print \"%s\"\n", fileName);
