@@ -33,9 +33,14 @@ class NetlistTool(NetlistCase):
         lines += self.term("g2/in") + self.term("g1/out", "right") + self.term("g1/out", "right")
         lines += self.term("g3/out") + self.term("g1/in", "right") + self.term("g2/in") + \
             self.term("g1/in", "right")
+        # The terminal naming the selected net taken out: the rest stays
+        # selected; and put back.
+        lines += self.term("g2/out") + self.term("g2/out", "right") + [N + "print"]
+        lines += self.term("g2/out", "right")
         lines += [N + "savenetlist"]
         r = self.editor(lines)
         self.assertIn("Netlist file mine.net couldn't be found.\nCreating new netlist.\n", r.err)
+        self.assertIn('Removing "g2/out" from net.\nNodes in net:\n    g3/in\n', r.out)
         for text in ('Selected net is now "g1/out".\n', 'Adding "g2/in" to net.\n',
                      'Merging net "g4/in" into current net.\n',
                      'Removing "g1/out" from net.\n',
@@ -371,12 +376,22 @@ class Questions(NetlistCase):
 
     def test_flush_throws_changes_away(self):
         self.write("chip.net", netlist_text(NETS))
-        r = self.editor([N + "netlist chip", N + "dnet g1/out", N + "flush", "", N + "flush",
-                         "maybe", "yes", N + "savenetlist out", ":quit"])
+        # A net selected while the netlist is thrown away.
+        r = self.editor([N + "netlist chip", N + "dnet g1/out", N + "trace g2/out", N + "flush",
+                         "", N + "flush", "maybe", "yes", N + "savenetlist out", N + "print",
+                         ":undo", ":quit"])
         self.assertEqual(r.status, 0, r)
         self.assertEqual(r.out.count('Really throw away all changes made to netlist "chip"? '
                                      "[no] "), 3)
         self.assertEqual(self.netlist("out"), nets(*NETS))
+        self.assertIn("Can't print current net:  there's nothing selected!\n", r.err)
+
+    def test_a_write_that_fails_keeps_the_netlist_modified(self):
+        os.symlink("/dev/full", os.path.join(self.cwd, "full.net"))
+        r = self.editor([N + "netlist full", N + "add a b", N + "savenetlist", ":quit", "yes"])
+        self.assertEqual(r.status, 0, r)
+        self.assertIn("Couldn't write file full.net.\n", r.err)
+        self.assertIn('Net-list "full" has been modified.', r.out)
 
 
 @unittest.skipUnless(os.path.exists(program("zamix")), "the editor is not built")
