@@ -9,7 +9,7 @@ import unittest
 from layouttest import screen_point, window_dumps
 from netlisttest import GATE, NETS, WIRES, chip_cell, netlist_text
 from test_x11 import LACKING, X11Case, colour_map, styles_of
-from x11test import dump, wait_for
+from x11test import dump, wait_for, window_pixel
 
 CMAP = "mos.24bit.std.cmap1"
 STYLES = "mos.24bit.dstyle5"
@@ -40,11 +40,7 @@ class Window:
 
     def at(self, x, y):
         """The X window pixel that shows the surface point."""
-        w = self.dump
-        s = w["Surface area"]
-        px = ((x - s[0]) * w["Scale"] + w["Origin"][0]) >> 12
-        py = ((y - s[1]) * w["Scale"] + w["Origin"][1]) >> 12
-        return px, w["All area"][3] - py
+        return window_pixel(self.dump, x, y)
 
     def pixels(self, rect):
         """The colours of the pixels inside a surface rectangle (its edges
@@ -57,10 +53,13 @@ class Window:
 @unittest.skipIf(LACKING, "missing: %s" % LACKING)
 class Highlights(X11Case):
 
-    def test_traced_net_and_net_under_the_box_in_the_highlight_style(self):
+    def setUp(self):
+        super().setUp()
         self.write("gate.zmx", GATE)
         self.write("chip.zmx", chip_cell(WIRES))
         self.write("chip.net", netlist_text(NETS))
+
+    def test_traced_net_and_net_under_the_box_in_the_highlight_style(self):
         e = self.start(args=("chip",))
         e.window()
         e.send(":send netlist netlist chip")
@@ -94,8 +93,6 @@ class Highlights(X11Case):
         self.assertEqual(e.quit(), 0, e.errors())
 
     def test_menu_buttons_in_their_styles(self):
-        self.write("gate.zmx", GATE)
-        self.write("chip.zmx", chip_cell(WIRES))
         e = self.start(args=("chip",))
         e.window()
         e.send(":specialopen netlist")

@@ -62,10 +62,17 @@ static bool nmNeedNetlist()
     return false;
 }
 
-static void nmNotInList(const char *name)
+// The operation on every name of the command that is in a net.
+static void nmEachName(TxCommand *cmd, void (*op)(const char *name))
 {
-    TxError("\"%s\" isn't in the current netlist.", name);
-    TxError("  Do you have the right netlist?.\n");
+    for (int i = 1; i < cmd->tx_argc; i++) {
+        if (NMTermInList(cmd->tx_argv[i]) != nullptr) {
+            (*op)(cmd->tx_argv[i]);
+        } else {
+            TxError("\"%s\" isn't in the current netlist.", cmd->tx_argv[i]);
+            TxError("  Do you have the right netlist?.\n");
+        }
+    }
 }
 
 void NMCmdAdd(WindowRec *, TxCommand *cmd)
@@ -182,12 +189,7 @@ void NMCmdDnet(WindowRec *, TxCommand *cmd)
         NMDeleteNet(net.c_str());
         return;
     }
-    for (int i = 1; i < cmd->tx_argc; i++) {
-        if (NMTermInList(cmd->tx_argv[i]) != nullptr)
-            NMDeleteNet(cmd->tx_argv[i]);
-        else
-            nmNotInList(cmd->tx_argv[i]);
-    }
+    nmEachName(cmd, NMDeleteNet);
 }
 
 void NMCmdDterm(WindowRec *, TxCommand *cmd)
@@ -198,12 +200,7 @@ void NMCmdDterm(WindowRec *, TxCommand *cmd)
     }
     if (!nmNeedNetlist())
         return;
-    for (int i = 1; i < cmd->tx_argc; i++) {
-        if (NMTermInList(cmd->tx_argv[i]) != nullptr)
-            NMDeleteTerm(cmd->tx_argv[i]);
-        else
-            nmNotInList(cmd->tx_argv[i]);
-    }
+    nmEachName(cmd, NMDeleteTerm);
 }
 
 void NMCmdExtract(WindowRec *, TxCommand *cmd)

@@ -447,14 +447,31 @@ static char *nmOtherMember(const char *term)
     return nullptr;
 }
 
+// The terminal near the cursor for a button that works on the selected
+// net; FALSE (after the message, when there is no selected net) when
+// either is missing.
+static bool nmTermAndNet(std::string *term, const char *noNet, bool asError)
+{
+    char *found = nmGetTermNearCursor();
+    if (found == nullptr)
+        return false;
+    *term = found;
+    if (NMCurrentNet() != nullptr)
+        return true;
+    if (asError)
+        TxError("%s", noNet);
+    else
+        TxPrintf("%s", noNet);
+    return false;
+}
+
 static void nmButtonProc(WindowRec *, TxCommand *cmd)
 {
     if (cmd->tx_buttonAction != TX_BUTTON_DOWN)
         return;
-    char *found;
     switch (cmd->tx_button) {
     case TX_LEFT_BUTTON: {
-        found = nmGetTermNearCursor();
+        char *found = nmGetTermNearCursor();
         std::string t = found != nullptr ? found : "";
         if (found != nullptr && NMTermInList(t.c_str()) == nullptr)
             NMAddTerm(t.c_str(), t.c_str());
@@ -462,13 +479,9 @@ static void nmButtonProc(WindowRec *, TxCommand *cmd)
         break;
     }
     case TX_MIDDLE_BUTTON: {
-        if ((found = nmGetTermNearCursor()) == nullptr)
+        std::string t;
+        if (!nmTermAndNet(&t, "Use the left button to select a name first.\n", false))
             return;
-        std::string t = found;
-        if (NMCurrentNet() == nullptr) {
-            TxPrintf("Use the left button to select a name first.\n");
-            return;
-        }
         if (NMTermInList(t.c_str()) == nullptr)
             NMAddTerm(t.c_str(), t.c_str());
         nmShowNetLabels(t.c_str());
@@ -477,14 +490,10 @@ static void nmButtonProc(WindowRec *, TxCommand *cmd)
         break;
     }
     case TX_RIGHT_BUTTON: {
-        if ((found = nmGetTermNearCursor()) == nullptr)
+        std::string t;
+        if (!nmTermAndNet(&t, "Use the left button to select a net first.\n", true))
             return;
-        std::string t = found;
-        if (NMCurrentNet() == nullptr) {
-            TxError("Use the left button to select a net first.\n");
-            return;
-        }
-        if (NMCurrentNet() != nullptr && nmTermInNet(t.c_str(), NMCurrentNet())) {
+        if (nmTermInNet(t.c_str(), NMCurrentNet())) {
             if (strcmp(t.c_str(), NMCurrentNet()) == 0) {
                 // The net keeps its selection through another terminal.
                 char *other = nmOtherMember(t.c_str());

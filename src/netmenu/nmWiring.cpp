@@ -298,6 +298,20 @@ void nmReportShort(const char *term)
     DBWFeedbackAdd(&r, text, EditRootDef, 1, GR_STYLE_PALE);
 }
 
+// The end of verify and cull: what the traces collected goes, and the count
+// is reported.
+void nmEndChecks(int count, const char *none, const char *one, const char *many)
+{
+    nmOtherLabels.clear();
+    nmFoundTerms.clear();
+    if (count == 0)
+        TxPrintf("%s", none);
+    else if (count == 1)
+        TxPrintf("%s", one);
+    else
+        TxPrintf(many, count);
+}
+
 } // namespace
 
 // ---- verify and cull ----
@@ -344,14 +358,9 @@ void NMVerify()
             break;
         }
     }
-    nmOtherLabels.clear();
-    nmFoundTerms.clear();
-    if (errors == 0)
-        TxPrintf("No wiring errors found.\n");
-    else if (errors == 1)
-        TxPrintf("One feedback area generated (you're getting close!).\n");
-    else
-        TxPrintf("%d feedback areas generated.\n", errors);
+    nmEndChecks(errors, "No wiring errors found.\n",
+                "One feedback area generated (you're getting close!).\n",
+                "%d feedback areas generated.\n");
 }
 
 void NMCull()
@@ -377,14 +386,9 @@ void NMCull()
         NMDeleteNet(term);
         deleted++;
     }
-    nmOtherLabels.clear();
-    nmFoundTerms.clear();
-    if (deleted == 0)
-        TxPrintf("No fully-wired nets found.\n");
-    else if (deleted == 1)
-        TxPrintf("One fully-wired net deleted from the netlist.\n");
-    else
-        TxPrintf("%d fully-wired nets deleted from the netlist.\n", deleted);
+    nmEndChecks(deleted, "No fully-wired nets found.\n",
+                "One fully-wired net deleted from the netlist.\n",
+                "%d fully-wired nets deleted from the netlist.\n");
 }
 
 // ---- measuring ----
