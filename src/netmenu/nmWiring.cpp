@@ -226,8 +226,9 @@ struct nmTraceFrame {
 // Follows the material connected to every label of term; each netlist
 // terminal found on it is traced in turn, before the rest of what the
 // finding trace has still to look at.  Kept on a stack of its own, so that
-// a net of many terminals cannot exhaust the program's stack.
-void nmTrace(const char *term, nmTileProc proc, ClientData cdata)
+// a net of many terminals cannot exhaust the program's stack.  FALSE when
+// an interrupt stopped it before it was complete.
+bool nmTrace(const char *term, nmTileProc proc, ClientData cdata)
 {
     std::vector<nmTraceFrame> stack(1);
     stack.back().term = term;
@@ -270,6 +271,7 @@ void nmTrace(const char *term, nmTileProc proc, ClientData cdata)
         }
         stack.pop_back();
     }
+    return !SigInterruptPending;
 }
 
 // Takes every found entry of the terminal away; FALSE when there was none.
@@ -322,10 +324,13 @@ void NMVerify()
         return;
     int errors = 0;
     for (std::vector<char *> &net : nmCollectNets()) {
+        if (SigInterruptPending)
+            break;
         for (char *term : net) {
             nmFoundTerms.clear();
             nmOtherLabels.clear();
-            nmTrace(term, nullptr, nullptr);
+            if (!nmTrace(term, nullptr, nullptr))
+                break;
             if (nmFoundTerms.empty()) {
                 TxPrintf("Terminal \"%s\" not found\n", term);
                 continue;
@@ -372,7 +377,9 @@ void NMCull()
         char *term = net.front();
         nmFoundTerms.clear();
         nmOtherLabels.clear();
-        nmTrace(term, nullptr, nullptr);
+        // An interrupted trace may have missed a short: the net stays.
+        if (!nmTrace(term, nullptr, nullptr))
+            break;
         bool incomplete = false;
         for (char *m : nmNetTerms(term))
             if (!nmClearFound(m))
@@ -464,7 +471,8 @@ void NMMeasureAll(FILE *log)
             nmTotals t;
             nmFoundTerms.clear();
             nmSeenTiles.clear();
-            nmTrace(net.front(), nmMeasureTile, (ClientData) &t);
+            if (!nmTrace(net.front(), nmMeasureTile, (ClientData) &t))
+                break;
             sum.metal += t.metal;
             sum.poly += t.poly;
             sum.vias += t.vias;

@@ -14,6 +14,7 @@
 #include "dbwind/test/dbwTestSupport.h"
 #include "netmenu/netmenu.h"
 #include "select/select.h"
+#include "signals/signals.h"
 #include "undo/undo.h"
 
 namespace {
@@ -202,6 +203,21 @@ TEST_F(Netlist, MeasureOverTheNetsAndTheSelection)
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "Usage: measure [all [filename]]\nUnknown option \"some\"\n"
               "Can't open /nonexistent/dir/log\nFirst select a net list!\n");
+}
+
+TEST_F(Netlist, AnInterruptedCullDeletesNothing)
+{
+    Chip();
+    NMAddTerm("g1/out", "g2/in");
+    testing::internal::CaptureStdout();
+    SigInterruptPending = 1;
+    NMCull();
+    SigInterruptPending = 0;
+    EXPECT_EQ(Current(), (NetSet{{"g1/out", "g2/in"}}));
+    NMCull();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "No fully-wired nets found.\nOne fully-wired net deleted from the netlist.\n");
+    EXPECT_EQ(Current(), NetSet{});
 }
 
 TEST_F(Netlist, ShowCellSolidAtOnePixelPerUnitPaleWhenZoomedIn)
