@@ -13,6 +13,7 @@
 #include "extract/extract.h"
 #include "main/main.h"
 #include "main/zamixBuild.h"
+#include "netmenu/netmenu.h"
 #include "plot/plot.h"
 #include "plow/plow.h"
 #include "router/router.h"
@@ -71,6 +72,7 @@ static void zamixInitModules(ClientData)
     DRCInit();
     SimRegisterTool();
     CalmaReadInit();
+    NMinit();
     PlotInit();
 }
 
