@@ -127,6 +127,11 @@ class PlotCommand(PlotCase):
             ("plot postscript out nosuch", None, None),
             (("setpoint 2000 2000", "plot pnm out"), "",
              "The cursor must be over a layout window to plot.\n"),
+            # A page scale over an empty side would be infinite; more raster
+            # lines than a plot file can count.
+            (("box 0 0 0 10", "plot postscript z.ps"), "", "The area to plot is empty.\n"),
+            (("box 0 0 1 60000000", "plot versatec"), "",
+             "The area selected is too tall to plot at this width.\n"),
         ]
         for lines, out, err in cases:
             if isinstance(lines, str):

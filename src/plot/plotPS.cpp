@@ -68,13 +68,7 @@ bool plotPSTechLine(const char *, int argc, char *argv[])
             return true;
         }
         int pattern;
-        if (strcmp(argv[2], "X") == 0)
-            pattern = -1;
-        else if (strcmp(argv[2], "B") == 0)
-            pattern = -2;
-        else if (StrIsInt(argv[2]))
-            pattern = atoi(argv[2]);
-        else {
+        if (!plotStyleFill(argv[2], &pattern)) {
             TechError("3rd field must be an integer or \"X\" or \"B\".\n");
             return true;
         }

@@ -3,7 +3,7 @@
 // them and the grid, and what each obstacle type blocks of that grid.
 #pragma once
 
-#include "tiles/tileMask.h"
+#include "tiles/tiles.h"
 
 // ---- the routers' technology parameters ----
 //
