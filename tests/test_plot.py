@@ -130,6 +130,9 @@ class PlotCommand(PlotCase):
             # A page scale over an empty side would be infinite; more raster
             # lines than a plot file can count.
             (("box 0 0 0 10", "plot postscript z.ps"), "", "The area to plot is empty.\n"),
+            (("box 0 0 10 10", "paint m1", "label abcdefghijklmnop e", "plot parameters ps_width 100",
+              "plot parameters ps_margin 10", "plot postscript z.ps"), "",
+             "The page is too small for the plot and its labels.\n"),
             (("box 0 0 1 60000000", "plot versatec"), "",
              "The area selected is too tall to plot at this width.\n"),
         ]
@@ -143,7 +146,10 @@ class PlotCommand(PlotCase):
                     self.assertIn("Unrecognized layer: nosuch\n", r.err)
                     self.assertFalse(os.path.exists(self.path("out")))
                     continue
-                self.assertEqual(r.out.split(BANNER_END, 1)[1], out, r)
+                said = self.said(r)
+                if "paint m1" in lines:
+                    said = said.split("\n", 1)[1]     # the label moved onto the metal
+                self.assertEqual(said, out, r)
                 self.assertEqual(r.err, err, r)
         # The box must be in the cursor's window.
         r = self.run_lines([":load other", ":box 0 0 1 1", ":load second", ":plot pnm out"])

@@ -167,6 +167,11 @@ bool plotRasterScale(int dots);
 void plotVersTransRect(const Rect *root, Rect *raster);
 // The swath's paint and label search areas, in the context's cell.
 void plotSwathAreas(const Rect *fontBox, Rect *paintArea, Rect *labelArea);
+// Starts swath s of a raster height lines by width dots: its clip and the
+// contexts of its paint and label searches; FALSE when the area has no
+// dots in it.
+bool plotSwathStart(int s, int height, int width, HierContext *scx, HierContext *paint,
+                    HierContext *labels);
 // The text origin of a label of extent text, for the raster plots.
 void plotRasterLabelOrigin(const Rect *raster, int pos, const Rect *text, Point *origin);
 
@@ -178,7 +183,6 @@ long long plotRasterLines(int swathHeight);
 // The raster fonts' loading, for the label, cell-name and use-id texts;
 // FALSE when one cannot be loaded (after the loader's message).
 bool plotLoadRasterFonts();
-RasterFont *plotRasterLabelFont();
 
 // How a raster plot draws the marks both raster plots share: solid dots,
 // cleared dots (NULL: nothing is cleared under label texts), slanted lines

@@ -287,16 +287,9 @@ void PlotPixels(HierContext *scx, TileTypeBitMask *layers, int xMask, int pixelW
     TileTypeBitMask labelMask = *layers;
     TTMaskSetType(&labelMask, TT_SPACE);
     for (int s = swaths - 1; s >= 0; s--) {
-        plotMap.swathY = s * PlotPixHeight;
         PlotClearPixRaster(plotPixRaster, nullptr);
-        Rect all = plotMap.area;
-        plotVersTransRect(&all, &plotMap.swathClip);
-        Rect raster = {{0, 0}, {PlotPixWidth - 1, PlotPixHeight - 1}};
-        GeoClip(&plotMap.swathClip, &raster);
-        HierContext swath = *scx, labelSwath = *scx;
-        plotSwathAreas(&plotRasterLabelFont()->fo_bbox, &swath.scx_area, &labelSwath.scx_area);
-        if (plotMap.swathClip.r_xbot <= plotMap.swathClip.r_xtop &&
-            plotMap.swathClip.r_ybot <= plotMap.swathClip.r_ytop) {
+        HierContext swath, labelSwath;
+        if (plotSwathStart(s, PlotPixHeight, PlotPixWidth, scx, &swath, &labelSwath)) {
             for (int i = 0; i < DBW_NUM_LAYER_STYLES; i++) {
                 if (TTMaskIsZero(&DBWStyleToTypes[i])) continue;
                 plotPixStyle = i;

@@ -458,9 +458,18 @@ bool plotLoadRasterFonts()
     return plotIdFont != nullptr;
 }
 
-RasterFont *plotRasterLabelFont()
+bool plotSwathStart(int s, int height, int width, HierContext *scx, HierContext *paint,
+                    HierContext *labels)
 {
-    return plotLabelFont;
+    plotMap.swathY = s * height;
+    Rect all = plotMap.area;
+    plotVersTransRect(&all, &plotMap.swathClip);
+    Rect raster = {{0, 0}, {width - 1, height - 1}};
+    GeoClip(&plotMap.swathClip, &raster);
+    *paint = *labels = *scx;
+    plotSwathAreas(&plotLabelFont->fo_bbox, &paint->scx_area, &labels->scx_area);
+    return plotMap.swathClip.r_xbot <= plotMap.swathClip.r_xtop &&
+           plotMap.swathClip.r_ybot <= plotMap.swathClip.r_ytop;
 }
 
 // Sets up the mapping for a plot of the context's area at dots across:
@@ -574,16 +583,9 @@ void PlotVersatec(HierContext *scx, TileTypeBitMask *layers, int xMask, double i
         }
         TxPrintf("\nDumping %s Raster:", passNames[pass]);
         for (int s = swaths - 1; s >= 0; s--) {
-            plotMap.swathY = s * PlotVersSwathHeight;
             PlotClearRaster(plotVersRaster, nullptr);
-            Rect all = plotMap.area;
-            plotVersTransRect(&all, &plotMap.swathClip);
-            Rect raster = {{0, 0}, {PlotVersWidth - 1, PlotVersSwathHeight - 1}};
-            GeoClip(&plotMap.swathClip, &raster);
-            HierContext swath = *scx, labelSwath = *scx;
-            plotSwathAreas(&plotLabelFont->fo_bbox, &swath.scx_area, &labelSwath.scx_area);
-            if (plotMap.swathClip.r_xbot <= plotMap.swathClip.r_xtop &&
-                plotMap.swathClip.r_ybot <= plotMap.swathClip.r_ytop) {
+            HierContext swath, labelSwath;
+            if (plotSwathStart(s, PlotVersSwathHeight, PlotVersWidth, scx, &swath, &labelSwath)) {
                 for (VersatecStyle *st = styles; st != nullptr; st = st->next) {
                     if (PlotVersColor && st->color != pass) continue;
                     plotCurStyle = st;
