@@ -793,7 +793,10 @@ def raster_model(styles, paint, vmap, width, lines, colour=None):
                     if t not in types:
                         continue
                     if kind != "S":
-                        skip.add((X, Y))
+                        # Crossed when more than 6 dots each way; a smaller
+                        # one is outlined alone.
+                        if kind == "X" and x2 - x1 > 6 and y2 - y1 > 6:
+                            skip.add((X, Y))
                     elif colour is None or c == colour:
                         bit = (rows[(-Y) % 16] >> (15 - X % 16)) & 1
                         want[(X, Y)] = want.get((X, Y), 0) | bit
@@ -823,7 +826,7 @@ class Versatec(PlotCase):
 
     FIXTURE = [("ndiff", 0, 0, 20, 10), ("poly", 8, -2, 12, 12), ("m1", 30, 0, 50, 10),
                ("ndc", 34, 2, 38, 6), ("nwell", 0, 16, 20, 30), ("pdiff", 4, 20, 16, 26),
-               ("m2", 30, 14, 50, 18)]
+               ("m2", 30, 14, 50, 18), ("pc", 44, 24, 45, 25)]
     AREA = (-2, -4, 52, 32)
 
     def setUp(self):
