@@ -19,6 +19,86 @@ def rects(**layers):
     return {k: sorted(v) for k, v in layers.items()}
 
 
+def tdiv(a, b):
+    """Integer division truncating toward zero, as C's."""
+    q = abs(a) // abs(b)
+    return q if (a >= 0) == (b > 0) else -q
+
+
+def stair_points(points, s):
+    """The path with its diagonal segments in stair steps of s."""
+    out = [points[0]]
+    for (x0, y0), (x1, y1) in zip(points, points[1:]):
+        dx, dy = x1 - x0, y1 - y0
+        if dx and dy:
+            if abs(dx) > abs(dy):
+                h = s if dy > 0 else -s
+                px, ly, y = x0, y0, y0 + h
+                while (y < y1) if dy > 0 else (y > y1):
+                    out.append((px, y))
+                    px = x0 + tdiv((y - y0) * dx, dy)
+                    out.append((px, y))
+                    ly, y = y, y + h
+                if px != x1:
+                    out.append((x1, ly))
+            else:
+                h = s if dx > 0 else -s
+                py, lx, x = y0, x0, x0 + h
+                while (x < x1) if dx > 0 else (x > x1):
+                    out.append((x, py))
+                    py = y0 + tdiv((x - x0) * dy, dx)
+                    out.append((x, py))
+                    lx, x = x, x + h
+                if py != y1:
+                    out.append((lx, y1))
+        out.append((x1, y1))
+    return out
+
+
+def wire_squares(points, width):
+    """The unit squares a wire of a unit-scale style covers: the rectangle
+    of each point and its predecessor, in doubled units halved."""
+    doubled = stair_points([(2 * x, 2 * y) for x, y in points], 1)
+    squares = set()
+    for (ax, ay), (bx, by) in zip(doubled[:1] + doubled, doubled):
+        xbot, ybot = tdiv(min(ax, bx) - width, 2), tdiv(min(ay, by) - width, 2)
+        xtop, ytop = tdiv(max(ax, bx) + width, 2), tdiv(max(ay, by) + width, 2)
+        squares.update((x, y) for x in range(xbot, xtop) for y in range(ybot, ytop))
+    return squares
+
+
+def polygon_squares(points):
+    """The unit squares of a polygon of a unit-scale style: its closed,
+    stair-stepped outline cut into bands between the edges' start heights,
+    each band filled between the vertical edges across it where their
+    directions, counted from the left, leave zero."""
+    outline = stair_points(points + [points[0]], 1)
+    edges = list(zip(outline, outline[1:]))
+    ys = sorted({a[1] for a, _ in edges})
+    squares = set()
+    for ybot, ytop in zip(ys, ys[1:]):
+        across = sorted((a[0], 1 if b[1] > a[1] else -1) for a, b in edges
+                        if a[0] == b[0] and min(a[1], b[1]) <= ybot and max(a[1], b[1]) >= ytop)
+        count = left = 0
+        for x, d in across:
+            if count == 0:
+                left = x
+            count += d
+            if count == 0:
+                squares.update((u, v) for u in range(left, x) for v in range(ybot, ytop))
+    return squares
+
+
+def rect_squares(rect_list):
+    squares = set()
+    for xbot, ybot, xtop, ytop in rect_list:
+        for x in range(xbot, xtop):
+            for y in range(ybot, ytop):
+                assert (x, y) not in squares, "overlapping tiles"
+                squares.add((x, y))
+    return squares
+
+
 @unittest.skipUnless(os.path.exists(program("zamix")), "the editor is not built")
 class CifGeometry(ReadCase):
     tech = "ciftest"
@@ -111,6 +191,42 @@ class CifGeometry(ReadCase):
                 self.assertEqual(r.err, ERR % 2 + message, command)
                 if command != "B -10 4 5 2;":
                     self.assertEqual(cells["top"][0], rects(metal1=[(0, 0, 2, 2)]))
+
+    def test_stair_stepped_wires_against_a_raster(self):
+        """Random wires with diagonal legs, turning back and forth, each in
+        a symbol of its own: each symbol's metal is the union of the
+        rectangles of its stair-stepped path, square for square."""
+        import random
+        rnd = random.Random(35)
+        wires = []
+        for n in range(40):
+            points = [(rnd.randint(-15, 30), rnd.randint(-15, 30))
+                      for _ in range(rnd.randint(2, 5))]
+            wires.append((rnd.randint(1, 9), points))
+        text = "".join("DS %d; L M1; W %d %s; DF;\nC %d;\n" % (
+            n + 1, w, " ".join("%d %d" % p for p in pts), n + 1)
+            for n, (w, pts) in enumerate(wires))
+        r, cells = self.read_cif(text + "E\n")
+        for n, (w, pts) in enumerate(wires):
+            with self.subTest(wire=n):
+                got = rect_squares(cells[str(n + 1)][0].get("metal1", []))
+                self.assertEqual(got, wire_squares(pts, w), (w, pts))
+
+    def test_stair_stepped_polygons_against_a_raster(self):
+        """Random polygons of four to six corners, diagonal sides among them,
+        some crossing themselves: each symbol's metal is the band fill of
+        the stair-stepped outline, square for square."""
+        import random
+        rnd = random.Random(350)
+        polys = [[(rnd.randint(0, 30), rnd.randint(0, 30)) for _ in range(rnd.randint(4, 6))]
+                 for _ in range(40)]
+        text = "".join("DS %d; L M1; P %s; DF;\nC %d;\n" % (
+            n + 1, " ".join("%d %d" % p for p in pts), n + 1) for n, pts in enumerate(polys))
+        r, cells = self.read_cif(text + "E\n")
+        for n, pts in enumerate(polys):
+            with self.subTest(polygon=n):
+                got = rect_squares(cells[str(n + 1)][0].get("metal1", []))
+                self.assertEqual(got, polygon_squares(pts), pts)
 
     def test_file_ends(self):
         cases = [
@@ -307,6 +423,21 @@ class CifSymbols(ReadCase):
 
 @unittest.skipUnless(os.path.exists(program("zamix")), "the editor is not built")
 class CifDefaultTechnology(ReadCase):
+
+    def test_a_long_diagonal_wire_costs_its_steps(self):
+        """A wire 2100 units wide from (0, 4200) down to (2121, 0), one step
+        per unit across: read in seconds, not minutes, its sides stepped."""
+        import time
+        self.write("w.cif", "DS 1 2100 2; L CPG; W200 0 400 202 0; DF;\nC 1;\nE\n")
+        start = time.monotonic()
+        r, cells = self.read_back("cif read w")
+        self.assertLess(time.monotonic() - start, 20)
+        poly = cells["1"][0]["polysilicon"]
+        # The two stepped sides give a strip for each step.
+        self.assertGreater(len(poly), 2000)
+        self.assertEqual((min(p[0] for p in poly), min(p[1] for p in poly),
+                          max(p[2] for p in poly), max(p[3] for p in poly)),
+                         (-1050, -1050, 2121 + 1050, 4200 + 1050))
 
     def test_styles_of_one_and_half_a_micron(self):
         self.write("m.cif", "L CMF; B 200 100 100 50;\nE\n")
