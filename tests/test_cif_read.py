@@ -9,7 +9,7 @@ whole."""
 import os
 import unittest
 
-from readtest import ReadCase, UNIT_STYLES, technology
+from readtest import ReadCase, UNIT_STYLES, cell_of, technology
 from zamixtest import program
 
 ERR = "Error at line %d of CIF file: "
@@ -419,6 +419,87 @@ class CifSymbols(ReadCase):
         self.assertEqual(r.err, "")
         self.assertEqual(len(cells["1"][0]["metal1"]), 10000)
         self.assertEqual(len(cells["top"][1]), 100)
+
+
+@unittest.skipUnless(os.path.exists(program("zamix")), "the editor is not built")
+class CifSignals(ReadCase):
+    """Signals during a long read: a symbol of crossing strips, whose
+    painting takes far longer than the second after which the signal comes
+    (in any build), is stopped between its pieces."""
+    tech = "ciftest"
+    tech_text = technology("ciftest", UNIT_STYLES)
+
+    def start_read(self):
+        import subprocess
+        n = 600
+        self.write("mesh.cif", "DS 1; L M1;\n" + "".join(
+            "B 2 %d %d %d;\nB %d 2 %d %d;\n" % (8 * n, 8 * i, 4 * n, 8 * n, 4 * n, 8 * i)
+            for i in range(n)) + "DF;\nC 1;\nE\n")
+        proc = subprocess.Popen(
+            [program("zamix"), "-d", "NULL", "-T", self.tech], stdin=subprocess.PIPE,
+            stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=self.env(), cwd=self.cwd,
+            text=True)
+        self.addCleanup(self.stop, proc)
+        proc.stdin.write(":echo ready\n:cif read mesh\n")
+        proc.stdin.flush()
+        self.assertEqual(self.line_with(proc, "ready"), "ready\n")
+        return proc
+
+    def line_with(self, proc, text):
+        while True:
+            line = proc.stdout.readline()
+            if not line or text in line:
+                return line
+
+    def stop(self, proc):
+        if proc.poll() is None:
+            proc.kill()
+            proc.wait()
+        for f in (proc.stdin, proc.stdout, proc.stderr):
+            try:
+                f.close()
+            except OSError:
+                pass
+
+    def test_terminate_during_a_long_read_saves_at_once(self):
+        import signal
+        import subprocess
+        import time
+        proc = self.start_read()
+        time.sleep(1.5)
+        self.assertIsNone(proc.poll(), "the read ended too soon to be stopped")
+        proc.send_signal(signal.SIGTERM)
+        sent = time.monotonic()
+        try:
+            status = proc.wait(timeout=10)
+        except subprocess.TimeoutExpired:
+            status = None
+        self.assertEqual(status, 1)
+        self.assertLess(time.monotonic() - sent, 1.0)
+        # The cell being read into, with its call of the symbol.
+        saved = sorted(n for n in os.listdir(self.cwd) if n.endswith(".save.zmx"))
+        self.assertIn("(UNNAMED).save.zmx", saved)
+
+    def test_interrupt_stops_a_long_read_keeping_what_was_read(self):
+        import signal
+        import time
+        proc = self.start_read()
+        time.sleep(1.5)
+        proc.send_signal(signal.SIGINT)
+        sent = time.monotonic()
+        proc.stdin.write(":writeall force\n:echo after\n")
+        proc.stdin.flush()
+        self.assertEqual(self.line_with(proc, "after"), "after\n")
+        self.assertLess(time.monotonic() - sent, 10)
+        proc.stdin.write(":quit\nyes\n")
+        proc.stdin.close()
+        self.assertEqual(proc.wait(timeout=30), 0)
+        # Part of the mesh, not all of it: the n strips each way, 2 wide
+        # and 8n long, cover 28n^2.
+        paint = cell_of(os.path.join(self.cwd, "1.zmx"))[0]
+        area = sum((r[2] - r[0]) * (r[3] - r[1]) for r in paint.get("metal1", []))
+        self.assertGreater(area, 0)
+        self.assertLess(area, 28 * 600 * 600)
 
 
 @unittest.skipUnless(os.path.exists(program("zamix")), "the editor is not built")
