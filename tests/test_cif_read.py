@@ -410,6 +410,20 @@ class CifSymbols(ReadCase):
         self.assertEqual(sorted(u[0] for u in cells["chip"][1]),
                          ["use 7 7_0", "use 8 8_0", "use a_.._b a_.._b_0"])
 
+    def test_a_row_of_sixty_thousand_calls_is_read_and_saved(self):
+        """Each use's tile beside the next: the searches of the subcell
+        plane walk a row as long as the file without nesting per tile."""
+        calls = "".join("C 1 T %d 0;\n" % (4 * i) for i in range(60000))
+        r, cells = self.read_cif("DS 1; L M1; B 2 2 1 1; DF;\n" + calls + "E\n")
+        self.assertEqual(r.err, "")
+        uses = cells["top"][1]
+        self.assertEqual(len(uses), 60000)
+        self.assertEqual(uses[0][1], "transform 1 0 0 0 1 0")
+        self.assertEqual(uses[-1][1], "transform 1 0 %d 0 1 0" % (4 * 59999))
+        # Nothing half-written is left beside the cells.
+        self.assertEqual(sorted(n for n in os.listdir(self.cwd) if ".zmx" in n),
+                         ["1.zmx", "top.zmx"])
+
     def test_interrupt_free_large_file(self):
         """Ten thousand boxes in one symbol and a hundred calls of it."""
         boxes = "".join("B 2 2 %d %d;\n" % (4 * (i % 100) + 1, 4 * (i // 100) + 1)
