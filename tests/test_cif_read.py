@@ -26,32 +26,25 @@ def tdiv(a, b):
 
 
 def stair_points(points, s):
-    """The path with its diagonal segments in stair steps of s."""
+    """The path with its diagonal segments in stair steps of s, taken along
+    the axis in which a segment is longer."""
     out = [points[0]]
-    for (x0, y0), (x1, y1) in zip(points, points[1:]):
-        dx, dy = x1 - x0, y1 - y0
-        if dx and dy:
-            if abs(dx) > abs(dy):
-                h = s if dy > 0 else -s
-                px, ly, y = x0, y0, y0 + h
-                while (y < y1) if dy > 0 else (y > y1):
-                    out.append((px, y))
-                    px = x0 + tdiv((y - y0) * dx, dy)
-                    out.append((px, y))
-                    ly, y = y, y + h
-                if px != x1:
-                    out.append((x1, ly))
-            else:
-                h = s if dx > 0 else -s
-                py, lx, x = y0, x0, x0 + h
-                while (x < x1) if dx > 0 else (x > x1):
-                    out.append((x, py))
-                    py = y0 + tdiv((x - x0) * dy, dx)
-                    out.append((x, py))
-                    lx, x = x, x + h
-                if py != y1:
-                    out.append((lx, y1))
-        out.append((x1, y1))
+    for p0, p1 in zip(points, points[1:]):
+        along = 0 if abs(p1[0] - p0[0]) > abs(p1[1] - p0[1]) else 1
+        a0, c0, a1, c1 = p0[along], p0[1 - along], p1[along], p1[1 - along]
+        if a1 != a0 and c1 != c0:
+            def pt(a, c):
+                return (a, c) if along == 0 else (c, a)
+            h = s if c1 > c0 else -s
+            pa, lc, c = a0, c0, c0 + h
+            while (c < c1) if h > 0 else (c > c1):
+                out.append(pt(pa, c))
+                pa = a0 + tdiv((c - c0) * (a1 - a0), c1 - c0)
+                out.append(pt(pa, c))
+                lc, c = c, c + h
+            if pa != a1:
+                out.append(pt(a1, lc))
+        out.append(p1)
     return out
 
 
