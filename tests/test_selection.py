@@ -117,6 +117,46 @@ class Selection(CommandFileRuns, ZamixCase):
         # The box went with the move.
         self.assertEqual(box_of(r.out), ("Edit", (0, 2, 4, 6)))
 
+    def test_nothing_is_taken_beyond_the_coordinate_limit(self):
+        """Moves, stretches, copies, arrays and turns that would take paint
+        past the limit are refused whole, the box with them; one that ends
+        at the limit keeps every unit and reads back."""
+        lim = 67108858
+        refused = ("That would take the selection beyond the coordinate limit (%d); "
+                   "nothing was changed.\n" % lim)
+        setup = ["box 0 0 10 10", "paint m1", "select area"]
+        cases = [
+            ["move e 2000000000"],
+            ["move e %d" % (lim - 8)],
+            ["stretch n 2147483647"],
+            ["copy w 2147483647"],
+            ["move w -2147483648"],
+            ["box 0 0 %d 10" % (lim // 2), "array 3 1"],
+            ["array -2147483648 2147483647 0 0"],
+            ["move to 2147483000 0"],
+            # A selection wider than the planes are high, turned.
+            ["clockwise"],
+        ]
+        for op in cases:
+            with self.subTest(op=op):
+                wide = ["box -%d 0 10 10" % (lim - 1), "paint m1", "select area",
+                        "box 0 0 10 10"] if op == ["clockwise"] else []
+                r = self.run_file(*setup, *wide, "save before", *op, "save after", "box")
+                self.assertEqual(r.status, 0, r)
+                self.assertEqual(r.err, refused, r)
+                self.assertEqual(self.body("after"), self.body("before"))
+                _, box = box_of(r.out)
+                self.assertEqual(box[1::2], (0, 10))
+        # Up to the limit and back again: nothing lost, nothing wrapped.
+        r = self.run_file(*setup, "move e %d" % (lim - 10), "save far", "load far",
+                          "save again", "box", "select area", "move w %d" % (lim - 10),
+                          "save back")
+        self.assertEqual(r.err, "", r)
+        self.assertEqual(self.paint("far"), {"metal1": [(lim - 10, 0, lim, 10)]})
+        self.assertEqual(self.body("again"), self.body("far"))
+        self.assertEqual(box_of(r.out), ("Edit", (lim - 10, 0, lim, 10)))
+        self.assertEqual(self.paint("back"), {"metal1": [(0, 0, 10, 10)]})
+
     def test_rotations_and_mirrors_about_the_lower_left_corner(self):
         # An L of metal1 from (10, 10): 6 wide along the bottom, 4 high.
         setup = ["box 10 10 16 12", "paint m1", "box 10 12 12 14", "paint m1",
