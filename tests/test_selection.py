@@ -314,6 +314,33 @@ class Selection(CommandFileRuns, ZamixCase):
         self.assertEqual(paint, {"metal1": [(5, -25, 15, -23)], "m2contact": [(15, -25, 17, -23)],
                                  "metal2": [(17, -25, 25, -23)]}, r)
 
+    def test_abutting_contacts_of_different_types_are_one_net(self):
+        """Two contacts side by side that carry the same layer on a plane
+        they share are joined there: the net selected from the layer on one
+        side reaches the layer on the other, and the extractor finds one
+        node; contacts that share no plane stay apart."""
+        cases = [
+            ("poly", "pc", "m2c", "metal2", True),
+            ("ndiff", "ndc", "m2c", "metal2", True),
+            ("metal1", "m2c", "m3c", "metal3", True),
+            ("poly", "pc", "ndc", "ndiff", True),
+            ("ndiff", "ndc", "pdc", "pdiff", True),
+            ("poly", "pc", "m3c", "metal3", False),
+        ]
+        for left, first, second, right, joined in cases:
+            with self.subTest(pair=(first, second)):
+                r = self.run_file("box -4 0 0 4", "paint " + left, "box 0 0 4 4", "paint " + first,
+                                  "box 4 0 8 4", "paint " + second, "box 8 0 12 4",
+                                  # The region is the chunk: the second click is the net.
+                                  "paint " + right, "save pair", self.point(-2, 2),
+                                  "select", "select", "select save net",
+                                  "extract all")
+                self.assertEqual(r.status, 0, r)
+                self.assertEqual(len(self.cell("net")[1]), 4 if joined else 2, r)
+                with open(os.path.join(self.cwd, "pair.ext")) as f:
+                    nodes = [l for l in f if l.startswith("node ")]
+                self.assertEqual(len(nodes), 1 if joined else 2, nodes)
+
     def test_cells_under_a_point_step_outward(self):
         # Paint only at two corners of small: the point between is empty.
         self.write("small.zmx", "zamix\ntech scmos\ntimestamp 5\n<< metal1 >>\nrect 0 0 1 1\n"
