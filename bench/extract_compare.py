@@ -7,13 +7,13 @@ that only loads the cell.  Where KLayout is installed, its netlist
 extractor (device extraction and connectivity in batch mode) works on the
 same flat layout in the same run, written as GDS-II by gdspy.
 
-Where KLayout is installed, the netlists the extractor wrote for the arrays
-and the flat 10^4 cell (the array's extraction files flattened into one
-netlist) are also compared with
-KLayout's extraction of the layout as the editor holds it, flattened by
-its flatten command, device by device (type, width, length, terminal nets)
-and net by net, by KLayout's netlist comparer (tests/klayout_netlist.py);
-a netlist that differs fails the run (exit status 1).
+The netlists the extractor wrote for the arrays and the flat 10^4 cell
+(an array's extraction files flattened into one netlist) are also compared
+with KLayout's extraction of the layout as the editor holds it, flattened
+by its flatten command, device by device (type, width, length, terminal
+nets) and net by net, by KLayout's netlist comparer
+(tests/klayout_netlist.py); a netlist that differs fails the run (exit
+status 1).
 
 Usage: extract_compare.py CAD_DIR
 """
