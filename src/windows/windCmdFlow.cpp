@@ -243,11 +243,6 @@ void windSendCmd(WindowRec *, TxCommand *cmd)
     copy.tx_argv[copy.tx_argc] = nullptr;
     copy.tx_wid = WIND_UNKNOWN_WINDOW;
     WindSearch(client, nullptr, nullptr, windFirstWindowFunc, (ClientData) &copy.tx_wid);
-    if (copy.tx_wid < 0) {
-        // The client's commands act on one of its windows.
-        TxError("There is no %s window to send the command to.\n", client->w_clientName);
-        return;
-    }
 
     // The copy lives only here: the outer command is current again after it.
     TxCommand *outerCommand = WindCurrentCommand;

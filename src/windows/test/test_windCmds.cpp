@@ -296,11 +296,12 @@ TEST_F(WindCmds, PushbuttonIsAClick)
 
 TEST_F(WindCmds, SendRunsInTheClientsFirstWindow)
 {
-    // With no window of the client the command is refused: its procedures
-    // act on their window.
-    WtOutput none = run("send colorish pushcolor red", 100, 100);
-    EXPECT_EQ(none.err, "There is no colorish window to send the command to.\n");
-    EXPECT_TRUE(wtSeen.empty());
+    // With no window of the client the command goes with none (commands
+    // that need one refuse it themselves).
+    run("send colorish pushcolor red", 100, 100);
+    ASSERT_EQ(wtSeen.size(), 1u);
+    EXPECT_EQ(wtSeen[0].window, nullptr);
+    wtSeen.clear();
 
     WindowRec *b = wtOpen(wtOther, 320, 10, 500, 470);
     run("send colorish pushcolor red", 100, 100);   // cursor in a, a layout window
