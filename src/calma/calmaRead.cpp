@@ -107,7 +107,8 @@ static std::string calmaCellName(const std::string &raw, bool report)
     std::string name = raw;
     if (name.empty()) {
         name = CALMA_EMPTY_NAME;
-        if (report) calmaReadError("Cell name is empty; read as %s.\n", name.c_str());
+        if (report)
+            calmaReadError("Cell name is empty; read as %s.\n", name.c_str());
     } else if (CIFFixCellName(name.data()) && report) {
         calmaReadError("Cell name \"%s\" holds characters a cell file can't; read as %s.\n",
                        raw.c_str(), name.c_str());
@@ -240,8 +241,8 @@ static void calmaPlaceUse(CellDef *def, const Transform &lin, long long x, long 
 // A vector along the other axis gives the transposed array; a skewed one
 // is split into arrays along the axis-parallel vector, or into single
 // uses, so that every element is where the stream puts it.
-static void calmaPlaceArray(CellDef *def, const Transform &lin, const Point &at, int cols,
-                            int rows, const long long dc[2], const long long dr[2])
+static void calmaPlaceArray(CellDef *def, const Transform &lin, const Point &at, int cols, int rows,
+                            const long long dc[2], const long long dr[2])
 {
     long long c[2], r[2];
     for (int k = 0; k < 2; k++) {
@@ -264,7 +265,8 @@ static void calmaPlaceArray(CellDef *def, const Transform &lin, const Point &at,
     long long pieces = alongCols ? nr : alongRows ? nc : (long long)nc * nr;
     if (pieces > CALMA_MAX_SPLIT) {
         calmaReadError("Array of %s is skewed and too large (%lld pieces) to split; "
-                       "skipped.\n", def->cd_name, pieces);
+                       "skipped.\n",
+                       def->cd_name, pieces);
         return;
     }
     calmaReadError("Array of %s is skewed: read as %lld %s.\n", def->cd_name, pieces,
@@ -274,8 +276,8 @@ static void calmaPlaceArray(CellDef *def, const Transform &lin, const Point &at,
         long long x = at.p_x + lin.t_a * ox + lin.t_b * oy;
         long long y = at.p_y + lin.t_d * ox + lin.t_e * oy;
         bool inX = v != nullptr && v[1] == 0;
-        calmaPlaceUse(def, lin, x, y, isArray, inX ? n : 1, inX ? 1 : n,
-                      inX ? v[0] : 0, inX || v == nullptr ? 0 : v[1]);
+        calmaPlaceUse(def, lin, x, y, isArray, inX ? n : 1, inX ? 1 : n, inX ? v[0] : 0,
+                      inX || v == nullptr ? 0 : v[1]);
     };
     if (alongCols)
         for (int j = 0; j < nr; j++) place(0, j, true, nc, c);

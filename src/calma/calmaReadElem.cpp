@@ -324,5 +324,6 @@ void calmaElementText()
                        text.c_str(), TiPlaneRect.r_xtop);
         return;
     }
-    if (labelType >= 0) DBPutLabel(CIFReadCellDef, &r, -1, text.c_str(), labelType);
+    if (labelType >= 0)
+        DBPutLabel(CIFReadCellDef, &r, -1, text.c_str(), labelType);
 }

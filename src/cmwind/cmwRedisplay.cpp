@@ -62,7 +62,8 @@ static void cmwText(WindowRec *w, const char *text, const Rect &where)
         GrLabelSize(text, GEO_CENTER, size, &extent);
         bool fits = extent.r_xtop - extent.r_xbot <= screen.r_xtop - screen.r_xbot
                     && extent.r_ytop - extent.r_ybot <= screen.r_ytop - screen.r_ybot;
-        if (fits || size == GR_TEXT_SMALL) break;
+        if (fits || size == GR_TEXT_SMALL)
+            break;
     }
     p.p_x -= (extent.r_xbot + extent.r_xtop) / 2;
     p.p_y -= (extent.r_ybot + extent.r_ytop) / 2;

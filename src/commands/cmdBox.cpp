@@ -45,7 +45,8 @@ static void cmdBoxUsage()
 
 bool cmdHoldRect(const GeoWideRect &r, Rect *held)
 {
-    if (!DBWHoldRect(r, held)) return false;
+    if (!DBWHoldRect(r, held))
+        return false;
     TxError("The box is held within the coordinate limit (%d).\n", TiPlaneRect.r_xtop);
     return true;
 }
@@ -78,7 +79,8 @@ void CmdBox(WindowRec *w, TxCommand *cmd)
         CellDef *root = ((CellUse *) w->w_surface)->cu_def;
         GeoWideRect r = {StrToIntClamped(argv[1]), StrToIntClamped(argv[2]),
                          StrToIntClamped(argv[3]), StrToIntClamped(argv[4])};
-        if (root == EditRootDef) r = GeoTransWide(&EditToRootTransform, r);
+        if (root == EditRootDef)
+            r = GeoTransWide(&EditToRootTransform, r);
         cmdBoxPlace(root, r);
         return;
     }
@@ -143,8 +145,10 @@ void CmdBox(WindowRec *w, TxCommand *cmd)
         r.ytop += dir.ytop * d;
     }
     // An inverted box has its sides exchanged.
-    if (r.xbot > r.xtop) std::swap(r.xbot, r.xtop);
-    if (r.ybot > r.ytop) std::swap(r.ybot, r.ytop);
+    if (r.xbot > r.xtop)
+        std::swap(r.xbot, r.xtop);
+    if (r.ybot > r.ytop)
+        std::swap(r.ybot, r.ytop);
     cmdBoxPlace(root, r);
 }
 

@@ -441,7 +441,7 @@ namespace {
 Point cmdHeldDelta(long long dx, long long dy)
 {
     const long long most = 2LL * TiPlaneRect.r_xtop + 2;
-    return Point{(int) std::clamp(dx, -most, most), (int) std::clamp(dy, -most, most)};
+    return Point{(int)std::clamp(dx, -most, most), (int)std::clamp(dy, -most, most)};
 }
 
 // A direction word and an optional amount: the translation; FALSE after a
@@ -542,15 +542,17 @@ void cmdCopyOrMove(TxCommand *cmd, bool move)
         moveBox = true;
     } else {
         if (!cmdDirectionAmount(argc, argv, &d, cmdCopyMoveUsage)) return;
-        moveBox = DBWGetBox(&root, &box) &&
-                  (root == SelectRootDef || (move && SelectRootDef == nullptr));
+        moveBox =
+            DBWGetBox(&root, &box) && (root == SelectRootDef || (move && SelectRootDef == nullptr));
     }
     Transform t = GeoIdentityTransform;
     t.t_c = d.p_x;
     t.t_f = d.p_y;
     // The box follows only a selection that could go.
-    if (move ? !SelectTransform(&t) : !SelectCopy(&t)) return;
-    if (moveBox) cmdMoveBoxBy(root, box, d);
+    if (move ? !SelectTransform(&t) : !SelectCopy(&t))
+        return;
+    if (moveBox)
+        cmdMoveBoxBy(root, box, d);
 }
 
 } // namespace
@@ -599,7 +601,7 @@ void CmdStretch(WindowRec *, TxCommand *cmd)
             TxError("    edit cell.\n");
             return;
         }
-        d = cmdHeldDelta((long long) p.p_x - box.r_xbot, (long long) p.p_y - box.r_ybot);
+        d = cmdHeldDelta((long long)p.p_x - box.r_xbot, (long long)p.p_y - box.r_ybot);
         if (std::abs(d.p_x) >= std::abs(d.p_y))
             d.p_y = 0;
         else
@@ -607,7 +609,8 @@ void CmdStretch(WindowRec *, TxCommand *cmd)
     } else if (!cmdDirectionAmount(argc, argv, &d, cmdStretchUsage)) {
         return;
     }
-    if (SelectStretch(d.p_x, d.p_y) && boxInSelection) cmdMoveBoxBy(root, box, d);
+    if (SelectStretch(d.p_x, d.p_y) && boxInSelection)
+        cmdMoveBoxBy(root, box, d);
 }
 
 // ---- delete and array ----
@@ -670,7 +673,8 @@ static void cmdTransformSelection(const Transform *turn)
     CellDef *root;
     Rect box;
     bool moveBox = DBWGetBox(&root, &box) && root == SelectRootDef;
-    if (!SelectTransform(&t)) return;
+    if (!SelectTransform(&t))
+        return;
     if (moveBox) {
         Rect nb;
         cmdHoldRect(GeoTransWide(&t, GeoWiden(&box)), &nb);

@@ -223,7 +223,7 @@ static bool dbwBoxTarget(void *pointOrCommand, bool fromScreen, CellDef *root, P
 
 bool DBWHoldRect(const GeoWideRect &r, Rect *held)
 {
-    auto hold = [](long long v, int lo, int hi) { return (int) std::clamp<long long>(v, lo, hi); };
+    auto hold = [](long long v, int lo, int hi) { return (int)std::clamp<long long>(v, lo, hi); };
     const Rect &lim = TiPlaneRect;
     *held = Rect{{hold(r.xbot, lim.r_xbot, lim.r_xtop), hold(r.ybot, lim.r_ybot, lim.r_ytop)},
                  {hold(r.xtop, lim.r_xbot, lim.r_xtop), hold(r.ytop, lim.r_ybot, lim.r_ytop)}};

@@ -230,17 +230,20 @@ bool selWithinLimit(const Transform *t, long long spanX, long long spanY)
     // a unit square, which must not refuse the move of nothing.
     Rect extent = GeoNullRect;
     bool any = SelectDef->cd_labels != nullptr;
-    if (any) extent = SelectDef->cd_bbox;
+    if (any)
+        extent = SelectDef->cd_bbox;
     for (int p = 0; p < DBNumPlanes; p++) {
         Rect r;
         if (p == PL_DRC_CHECK || SelectDef->cd_planes[p] == nullptr
             || !DBBoundPlane(SelectDef->cd_planes[p], &r))
             continue;
-        if (!any) extent = r;
+        if (!any)
+            extent = r;
         GeoIncludeAll(&r, &extent);
         any = true;
     }
-    if (!any) return true;
+    if (!any)
+        return true;
     GeoWideRect root = GeoTransWide(t, GeoWiden(&extent));
     (spanX > 0 ? root.xtop : root.xbot) += spanX;
     (spanY > 0 ? root.ytop : root.ybot) += spanY;
@@ -257,8 +260,10 @@ bool selWithinLimit(const Transform *t, long long spanX, long long spanY)
 
 bool SelectCopy(const Transform *t)
 {
-    if (SelectDef == nullptr) return true;
-    if (!selWithinLimit(t, 0, 0)) return false;
+    if (SelectDef == nullptr)
+        return true;
+    if (!selWithinLimit(t, 0, 0))
+        return false;
     selClearScratch();
     HierContext scx;
     scx.scx_use = SelectUse;
@@ -333,8 +338,10 @@ void selTransTo2(const Transform *t)
 
 bool SelectTransform(const Transform *t)
 {
-    if (SelectDef == nullptr || EditCellUse == nullptr) return true;
-    if (!selWithinLimit(t, 0, 0)) return false;
+    if (SelectDef == nullptr || EditCellUse == nullptr)
+        return true;
+    if (!selWithinLimit(t, 0, 0))
+        return false;
     selTransTo2(t);
     SelectDelete("modified");
     SelectAndCopy2(EditRootDef);

@@ -40,14 +40,17 @@ TileType selImageToLayer(TileType type)
 
 bool SelectStretch(int dx, int dy)
 {
-    if (dx == 0 && dy == 0) return true;
-    if (SelectDef == nullptr || EditCellUse == nullptr) return true;
+    if (dx == 0 && dy == 0)
+        return true;
+    if (SelectDef == nullptr || EditCellUse == nullptr)
+        return true;
     CellDef *edit = EditCellUse->cu_def;
 
     Transform t = GeoIdentityTransform;
     t.t_c = dx;
     t.t_f = dy;
-    if (!selWithinLimit(&t, 0, 0)) return false;
+    if (!selWithinLimit(&t, 0, 0))
+        return false;
     selTransTo2(&t);
 
     Rect both = SelectDef->cd_bbox;
@@ -281,12 +284,13 @@ int selArrayLabelFunc(Label *lab, CellDef *, Transform *defToRoot, ClientData cd
 
 bool SelectArray(const ArrayInfo *array)
 {
-    if (SelectDef == nullptr || EditCellUse == nullptr) return true;
-    long long nx = std::llabs((long long) array->ar_xhi - array->ar_xlo);
-    long long ny = std::llabs((long long) array->ar_yhi - array->ar_ylo);
+    if (SelectDef == nullptr || EditCellUse == nullptr)
+        return true;
+    long long nx = std::llabs((long long)array->ar_xhi - array->ar_xlo);
+    long long ny = std::llabs((long long)array->ar_yhi - array->ar_ylo);
     if (!selWithinLimit(&GeoIdentityTransform, nx * array->ar_xsep, ny * array->ar_ysep))
         return false;
-    selArrayArgs args = {array, (int) nx, (int) ny};
+    selArrayArgs args = {array, (int)nx, (int)ny};
     selClearScratch();
     SelEnumPaint(selLayerTypes(), true, nullptr, selArrayPaintFunc, (ClientData) &args);
     SelEnumCells(true, nullptr, nullptr, selArrayCellFunc, (ClientData) &args);
