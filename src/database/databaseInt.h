@@ -93,9 +93,13 @@ inline int dbVisitFlags(const Tile *tp, const Rect *area)
 // recursion: visit(tile) may split and join tiles and returns the tile that
 // resulted; the walk goes on from it and never reads a tile that a visit may
 // have released.  Interruptible walks stop before the next visit once an
-// interrupt is pending.  Returns the tile of the last visit.
+// interrupt is pending.  Returns the tile of the last visit.  The steps to
+// the next tile on the right and to the next row find their tile with
+// TiLocateNear on the plane: beside a tile as tall as many rows, or below
+// one as wide as the layout, the walk along its side would cost the whole
+// row.
 template <bool Interruptible, typename Visit>
-Tile *dbAreaWalk(Tile *tp, const Rect *area, Visit &&visit)
+Tile *dbAreaWalk(Plane *plane, Tile *tp, const Rect *area, Visit &&visit)
 {
     Tile *last = tp;
     for (;;) {
@@ -107,9 +111,7 @@ Tile *dbAreaWalk(Tile *tp, const Rect *area, Visit &&visit)
 
         // To the right, when the tile there has its corner on this one.
         if (RIGHT(tp) < area->r_xtop) {
-            Tile *n = TR(tp);
-            while (BOTTOM(n) >= b)
-                n = LB(n);
+            Tile *n = TiLocateNear(plane, TR(tp), RIGHT(tp), std::min(b, TOP(tp)) - 1);
             if (BOTTOM(n) >= BOTTOM(tp) || BOTTOM(tp) <= area->r_ybot) {
                 tp = n;
                 continue;
@@ -119,12 +121,10 @@ Tile *dbAreaWalk(Tile *tp, const Rect *area, Visit &&visit)
         // Back left and down.
         for (;;) {
             if (LEFT(tp) <= area->r_xbot) {
-                tp = LB(tp);
-                while (RIGHT(tp) <= area->r_xbot)
-                    tp = TR(tp);
-                if (TOP(tp) > area->r_ybot)
-                    break;
-                return last;
+                if (BOTTOM(tp) <= area->r_ybot)
+                    return last;
+                tp = TiLocateNear(plane, LB(tp), area->r_xbot, BOTTOM(tp) - 1);
+                break;
             }
             if (BOTTOM(tp) <= area->r_ybot)
                 return last;
@@ -158,7 +158,7 @@ Tile *dbMarkedWalk(Plane *plane, const Rect *area, Visit &&visit, Rect *walked =
     Tile *start = TiLocate(plane, area->r_xbot, area->r_ytop - 1);
     // Every tile a visit marks lies above the lowest bottom a visit saw.
     int lowest = area->r_ytop;
-    Tile *last = dbAreaWalk<Interruptible>(start, area, [&](Tile *tp) -> Tile * {
+    Tile *last = dbAreaWalk<Interruptible>(plane, start, area, [&](Tile *tp) -> Tile * {
         if (tp->ti_client == DB_VISITED)
             return tp;
         lowest = std::min(lowest, BOTTOM(tp));
@@ -173,8 +173,8 @@ Tile *dbMarkedWalk(Plane *plane, const Rect *area, Visit &&visit, Rect *walked =
     Rect covered = *area;
     covered.r_ybot = std::max(lowest, area->r_ybot);
     if (!dbEmptyArea(&covered)) {
-        start = TiPointLocate(last, covered.r_xbot, covered.r_ytop - 1);
-        dbAreaWalk<false>(start, &covered, [](Tile *tp) -> Tile * {
+        start = TiLocateNear(plane, last, covered.r_xbot, covered.r_ytop - 1);
+        dbAreaWalk<false>(plane, start, &covered, [](Tile *tp) -> Tile * {
             if (tp->ti_client == DB_VISITED)
                 tp->ti_client = CLIENTDEFAULT;
             return tp;
