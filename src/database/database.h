@@ -517,6 +517,25 @@ bool DBEraseLabelsInArea(CellDef *def, const Rect *area, const TileTypeBitMask *
 void DBEraseLabelsMatching(CellDef *def, const Rect *rect, int position, TileType type,
                            const char *text);
 void DBEraseLabelsIf(CellDef *def, bool (*predicate)(Label *label));
+// Labels put into one cell, each in place of the cell's labels of the same
+// rectangle, position and text (DBEraseLabelsMatching with any type, then
+// DBPutLabel), as the copies of many labels do: the cell's labels are
+// indexed at the first put, so that each put costs what it would in an
+// empty cell.  The index follows only the changes made through it: it
+// serves one operation, while nothing else changes the cell's labels.
+class DBLabelReplacer {
+public:
+    explicit DBLabelReplacer(CellDef *def);
+    ~DBLabelReplacer();
+    void put(const Rect *rect, int position, const char *text, TileType type);
+    DBLabelReplacer(const DBLabelReplacer &) = delete;
+    DBLabelReplacer &operator=(const DBLabelReplacer &) = delete;
+
+private:
+    struct Index;
+    CellDef *def_;
+    Index *index_ = nullptr;
+};
 void DBLabelsSetPosition(CellDef *def, const Rect *area, int position);
 void DBFixLabelTypes(CellDef *def, const Rect *area);
 int DBSrLabelByName(CellUse *rootUse, const char *name, DBLabelNameFunc fn, ClientData cdata);
