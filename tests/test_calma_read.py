@@ -415,6 +415,28 @@ class BuiltStreams(GdsRead):
                 self.assertEqual(without_ids(cells["TOP"][1]),
                                  sorted(u + ["box 0 0 10 10"] for u in want))
 
+    def test_deep_chains_in_either_order(self):
+        """A chain of references read from the top down (each structure
+        refers to one not read yet) and from the bottom up: every cell's box
+        holds the whole chain below it, and the ancestor check still refuses
+        a reference back up the chain."""
+        depth = 300
+        chain = [structure("C%d" % i, rectangle(49, 0, 0, 4, 4),
+                           *([sref("C%d" % (i + 1), 10, 0)] if i + 1 < depth else []))
+                 for i in range(depth)]
+        loop = [structure("X", sref("C0", 0, 0), sref("Y", 0, 0)),
+                structure("Y", sref("X", 0, 0))]
+        for order in (chain + loop, (chain + loop)[::-1]):
+            r, cells = self.read_gds(library(*order))
+            self.assertRegex(r.err, r"^Cell (X is an ancestor of Y|Y is an ancestor of X) and "
+                             r"can't be used as a subcell\.\n\(Use skipped\)\n$")
+            for i in (0, 1, depth - 2):
+                self.assertEqual(without_ids(cells["C%d" % i][1]), [[
+                    "use C%d" % (i + 1), "transform 1 0 10 0 1 0",
+                    "box 0 0 %d 4" % (10 * (depth - i - 2) + 4)]], i)
+            self.assertIn(["use C0", "transform 1 0 0 0 1 0",
+                           "box 0 0 %d 4" % (10 * (depth - 1) + 4)], without_ids(cells["X"][1]))
+
     def test_what_is_read_is_saved_so_that_it_reads_back(self):
         """An empty structure name, and texts and references beyond the
         coordinate limit: each is reported, and the saved cells load again

@@ -390,15 +390,15 @@ static bool calmaParseElement(int *nrefs)
     return calmaSkipTo(CALMA_ENDEL);
 }
 
-// The structure's read planes become the paint of its cell.
+// The structure's read planes become the paint of its cell.  Its box counts
+// its children as far as they are read; the boxes of its parents, the
+// check and the redisplay of every cell read wait for the end of the read
+// (CIFReadCellCleanup), which does each once, whatever the depth.
 static void calmaFinishCell(CellDef *def)
 {
     CIFPaintCurrent();
     DBFixLabelTypes(def, &TiPlaneRect);
-    DBRecomputeCellBbox(def);
-    DRCQueueCheck(def, 1, &def->cd_bbox);
-    DBWAreaChanged(def, &def->cd_bbox, -1, &DBAllButSpaceBits);
-    DBCellSetModified(def, true);
+    DBRecomputeCellBboxOnly(def);
     DBMakeUseIdsUnique(def, false);
 }
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "cif/cifReadInt.h"
 
@@ -260,16 +261,12 @@ void CIFPaintCurrent()
         if (!cifPlaneIsEmpty(CIFCurReadPlanes[i])) DBPlaneReset(CIFCurReadPlanes[i]);
 }
 
-// A cell read: checked, redisplayed and marked modified.
-static void cifCellDone(CellDef *def)
-{
-    DRCQueueCheck(def, 1, &def->cd_bbox);
-    DBWAreaChanged(def, &def->cd_bbox, -1, &DBAllButSpaceBits);
-    DBCellSetModified(def, true);
-}
-
 void CIFReadCellCleanup()
 {
+    // Every cell read: its box (each recomputed once, children first, so
+    // that a deep hierarchy costs what a flat one does), the check of all
+    // of it, its redisplay, and its mark.
+    std::vector<CellDef *> cells;
     HashSearch hs;
     HashStartSearch(&hs);
     for (HashEntry *he; (he = HashNext(&CIFCellTable, &hs)) != nullptr;) {
@@ -280,7 +277,7 @@ void CIFReadCellCleanup()
         }
         if (!(def->cd_flags & CELL_AVAILABLE))
             TxError("cell %s was used but not defined.\n", def->cd_name);
-        cifCellDone(def);
+        cells.push_back(def);
     }
     HashKill(&CIFCellTable);
 
@@ -290,10 +287,14 @@ void CIFReadCellCleanup()
     CellDef *edit = cifReadEditDef;
     if (CIFReadCellDef != nullptr && CIFReadCellDef != edit) {
         DBFixLabelTypes(CIFReadCellDef, &TiPlaneRect);
-        DBRecomputeCellBbox(CIFReadCellDef);
-        cifCellDone(CIFReadCellDef);
+        cells.push_back(CIFReadCellDef);
     }
     DBFixLabelTypes(edit, &TiPlaneRect);
-    DBRecomputeCellBbox(edit);
-    cifCellDone(edit);
+    cells.push_back(edit);
+    DBRecomputeCellBboxes(cells.data(), cells.size());
+    DRCQueueCheckCells(cells.data(), (int)cells.size());
+    for (CellDef *def : cells) {
+        DBWAreaChanged(def, &def->cd_bbox, -1, &DBAllButSpaceBits);
+        DBCellSetModified(def, true);
+    }
 }

@@ -490,6 +490,14 @@ char *DBPrintUseId(HierContext *scx, char *buf, int size);
 // Bounding boxes, propagated to every parent when they change.
 void DBRecomputeCellBbox(CellDef *def);
 void DBRecomputeCellBboxVert(CellDef *def);
+// The cell's box and its instances' boxes in their parents, the parents'
+// own boxes left as they are: a reader that fills many cells recomputes
+// each so, and all of them at the end with DBRecomputeCellBboxes.
+void DBRecomputeCellBboxOnly(CellDef *def);
+// What DBRecomputeCellBbox of each cell gives, each cell and ancestor
+// recomputed once after its children: the cost follows the cells and
+// their instances, whatever the depth of the hierarchy.
+void DBRecomputeCellBboxes(CellDef *const *defs, size_t n);
 
 // Hierarchical searches: a callback returns 0 to go on, nonzero to stop;
 // a search returns 1 when it was stopped.

@@ -20,6 +20,10 @@ const char *dbCellLibraryPath();
 extern DBCellReadProc dbCellReader;
 extern ClientData dbCellReaderCd;
 
+// One tile of the given body joined to all four boundary tiles: an empty
+// plane (body space, or no uses for the subcell plane).
+bool dbPlaneIsOneTile(Plane *plane, ClientData body);
+
 // ---- paint ----
 
 // Records one tile's change of type as an event of the "paint" undo client

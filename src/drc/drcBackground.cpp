@@ -184,6 +184,42 @@ void DRCQueueCheck(CellDef *def, int, Rect *area)
     }
 }
 
+void DRCQueueCheckCells(CellDef *const *defs, int n)
+{
+    // As DRCQueueCheck, over the ancestors of all of them at once: a cell's
+    // own box holds what its children bring it.
+    std::unordered_set<CellDef *> seen;
+    std::vector<CellDef *> postorder;
+    std::unordered_map<CellDef *, Rect> merged;
+    for (int i = 0; i < n; i++) {
+        CellDef *def = defs[i];
+        if (def == nullptr)
+            continue;
+        Rect box = def->cd_bbox;
+        drcPaintCheck(def, &box);
+        auto [m, fresh] = merged.try_emplace(def, box);
+        if (!fresh)
+            GeoIncludeAll(&box, &m->second);
+        if (!seen.count(def))
+            drcAncestors(def, &seen, &postorder);
+    }
+    for (auto it = postorder.rbegin(); it != postorder.rend(); ++it) {
+        CellDef *cell = *it;
+        const Rect here = merged.at(cell);
+        drcMoveToHead(cell);
+        for (CellUse *use = cell->cd_parents; use != nullptr; use = use->cu_nextuse) {
+            CellDef *parent = use->cu_parent;
+            if (parent == nullptr)
+                continue;
+            Rect r = drcAreaInParent(use, &here);
+            drcPaintCheck(parent, &r);
+            auto [m, fresh] = merged.try_emplace(parent, r);
+            if (!fresh)
+                GeoIncludeAll(&r, &m->second);
+        }
+    }
+}
+
 // ---- one step square ----
 
 // The violation callback of the background checker: cdata the plane to
