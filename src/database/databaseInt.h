@@ -115,7 +115,9 @@ Tile *dbAreaWalk(Plane *plane, Tile *tp, const Rect *area, Visit &&visit)
 
         // To the right, when the tile there has its corner on this one.
         if (RIGHT(tp) < area->r_xtop) {
-            Tile *n = TiLocateNear(plane, TR(tp), RIGHT(tp), std::min(b, TOP(tp)) - 1);
+            Tile *n = TR(tp);
+            if (BOTTOM(n) >= b)
+                n = TiLocateNear(plane, n, RIGHT(tp), std::min(b, TOP(tp)) - 1);
             if (BOTTOM(n) >= BOTTOM(tp) || BOTTOM(tp) <= area->r_ybot) {
                 tp = n;
                 continue;
@@ -127,7 +129,9 @@ Tile *dbAreaWalk(Plane *plane, Tile *tp, const Rect *area, Visit &&visit)
             if (LEFT(tp) <= area->r_xbot) {
                 if (BOTTOM(tp) <= area->r_ybot)
                     return last;
-                tp = TiLocateNear(plane, LB(tp), area->r_xbot, BOTTOM(tp) - 1);
+                Tile *n = LB(tp);
+                tp = RIGHT(n) > area->r_xbot ? n
+                                             : TiLocateNear(plane, n, area->r_xbot, BOTTOM(tp) - 1);
                 break;
             }
             if (BOTTOM(tp) <= area->r_ybot)

@@ -287,40 +287,54 @@ Tile *tiLocateIndexed(Plane *plane, int x, int y)
     TiStartIndex *ix = plane->pl_index;
     Tile *hint = plane->pl_hint;
     unsigned total = 0;
-    // A short walk from a start; true (and *tp the target's tile) when it
-    // got there.
-    auto tryFrom = [&](Tile *start, Tile **tp) {
+    // The tile reached nearest the target, by its corner; each start gets a
+    // short walk, and true is the target's tile found (in best).
+    Tile *best = nullptr;
+    int64_t bestDistance = 0;
+    auto tryFrom = [&](Tile *start) {
         unsigned steps = kTrySteps;
-        *tp = tiPointWalk<true, true>(start, x, y, &steps);
+        Tile *end = tiPointWalk<true, true>(start, x, y, &steps);
         total += steps;
+        int64_t d = tiCornerDistance(end, x, y);
+        if (steps <= kTrySteps || best == nullptr || d < bestDistance) {
+            best = end;
+            bestDistance = d;
+        }
         return steps <= kTrySteps;
     };
-    Tile *tp = nullptr;
-    // Work that moves about locally finds its target from the hint.
-    if (tiRowsHold(hint, y)) {
-        if (tryFrom(hint, &tp))
-            return tp;
-        hint = tp;
-    }
-    // Elsewhere the entry of the cell nearest the target mostly does; then
-    // the entries of the cells around it and the hint, best first.
-    Tile *nearest = tiIndexStart(ix, x, y);
-    if (nearest == nullptr || !tryFrom(nearest, &tp)) {
-        TiStarts starts(x, y);
-        tiAddCells(ix, x, y, 1, starts);
-        starts.add(hint);
-        bool found = false;
-        for (int k = 0; k < starts.size() && !found; k++) {
-            if (starts[k] == nearest)
-                continue;
-            Tile *end;
-            found = tryFrom(starts[k], &end);
-            // Where the best start's walk got to: it goes on from there.
-            if (found || tp == nullptr)
-                tp = end;
+    bool found = false;
+    if (tiIndexCell(ix, x, y) == nullptr) {
+        // Beyond the grid (the paint grew past it) no entry is near: the
+        // walk goes from the hint, and being long it makes the grid anew.
+        unsigned steps = 0;
+        best = tiPointWalk<true>(hint, x, y, &steps);
+        total = steps;
+        found = true;
+    } else {
+        // Work that moves about locally finds its target from the hint: the
+        // hint goes first when its rows hold the target or its corner is
+        // nearer than that of the entry of the cell nearest the target.
+        Tile *nearest = tiIndexStart(ix, x, y);
+        bool hintFirst = tiRowsHold(hint, y) || nearest == nullptr
+                         || tiCornerDistance(hint, x, y) <= tiCornerDistance(nearest, x, y);
+        if (hintFirst && tryFrom(hint))
+            return best;
+        // Elsewhere that entry mostly does; then the entries of the cells
+        // around it and the hint, best first.
+        found = nearest != nullptr && tryFrom(nearest);
+        if (!found) {
+            TiStarts starts(x, y);
+            tiAddCells(ix, x, y, 1, starts);
+            starts.add(hint);
+            for (int k = 0; k < starts.size() && !found; k++)
+                if (starts[k] != nearest && !(hintFirst && starts[k] == hint))
+                    found = tryFrom(starts[k]);
         }
-        if (tp == nullptr)
-            tp = hint;
+    }
+    Tile *tp = best;
+    if (!found) {
+        // None got there in a few steps: the walk goes on from the tile
+        // reached nearest the target.
         unsigned steps = 0;
         tp = tiPointWalk<true>(tp, x, y, &steps);
         total += steps;

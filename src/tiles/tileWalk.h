@@ -20,6 +20,8 @@
 // step, may give no plane.
 inline Tile *tiStepNear(Plane *plane, Tile *tp, int x, int y)
 {
+    if (LEFT(tp) <= x && x < RIGHT(tp) && BOTTOM(tp) <= y && y < TOP(tp))
+        return tp;
     return plane != nullptr ? TiLocateNear(plane, tp, x, y) : TiPointLocate(tp, x, y);
 }
 
