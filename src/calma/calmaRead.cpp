@@ -31,6 +31,17 @@ static HashTable calmaBadLayers;
 
 int calmaScale(int v)
 {
+    // The common units divide by a constant (a stream holds millions of
+    // coordinates); the quotient is the same.
+    if (calmaScaleMul == 1) {
+        switch (calmaScaleDiv) {
+        case 1: return v;
+        case 10: return v / 10;
+        case 100: return v / 100;
+        case 1000: return v / 1000;
+        default: break;
+        }
+    }
     long long s = (long long)v * calmaScaleMul / calmaScaleDiv;
     return s > INT_MAX ? INT_MAX : s < -INT_MAX ? -INT_MAX : (int)s;
 }

@@ -34,6 +34,102 @@ static DBPaintBatch &cifReadBatch()
     return batch;
 }
 
+// ---- layers kept as lists of rectangles ----
+//
+// An input layer that is a single "or" of one CIF layer (which no other
+// input layer takes that way) paints exactly the material the file puts on
+// that layer.  Its rectangles on the layout grid are therefore kept in a
+// list and painted into the cell, scaled, through one batch where the read
+// plane's tiles would be painted: painting them into the read plane first
+// and its tiles into the cell again cost a second paint of all of them.
+// Other input layers that read the CIF layer (a contact "and" a metal, say)
+// find the list painted into its read plane when they first need it (an
+// operation over an empty layer needs nothing); the paint then comes from
+// the read plane as before.  Rectangles off the grid go to the read plane at
+// once, which snaps its tiles' edges with the usual warnings, and with them
+// all the layer's rectangles of the cell (so that the tiles, and the
+// warnings, are what they were).  Within one
+// input layer the order of painting does not matter; the input layers are
+// painted in the style's order as before.
+
+// The input layer that takes each CIF layer, or -1; made for the style at
+// the start of a read.
+static int cifTakerOf[MAXCIFRLAYERS];
+// The list of each such layer (CIF units), and whether it was painted into
+// the read plane: for the edit cell's read planes and for the symbol's.
+struct CIFKept {
+    std::vector<Rect> rects;
+    bool inPlane = false;
+    bool offGrid = false;   // a rectangle off the grid came: none is kept
+};
+static CIFKept cifKeptEdit[MAXCIFRLAYERS], cifKeptSub[MAXCIFRLAYERS];
+// The read plane last asked about and its list (runs of rectangles come on
+// one layer).
+static Plane *cifLastPlane = nullptr;
+static CIFKept *cifLastKept = nullptr;
+
+static void cifFindTakers(const CIFReadStyle *style)
+{
+    int takers[MAXCIFRLAYERS] = {};
+    for (int j = 0; j < MAXCIFRLAYERS; j++) cifTakerOf[j] = -1;
+    cifLastPlane = nullptr;
+    if (style == nullptr) return;
+    const int n = std::min(TT_MAXTYPES, MAXCIFRLAYERS);
+    for (int i = 0; i < style->crs_nLayers; i++) {
+        const CIFOp *ops = style->crs_layers[i]->crl_ops;
+        if (ops == nullptr || ops->next != nullptr || ops->opcode != CIFOP_OR) continue;
+        int only = -1, count = 0;
+        for (int j = 0; j < n; j++)
+            if (TTMaskHasType(&ops->cifMask, j)) {
+                only = j;
+                count++;
+            }
+        // (A type on several planes, a contact, goes through the read plane:
+        // an interrupt must not leave its images apart.)
+        if (count == 1) {
+            takers[only]++;
+            PlaneMask planes = DBTypePaintPlanesTbl[style->crs_layers[i]->crl_type];
+            if ((planes & (planes - 1)) == 0) cifTakerOf[only] = i;
+        }
+    }
+    for (int j = 0; j < MAXCIFRLAYERS; j++)
+        if (takers[j] != 1) cifTakerOf[j] = -1;
+}
+
+static CIFKept *cifKeptOf(Plane **planes)
+{
+    return planes == CIFSubcellPlanes ? cifKeptSub : cifKeptEdit;
+}
+
+// The list of the CIF layer of this read plane, when the layer is kept.
+static CIFKept *cifKeptList(Plane *plane)
+{
+    if (plane == cifLastPlane) return cifLastKept;
+    CIFKept *kept = nullptr;
+    for (int j = 0; j < MAXCIFRLAYERS; j++) {
+        if (plane == CIFEditCellPlanes[j])
+            kept = cifTakerOf[j] >= 0 ? &cifKeptEdit[j] : nullptr;
+        else if (plane == CIFSubcellPlanes[j])
+            kept = cifTakerOf[j] >= 0 ? &cifKeptSub[j] : nullptr;
+        else
+            continue;
+        break;
+    }
+    cifLastPlane = plane;
+    cifLastKept = kept;
+    return kept;
+}
+
+// The kept rectangles of CIF layer j into its read plane, once.
+static void cifKeptIntoPlane(Plane **planes, int j)
+{
+    CIFKept &kept = cifKeptOf(planes)[j];
+    if (kept.inPlane || kept.rects.empty()) return;
+    DBPaintBatch batch;
+    for (const Rect &r : kept.rects) batch.add(planes[j], r, CIFPaintTable);
+    kept.inPlane = true;
+}
+
 bool CIFReadCellInit(int keyType)
 {
     HashInit(&CIFCellTable, 32, keyType);
@@ -44,7 +140,10 @@ bool CIFReadCellInit(int keyType)
     for (int i = 0; i < MAXCIFRLAYERS; i++) {
         if (CIFEditCellPlanes[i] == nullptr) CIFEditCellPlanes[i] = DBPlaneCreate((ClientData)0);
         if (CIFSubcellPlanes[i] == nullptr) CIFSubcellPlanes[i] = DBPlaneCreate((ClientData)0);
+        cifKeptEdit[i] = CIFKept();
+        cifKeptSub[i] = CIFKept();
     }
+    cifFindTakers(CIFCurReadStyle);
     if (cifReadEditDef == nullptr) {
         TxError("There is no edit cell to read into.\n");
         HashKill(&CIFCellTable);
@@ -65,6 +164,18 @@ void CIFPaintReadPlane(Plane *plane, const Rect *area)
         GeoClip(&r, &TiPlaneRect);
     }
     if (r.r_xbot >= r.r_xtop || r.r_ybot >= r.r_ytop) return;
+    CIFKept *kept = cifKeptList(plane);
+    if (kept != nullptr && !kept->offGrid) {
+        int s = CIFCurReadStyle->crs_scaleFactor;
+        if (s <= 1
+            || (r.r_xbot % s == 0 && r.r_ybot % s == 0 && r.r_xtop % s == 0 && r.r_ytop % s == 0)) {
+            kept->rects.push_back(r);
+            return;
+        }
+        kept->offGrid = true;
+        for (const Rect &k : kept->rects) cifReadBatch().add(plane, k, CIFPaintTable);
+        kept->rects.clear();
+    }
     cifReadBatch().add(plane, r, CIFPaintTable);
 }
 
@@ -145,8 +256,10 @@ static void cifOpInputs(const CIFOp *op, Plane **planes, Plane *to, const PaintR
                         const Rect &clip)
 {
     for (int j = 0; j < TT_MAXTYPES && j < MAXCIFRLAYERS; j++)
-        if (TTMaskHasType(&op->cifMask, j))
+        if (TTMaskHasType(&op->cifMask, j)) {
+            cifKeptIntoPlane(planes, j);
             cifCopyTiles(planes[j], &CIFSolidBits, to, row, 0, clip);
+        }
 }
 
 // The plane an input layer's operations compute from the read planes; a
@@ -243,8 +356,29 @@ void CIFPaintCurrent()
     // leaves it.
     if (!SigTerminatePending) {
         SigDisableInterrupts();
+        CIFKept *kept = cifKeptOf(CIFCurReadPlanes);
         for (int i = 0; i < style->crs_nLayers; i++) {
             CIFReadLayer *layer = style->crs_layers[i];
+            for (int j = 0; j < MAXCIFRLAYERS; j++) {
+                // A kept layer not painted into its read plane: its list.
+                // This is the read's own painting, which an interrupt ends
+                // as it would end painting the read plane.
+                if (cifTakerOf[j] != i || kept[j].inPlane || kept[j].rects.empty()) continue;
+                const int s = std::max(style->crs_scaleFactor, 1);
+                SigEnableInterrupts();
+                {
+                    DBPaintBatch batch(DBPlanePaint, true);
+                    PlaneMask planes = DBTypePaintPlanesTbl[layer->crl_type];
+                    for (int p = PL_SUBCELL + 1; p < DBNumPlanes; p++)
+                        if (PlaneMaskHasPlane(planes, p))
+                            for (const Rect &r : kept[j].rects)
+                                batch.add(CIFReadCellDef->cd_planes[p],
+                                          {{r.r_xbot / s, r.r_ybot / s},
+                                           {r.r_xtop / s, r.r_ytop / s}},
+                                          DBStdPaintTbl(layer->crl_type, p));
+                }
+                SigDisableInterrupts();
+            }
             bool borrowed;
             Plane *result = cifReadGenLayer(layer->crl_ops, CIFCurReadPlanes, &borrowed);
             CIFToPaint arg = {CIFReadCellDef, layer->crl_type};
@@ -257,8 +391,11 @@ void CIFPaintCurrent()
         }
         SigEnableInterrupts();
     }
-    for (int i = 0; i < MAXCIFRLAYERS; i++)
+    CIFKept *kept = cifKeptOf(CIFCurReadPlanes);
+    for (int i = 0; i < MAXCIFRLAYERS; i++) {
         if (!cifPlaneIsEmpty(CIFCurReadPlanes[i])) DBPlaneReset(CIFCurReadPlanes[i]);
+        kept[i] = CIFKept();
+    }
 }
 
 void CIFReadCellCleanup()
