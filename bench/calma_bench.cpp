@@ -1,12 +1,15 @@
 // "calma read" as a user gives it: the editor on the null display reads a
-// GDS-II stream named on the command line and quits.  The time of a read
-// is the best run of the editor reading the stream less the best run of
-// the editor starting and quitting alone (five of each; the machine may be
-// busy with other work).  Writes {"read_ms": ..., "start_ms": ...} to the
-// JSON file named last.  calma_compare.py runs it on the streams KLayout
-// writes and reads (klayout_calma.py) in the same run.
+// GDS-II stream named on the command line (reads times in one run, for a
+// stream too small to time once) and quits.  The time of a read is the
+// best run of the editor reading the stream less the best run of the
+// editor starting and quitting alone (five of each; the machine may be
+// busy with other work), over the reads.  Writes {"read_ms": ...,
+// "start_ms": ...} to the JSON file; read_ms is null when the difference
+// is lost in the start-up's own variation.  An input style (cif istyle)
+// is chosen first when given.  calma_compare.py runs it on the streams
+// KLayout writes and reads (klayout_calma.py) in the same run.
 //
-// Usage: calma_bench <zamix> <CAD tree> <stream> <out.json>
+// Usage: calma_bench <zamix> <CAD tree> <stream> <out.json> [reads [style]]
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -67,20 +70,30 @@ static double best(const char *zamix, const std::string &commands)
 
 int main(int argc, char **argv)
 {
-    if (argc != 5) {
-        fprintf(stderr, "usage: calma_bench <zamix> <CAD tree> <stream> <out.json>\n");
+    if (argc < 5 || argc > 7) {
+        fprintf(stderr, "usage: calma_bench <zamix> <CAD tree> <stream> <out.json> [reads "
+                        "[style]]\n");
         return 2;
     }
     setenv("CAD_HOME", argv[2], 1);
+    int reads = argc > 5 ? atoi(argv[5]) : 1;
+    if (reads < 1) reads = 1;
+    std::string style = argc > 6 ? std::string(":cif istyle ") + argv[6] + "\n" : "";
+    std::string commands = style;
+    for (int i = 0; i < reads; i++) commands += std::string(":calma read ") + argv[3] + "\n";
     // The cells read are modified: quitting asks, and is told yes.
-    double start = best(argv[1], ":quit\n");
-    double read = best(argv[1], std::string(":calma read ") + argv[3] + "\n:quit\nyes\n");
+    double start = best(argv[1], style + ":quit\n");
+    double read = best(argv[1], commands + ":quit\nyes\n");
     FILE *f = fopen(argv[4], "w");
     if (f == nullptr) {
         perror(argv[4]);
         return 1;
     }
-    fprintf(f, "{\"read_ms\": %.3f, \"start_ms\": %.3f}\n", read - start, start);
+    if (read > start)
+        fprintf(f, "{\"read_ms\": %.3f, \"start_ms\": %.3f, \"reads\": %d}\n",
+                (read - start) / reads, start, reads);
+    else
+        fprintf(f, "{\"read_ms\": null, \"start_ms\": %.3f, \"reads\": %d}\n", start, reads);
     fclose(f);
     return 0;
 }

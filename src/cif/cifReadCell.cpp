@@ -55,6 +55,8 @@ static DBPaintBatch &cifReadBatch()
 // The input layer that takes each CIF layer, or -1; made for the style at
 // the start of a read.
 static int cifTakerOf[MAXCIFRLAYERS];
+// The CIF layer each input layer takes, or -1.
+static int cifTakenBy[MAXCIFRLAYERS];
 // The list of each such layer (CIF units), and whether it was painted into
 // the read plane: for the edit cell's read planes and for the symbol's.
 struct CIFKept {
@@ -71,7 +73,7 @@ static CIFKept *cifLastKept = nullptr;
 static void cifFindTakers(const CIFReadStyle *style)
 {
     int takers[MAXCIFRLAYERS] = {};
-    for (int j = 0; j < MAXCIFRLAYERS; j++) cifTakerOf[j] = -1;
+    for (int j = 0; j < MAXCIFRLAYERS; j++) cifTakerOf[j] = cifTakenBy[j] = -1;
     cifLastPlane = nullptr;
     if (style == nullptr) return;
     const int n = std::min(TT_MAXTYPES, MAXCIFRLAYERS);
@@ -92,8 +94,12 @@ static void cifFindTakers(const CIFReadStyle *style)
             if ((planes & (planes - 1)) == 0) cifTakerOf[only] = i;
         }
     }
-    for (int j = 0; j < MAXCIFRLAYERS; j++)
+    for (int j = 0; j < MAXCIFRLAYERS; j++) {
         if (takers[j] != 1) cifTakerOf[j] = -1;
+        cifTakenBy[j] = -1;
+    }
+    for (int j = 0; j < MAXCIFRLAYERS; j++)
+        if (cifTakerOf[j] >= 0) cifTakenBy[cifTakerOf[j]] = j;
 }
 
 static CIFKept *cifKeptOf(Plane **planes)
@@ -359,11 +365,10 @@ void CIFPaintCurrent()
         CIFKept *kept = cifKeptOf(CIFCurReadPlanes);
         for (int i = 0; i < style->crs_nLayers; i++) {
             CIFReadLayer *layer = style->crs_layers[i];
-            for (int j = 0; j < MAXCIFRLAYERS; j++) {
-                // A kept layer not painted into its read plane: its list.
-                // This is the read's own painting, which an interrupt ends
-                // as it would end painting the read plane.
-                if (cifTakerOf[j] != i || kept[j].inPlane || kept[j].rects.empty()) continue;
+            // A kept layer not painted into its read plane: its list.  This
+            // is the read's own painting, which an interrupt ends as it
+            // would end painting the read plane.
+            if (int j = cifTakenBy[i]; j >= 0 && !kept[j].inPlane && !kept[j].rects.empty()) {
                 const int s = std::max(style->crs_scaleFactor, 1);
                 SigEnableInterrupts();
                 {
@@ -394,7 +399,8 @@ void CIFPaintCurrent()
     CIFKept *kept = cifKeptOf(CIFCurReadPlanes);
     for (int i = 0; i < MAXCIFRLAYERS; i++) {
         if (!cifPlaneIsEmpty(CIFCurReadPlanes[i])) DBPlaneReset(CIFCurReadPlanes[i]);
-        kept[i] = CIFKept();
+        kept[i].rects.clear();
+        kept[i].inPlane = kept[i].offGrid = false;
     }
 }
 
