@@ -224,6 +224,12 @@ void calmaElementPath()
             calmaLayerError("Unknown layer/datatype in path", layer, type);
         } else {
             Plane *plane = calmaReadPlane(cifLayer);
+            // The rectangles of the inner segments each hold the square of
+            // the half width around both their ends: their union goes in
+            // runs (a stair-stepped diagonal, one rectangle a step, would
+            // otherwise cost its width in tiles for every step).  The ends
+            // may stop flush with their points: they are painted alone.
+            CIFWireRuns runs(plane);
             for (CIFPath *p = path; p->cifp_next != nullptr; p = p->cifp_next) {
                 Point a = p->cifp_point, b = p->cifp_next->cifp_point;
                 if (a.p_x != b.p_x && a.p_y != b.p_y) {
@@ -257,8 +263,12 @@ void calmaElementPath()
                     return (int)std::clamp(v, (long long)TI_MINFINITY, (long long)TI_INFINITY);
                 };
                 Rect r = {{clampc(xlo), clampc(ylo)}, {clampc(xhi), clampc(yhi)}};
-                CIFPaintReadPlane(plane, &r);
+                if (!first && !last && h > 0)
+                    runs.add(a, b, r);
+                else
+                    CIFPaintReadPlane(plane, &r);
             }
+            runs.finish();
         }
     }
     CIFFreePath(path);
