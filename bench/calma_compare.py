@@ -57,6 +57,24 @@ def write_down_chain(path, n):
         f.write(rec(4, 0))
 
 
+def write_diagonals(path, legs_um, width_um):
+    """A zig-zag path of four diagonal legs, each legs_um across, width_um
+    wide, in metal1: a stream of a few hundred bytes that the editor reads
+    as stair steps of one lambda."""
+    units = bytes.fromhex("3e4189374bc6a7f0") + bytes.fromhex("3944b82fa09b5a54")
+    pts = [(0, 0)]
+    for k in range(4):
+        x, y = pts[-1]
+        pts.append((x + legs_um * 1000, y + (legs_um * 1000 if k % 2 == 0 else -legs_um * 500)))
+    with open(path, "wb") as f:
+        f.write(rec(0, 2, struct.pack(">h", 600)) + rec(1, 2, bytes(24)) + name(2, "LIB")
+                + rec(3, 5, units) + rec(5, 2, bytes(24)) + name(6, "DIAG"))
+        f.write(rec(9, 0) + rec(13, 2, struct.pack(">h", 49)) + rec(14, 2, bytes(2))
+                + rec(15, 3, struct.pack(">i", width_um * 1000))
+                + rec(16, 3, struct.pack(">%di" % (2 * len(pts)), *[c for p in pts for c in p]))
+                + rec(17, 0) + rec(7, 0) + rec(4, 0))
+
+
 def batch_paint_ms(tiles_bench, boxes, tmp):
     best = None
     for _ in range(3):
@@ -76,14 +94,18 @@ def main():
     with tempfile.TemporaryDirectory() as tmp:
         boxes = os.path.join(tmp, "boxes.bin")
         paint = batch_paint_ms(tiles, boxes, tmp)
+        diag_bytes = {}
         for n in (2000, 20000):
             write_down_chain(os.path.join(tmp, "down%d.gds" % n), n)
+            write_diagonals(os.path.join(tmp, "diag%d.gds" % n), n, 200)
+            diag_bytes[n] = os.path.getsize(os.path.join(tmp, "diag%d.gds" % n))
         k = run_klayout("klayout_calma.py", tmp, {"dir": tmp, "boxes": boxes})
         if k is None:
             return 0
         z = {}
         runs = {"flat": (1, "lambda=0.5"), "array": (20, None)}
-        for stream in ("flat", "array", "chain2000", "chain20000", "down2000", "down20000"):
+        for stream in ("flat", "array", "chain2000", "chain20000", "down2000", "down20000",
+                       "diag2000", "diag20000"):
             out = os.path.join(tmp, stream + ".json")
             reads, style = runs.get(stream, (1, None))
             args = [bench, zamix, cad, os.path.join(tmp, stream + ".gds"), out, str(reads)]
@@ -121,6 +143,14 @@ def main():
                 line += " [target %.1f: %s]" % (CHAIN_TARGET,
                                                 "met" if zm <= CHAIN_TARGET * km else "MISSED")
         print(line + "   (%d bytes)" % k[stream + "_bytes"])
+    for n in (2000, 20000):
+        zm = z["diag%d" % n]["read_ms"]
+        print("  wide diagonal path, about %d stair steps (%d bytes): Zamix %s%s"
+              % (8 * n, diag_bytes[n], ms("diag%d" % n),
+                 "" if zm is None else ", %.2f us a step" % (zm * 1000 / (8 * n))))
+    a, b = z["diag2000"]["read_ms"], z["diag20000"]["read_ms"]
+    if a and b:
+        print("  diagonal growth from 2000 to 20000 lambda a leg: x%.1f (linear: x10)" % (b / a))
     for kind, label in (("chain", "children first"), ("down", "from the top")):
         a, b = z[kind + "2000"]["read_ms"], z[kind + "20000"]["read_ms"]
         if a and b:
