@@ -160,6 +160,20 @@ void DBPaintRect(CellDef *def, const Rect *area, TileType type);
 void DBEraseRect(CellDef *def, const Rect *area, TileType type);
 void DBPaintRectMask(CellDef *def, const Rect *area, const TileTypeBitMask *mask);
 void DBEraseRectMask(CellDef *def, const Rect *area, const TileTypeBitMask *mask);
+// DBEraseRectMask for many areas with one mask: the erasures of the mask's
+// types composed into one row per plane once, so that each area costs one
+// paint of each plane instead of one for every type.  Each area is erased
+// whole, every plane (an interrupt pending before erases nothing), so that
+// no contact loses some of its images.
+class DBMaskEraser {
+public:
+    explicit DBMaskEraser(const TileTypeBitMask *mask);
+    void erase(CellDef *def, const Rect *area) const;
+
+private:
+    PaintResultType rows_[MAXPLANES][TT_MAXTYPES];
+    PlaneMask planes_ = 0;      // the planes some type of the mask is erased from
+};
 
 // ---- technology ----
 

@@ -440,3 +440,37 @@ TEST_F(CellTest, StartIndexStaysLiveThroughPaintEraseCopyAndUndo)
     }
     EXPECT_TRUE(indexed);
 }
+
+// The mask eraser's composed rows erase what DBEraseRectMask erases, type
+// by type, contacts and their images included; undo gives the paint back.
+TEST_F(CellTest, MaskEraserErasesAsEachTypeInTurn)
+{
+    const char *const types[] = {"ndiff", "poly", "ndc", "metal1", "metal2", "via", "nfet"};
+    CellDef *one = NewDef("one"), *all = NewDef("all");
+    std::mt19937 rng(5);
+    for (int i = 0; i < 400; i++) {
+        int x = (int)(rng() % 90), y = (int)(rng() % 90);
+        Rect r = R(x, y, x + 1 + (int)(rng() % 12), y + 1 + (int)(rng() % 12));
+        TileType t = Type(types[rng() % 7]);
+        DBPaintRect(one, &r, t);
+        DBPaintRect(all, &r, t);
+    }
+    UndoCloseGroup();
+    const std::vector<TileKey> before = PaintOf(all);
+    for (int p = PL_SUBCELL + 1; p < DBNumPlanes; p++) {
+        const TileTypeBitMask *mask = &DBPlaneTypes[p];
+        DBMaskEraser eraser(mask);
+        for (int k = 0; k < 30; k++) {
+            int x = (int)(rng() % 100), y = (int)(rng() % 100);
+            Rect r = R(x, y, x + 1 + (int)(rng() % 20), y + 1 + (int)(rng() % 20));
+            DBEraseRectMask(one, &r, mask);
+            eraser.erase(all, &r);
+        }
+        ASSERT_EQ(PaintOf(all), PaintOf(one)) << "plane " << p;
+        for (int q = PL_SUBCELL + 1; q < DBNumPlanes; q++)
+            ASSERT_EQ(planecheck::Check(all->cd_planes[q]), "");
+    }
+    UndoCloseGroup();
+    ASSERT_EQ(UndoBackward(1), 1);
+    EXPECT_EQ(PaintOf(all), before);
+}
