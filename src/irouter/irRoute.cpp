@@ -3,8 +3,11 @@
 // layers the route may start and end on, one maze route, and the route
 // copied into the edit cell, where it becomes the selection.
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include "commands/commands.h"
 #include "dbwind/dbwind.h"
@@ -15,6 +18,10 @@
 #include "signals/signals.h"
 #include "textio/textio.h"
 #include "windows/windows.h"
+
+// How far beyond the route cell, its start and its destinations a route
+// may go (at least; a quarter of the larger side for big cells).
+#define IR_ROUTE_MARGIN 100
 
 static void irBotch(const char *who, const char *what)
 {
@@ -437,11 +444,13 @@ static List *irChooseLayers(CellUse *use, int mask, Point *point, List *candidat
 
 struct irSelDestArgs {
     TileType type;
+    std::vector<std::pair<Rect, TileType>> *dests;
 };
 
 static int irSelDestFunc(Rect *rect, TileType, ClientData cdata)
 {
-    MZAddDest(rect, ((irSelDestArgs *)cdata)->type);
+    irSelDestArgs *args = (irSelDestArgs *)cdata;
+    args->dests->push_back({*rect, args->type});
     return 0;
 }
 
@@ -502,30 +511,31 @@ void irRoute(WindowRec *cmdWindow, int startType, Point *argStartPt, char *argSt
         return;
     }
 
-    MZInitRoute(irParms, routeUse, mask);
+    // The start and the destinations first: they and the route cell bound
+    // the area the route may use.
+    std::vector<std::pair<Rect, TileType>> dests;
     List *chosen = nullptr;
     Point start = irGetStartPoint(startType, argStartPt, argStartLabel, routeUse);
     bool ok = start.p_x != TI_MINFINITY || start.p_y != TI_MINFINITY;
-
     if (ok) {
         List *allDest = nullptr;
         if (destLayers == nullptr)
             for (RouteLayer *rl = irRouteLayers; rl != nullptr; rl = rl->rl_next)
                 allDest = irPrepend(allDest, rl);
-        List *dests = destLayers != nullptr ? destLayers : allDest;
+        List *layers = destLayers != nullptr ? destLayers : allDest;
         if (destType == DT_SELECTION) {
-            for (List *l = dests; l != nullptr; l = l->list_next) {
+            for (List *l = layers; l != nullptr; l = l->list_next) {
                 RouteLayer *rl = (RouteLayer *)l->list_first;
                 if (!rl->rl_routeType.rt_active)
                     continue;
-                irSelDestArgs args = {rl->rl_routeType.rt_tileType};
+                irSelDestArgs args = {rl->rl_routeType.rt_tileType, &dests};
                 SelEnumPaint(&DBConnectTbl[args.type], false, nullptr, irSelDestFunc,
                              (ClientData)&args);
             }
         } else {
             Rect dest = irGetDestRect(destType, argDestRect, argDestLabel, routeUse);
             ok = memcmp(&dest, &irNoRect, sizeof dest) != 0;
-            for (List *l = dests; ok && l != nullptr; l = l->list_next) {
+            for (List *l = layers; ok && l != nullptr; l = l->list_next) {
                 RouteLayer *rl = (RouteLayer *)l->list_first;
                 TileType t = rl->rl_routeType.rt_tileType;
                 // A label names the material it is attached to: without a
@@ -535,11 +545,35 @@ void irRoute(WindowRec *cmdWindow, int startType, Point *argStartPt, char *argSt
                     && !TTMaskHasType(&DBConnectTbl[irDestLabelType], t))
                     continue;
                 if (rl->rl_routeType.rt_active)
-                    MZAddDest(&dest, t);
+                    dests.push_back({dest, t});
             }
         }
         ListDealloc(allDest);
     }
+
+    // Nothing lies outside the route cell, so a route never needs to go
+    // far beyond it; without a bound a destination that cannot be reached
+    // would have the search go on over the whole plane.
+    static Rect bound;
+    bound = routeUse->cu_def->cd_bbox;
+    if (ok) {
+        GeoIncludePoint(&start, &bound);
+        for (auto &d : dests)
+            GeoIncludeAll(&d.first, &bound);
+    }
+    int margin = std::max(IR_ROUTE_MARGIN, std::max(bound.r_xtop - bound.r_xbot,
+                                                    bound.r_ytop - bound.r_ybot) / 4);
+    bound.r_xbot -= margin;
+    bound.r_ybot -= margin;
+    bound.r_xtop += margin;
+    bound.r_ytop += margin;
+    Rect *userHint = irParms->mp_boundsHint;
+    if (userHint == nullptr)
+        irParms->mp_boundsHint = &bound;
+    MZInitRoute(irParms, routeUse, mask);
+    irParms->mp_boundsHint = userHint;
+    for (auto &d : dests)
+        MZAddDest(&d.first, d.second);
 
     if (ok)
         chosen = irChooseLayers(routeUse, mask, &start, startLayers, "start");

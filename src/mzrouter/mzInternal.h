@@ -33,6 +33,12 @@ extern RouteLayer *mzRouteLayers;
 extern RouteContact *mzRouteContacts;
 extern RouteType *mzRouteTypes;
 
+// Frees the records of a parameter set (and the set itself when record):
+// every route type of its list with its planes, the layers' contact lists.
+void mzFreeParms(MazeParameters *parms, bool record);
+// Frees styles read before, with their rules and parameters.
+void mzFreeStyles(MazeStyle *styles);
+
 RouteType *mzFindRouteType(TileType type);
 RouteLayer *mzFindRouteLayer(TileType type);
 RouteContact *mzFindRouteContact(TileType type);

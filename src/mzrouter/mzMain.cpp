@@ -189,10 +189,8 @@ MazeParameters *MZCopyParms(MazeParameters *parms)
 
     copy->mp_rLayers = (RouteLayer *)mzMapped(&map, parms->mp_rLayers);
     copy->mp_rContacts = (RouteContact *)mzMapped(&map, parms->mp_rContacts);
-    copy->mp_rTypes = (RouteType *)mzMapped(&map, parms->mp_rTypes);
     for (RouteLayer *rl = copy->mp_rLayers; rl != nullptr; rl = rl->rl_next) {
         rl->rl_next = (RouteLayer *)mzMapped(&map, rl->rl_next);
-        rl->rl_routeType.rt_next = (RouteType *)mzMapped(&map, rl->rl_routeType.rt_next);
         for (List *l = rl->rl_contactL; l != nullptr; l = l->list_next)
             l->list_first = (ClientData)mzMapped(&map, l->list_first);
     }
@@ -200,10 +198,44 @@ MazeParameters *MZCopyParms(MazeParameters *parms)
         rc->rc_rLayer1 = (RouteLayer *)mzMapped(&map, rc->rc_rLayer1);
         rc->rc_rLayer2 = (RouteLayer *)mzMapped(&map, rc->rc_rLayer2);
         rc->rc_next = (RouteContact *)mzMapped(&map, rc->rc_next);
-        rc->rc_routeType.rt_next = (RouteType *)mzMapped(&map, rc->rc_routeType.rt_next);
     }
+    // The route types of the copy are its own layers' and contacts', in
+    // the original order.  A route type that a refused line left in the
+    // style belongs to no layer or contact and is not copied: the copy's
+    // list must not lead back into the style's records.
+    RouteType **link = &copy->mp_rTypes;
+    for (RouteType *rt = parms->mp_rTypes; rt != nullptr; rt = rt->rt_next) {
+        HashEntry *he = HashLookOnly(&map, rt);
+        if (he == nullptr)
+            continue;
+        *link = (RouteType *)he->h_value;
+        link = &(*link)->rt_next;
+    }
+    *link = nullptr;
     HashKill(&map);
     return copy;
+}
+
+static void mzFreeRouteType(RouteType *rt)
+{
+    DBPlaneFreeTiles(rt->rt_hBlock);
+    TiFreePlane(rt->rt_hBlock);
+    DBPlaneFreeTiles(rt->rt_vBlock);
+    TiFreePlane(rt->rt_vBlock);
+    freeZamix(rt);      // the record begins with its route type
+}
+
+void mzFreeParms(MazeParameters *parms, bool record)
+{
+    for (RouteLayer *rl = parms->mp_rLayers; rl != nullptr; rl = rl->rl_next)
+        ListDealloc(rl->rl_contactL);
+    for (RouteType *rt = parms->mp_rTypes; rt != nullptr;) {
+        RouteType *next = rt->rt_next;
+        mzFreeRouteType(rt);
+        rt = next;
+    }
+    if (record)
+        freeZamix(parms);
 }
 
 // ---- a route ----

@@ -82,11 +82,23 @@ void mzInitRouteType(RouteType *rt, TileType type)
 
 // ---- the section ----
 
+void mzFreeStyles(MazeStyle *styles)
+{
+    while (styles != nullptr) {
+        MazeStyle *next = styles->ms_next;
+        ListDeallocC(styles->ms_spacingRules);
+        mzFreeParms(&styles->ms_parms, false);
+        freeZamix(styles->ms_name);
+        freeZamix(styles);
+        styles = next;
+    }
+}
+
 void MZTechInit()
 {
     TTMaskZero(&mzRouteTypeMask);
-    // Styles of a technology read earlier hold planes that blockage
-    // generation may still look at through copies; they are dropped.
+    // Copies of the styles own all their records: the old styles can go.
+    mzFreeStyles(mzStyles);
     mzStyles = nullptr;
     mzCurStyle = nullptr;
     mzRouteLayers = nullptr;
