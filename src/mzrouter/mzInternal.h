@@ -96,10 +96,18 @@ extern int mzVerbosity, mzBloomLimit;
 extern int mzContextRadius;
 extern Rect mzBoundingRect;
 extern CellUse *mzRouteUse;
+// The search context of an area of a use (the route cell's), in its
+// coordinates.
+HierContext mzUseContext(CellUse *use, const Rect &area);
+inline HierContext mzRouteContext(const Rect &area)
+{
+    return mzUseContext(mzRouteUse, area);
+}
 extern int mzCellExpansionMask;
 extern bool mzInsideFence;
 
 void mzComputeDerivedParms();
+
 void mzMarkConnectedTiles(Rect *area, TileType type, int expand);
 // Gives every marked tile and use back the default client word.
 void mzUnmarkAll();
@@ -230,6 +238,8 @@ void mzAddPoint(RoutePath *prev, Point *point, RouteLayer *layer, int orient, in
                 DoubleInt segmentCost);
 void mzBloomInit(RoutePath *path);
 void mzPrintStats();
+// The counts of the last search: points processed and added, blooms.
+void mzSearchCounts(int *processed, int *added, int *blooms);
 void mzResetSearchStats();
 
 extern int mzPathSource;

@@ -204,12 +204,12 @@ static bool mzStrictOverlap(const Rect &a, const Rect &b)
            && b.r_ybot < a.r_ytop;
 }
 
-static HierContext mzRootContext(const Rect &area)
+HierContext mzUseContext(CellUse *use, const Rect &area)
 {
     HierContext scx;
-    scx.scx_use = mzRouteUse;
-    scx.scx_x = mzRouteUse->cu_array.ar_xlo;
-    scx.scx_y = mzRouteUse->cu_array.ar_ylo;
+    scx.scx_use = use;
+    scx.scx_x = use->cu_array.ar_xlo;
+    scx.scx_y = use->cu_array.ar_ylo;
     scx.scx_area = area;
     scx.scx_trans = GeoIdentityTransform;
     return scx;
@@ -230,7 +230,7 @@ void mzMarkConnectedTiles(Rect *area, TileType type, int expand)
         grown.r_ybot--;
         grown.r_xtop++;
         grown.r_ytop++;
-        HierContext scx = mzRootContext(grown);
+        HierContext scx = mzRouteContext(grown);
         DBTreeSrTiles(&scx, &DBConnectTbl[item.type], mzCellExpansionMask, mzMarkTileFunc,
                       (ClientData)&args);
         if (SigInterruptPending)
@@ -241,7 +241,7 @@ void mzMarkConnectedTiles(Rect *area, TileType type, int expand)
         GeoClip(&r, &mzRouteUse->cu_def->cd_bbox);
         GeoClip(&r, &mzBoundingRect);
         if (r.r_xbot <= r.r_xtop && r.r_ybot <= r.r_ytop) {
-            HierContext scx = mzRootContext(r);
+            HierContext scx = mzRouteContext(r);
             DBTreeSrUses(&scx, mzCellExpansionMask, mzMarkUseFunc, nullptr);
         }
     }
