@@ -65,6 +65,8 @@ static void gcrRestorePins(GCRPin *pins, int n)
         if (pins[i].gcr_net != nullptr) pins[i].gcr_net = pins[i].gcr_net->gcr_id;
 }
 
+static bool gcrTrackEnds(int p, int q);
+
 int GCRRouteChannel(GCRChannel *ch)
 {
     int L = ch->gcr_length, W = ch->gcr_width;
@@ -82,6 +84,11 @@ int GCRRouteChannel(GCRChannel *ch)
     gcrInitCollapse(W + 2);
     gcrSetFlags(ch);
     gcrInitCol(ch, ch->gcr_leftPins);
+    // The flags start at column 1; a track from the left edge must not be
+    // wired into an obstacle in that column either.
+    for (int t = 1; t <= W; t++)
+        if (gcrTrackEnds(ch->gcr_result[0][t], ch->gcr_result[1][t]))
+            ch->gcr_column[t].gcr_flags |= GCRTE;
     gcrExtend(ch, 0);
     gcrPrintCol(ch, 0, gcrTraceColumns != 0);
     bool interrupted = false;
@@ -178,8 +185,11 @@ void gcrExtend(GCRChannel *ch, int c)
             } else if (e->gcr_flags & GCRTE) {
                 gcrRouteError(ch, c, t, "Can't extend track through obstacle", net->gcr_id);
                 gcrUnlinkTrack(col, t);
-            } else if (c == L && t > 0 && ch->gcr_rightPins[t].gcr_net == nullptr) {
-                gcrRouteError(ch, c, t, "Can't extend track to bad connection", net->gcr_id);
+            } else if (c == L && t > 0 && ch->gcr_rightPins[t].gcr_net != net) {
+                // A wire into another net's pin would join the two nets;
+                // the end connection that is missing is reported at the end.
+                if (ch->gcr_rightPins[t].gcr_net == nullptr)
+                    gcrRouteError(ch, c, t, "Can't extend track to bad connection", net->gcr_id);
                 gcrUnlinkTrack(col, t);
             } else {
                 cur[t] |= GCRR;
@@ -392,6 +402,15 @@ void gcrWantRightPins(GCRChannel *ch)
     }
 }
 
+// Whether a track wire cannot go on from a cell with bits p into the next
+// cell along the track, with bits q.
+static bool gcrTrackEnds(int p, int q)
+{
+    int pb = p & GCRBLKB, qb = q & GCRBLKB;
+    return pb == GCRBLKB || (pb == 0 && qb == GCRBLKB) || (pb == GCRBLKP && (qb & GCRBLKM))
+           || (pb == GCRBLKM && (qb & GCRBLKP));
+}
+
 void gcrSetFlags(GCRChannel *ch)
 {
     int L = ch->gcr_length, W = ch->gcr_width;
@@ -400,28 +419,26 @@ void gcrSetFlags(GCRChannel *ch)
         for (int t = 1; t <= W; t++) {
             unsigned short *p = &res[c][t], *q = &res[c + 1][t], *u = &res[c][t + 1];
             int pb = *p & GCRBLKB, qb = *q & GCRBLKB, ub = *u & GCRBLKB;
+            if (gcrTrackEnds(*p, *q)) *p |= GCRTE;
             switch (pb) {
             case 0:
                 if (qb == GCRBLKM) *p |= GCRTC;
-                if (qb == GCRBLKB) *p |= GCRTE;
                 if (ub == GCRBLKP) *p |= GCRCC;
                 if (ub == GCRBLKB) *p |= GCRCE;
                 break;
             case GCRBLKP:
-                if (qb & GCRBLKM) *p |= GCRTE;
                 if (ub == 0) *u |= GCRCC;
                 if (ub & GCRBLKM) *p |= GCRCE;
                 break;
             case GCRBLKM:
                 if (qb == 0) *q |= GCRTC;
-                if (qb & GCRBLKP) *p |= GCRTE;
                 if (ub & GCRBLKP) {
                     *p |= GCRCE;
                     *u |= GCRCE;
                 }
                 break;
             default:
-                *p |= GCRTE | GCRCE;
+                *p |= GCRCE;
                 *u |= GCRCE;
                 break;
             }
