@@ -29,6 +29,7 @@ void GcrTest::SetUp()
     gcrBotches.clear();
     gcrSkipChecks = 1;
     gcrMinJogLength = 1;
+    gcrRouterErrors = 0;
     gcrSteadyLookahead = 1;
 }
 
