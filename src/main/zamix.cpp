@@ -14,6 +14,7 @@
 #include "main/main.h"
 #include "main/zamixBuild.h"
 #include "plow/plow.h"
+#include "resis/resis.h"
 #include "select/select.h"
 #include "sim/sim.h"
 #include "tech/tech.h"
@@ -63,6 +64,7 @@ static void zamixInitModules(ClientData)
     DBWinit();
     CMWinit();
     ExtModuleInit();
+    ResInit();
     PlowInit();
     SelectInit();
     WireInit();
