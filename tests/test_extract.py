@@ -56,6 +56,13 @@ def read_ext(path):
                 cell["equiv"].append((q[1], q[2]))
             elif w[0] == "merge":
                 cell["merge"].append((q[1], q[2]))
+            elif w[0] == "killnode":
+                cell.setdefault("killnode", []).append(q[1])
+            elif w[0] == "rnode":
+                # A node of a resistor network (a ".res.ext" patch).
+                cell.setdefault("rnodes", []).append((q[1], float(q[3]), int(q[4]), int(q[5])))
+            elif w[0] == "resist":
+                cell.setdefault("resist", []).append((q[1], q[2], int(q[3])))
             elif w[0] == "fet":
                 # The gate, each terminal and the substrate, as nets.
                 rest = line.split('"', 1)[1]

@@ -4,7 +4,8 @@
 // resistance matters are built from the layout, simplified and written.
 // A net's output is held until its network has passed the check: a net
 // that cannot be found or whose network is inconsistent is reported and
-// skipped, and nothing is written for it.
+// skipped, and nothing is written for it; an internal error also ends the
+// run.
 
 #include <algorithm>
 #include <cfloat>
@@ -261,6 +262,12 @@ void ResRunAllNets(double tol, double rctol, const char *cell)
         if (good)
             written += w;
         ResFreeNetRecords();
+        if (resNetBotched) {
+            // An internal error ends the run: what it broke once it may
+            // break again, and every net so far is written already.
+            TxError("Resistance extraction stopped after node %s.\n", ResNetName);
+            break;
+        }
     }
     if (extFile != nullptr)
         ResPrintFets(extFile, ResSimTransistorList);

@@ -73,14 +73,31 @@ static ResNode *resJoinTerminals(ResTransistor *l, int keepSlot)
     return resLiveNode(survivor);
 }
 
+// A terminal the netlist puts on the net that the layout does not have
+// there: the net's output would name a net it kills, so it counts against
+// the net like a finding of the network check.
+static void resNameFinding(const char *text)
+{
+    TxError("%s", text);
+    resCheckFindings++;
+}
+
 void resNameTransistorTerminals(ResSimTransistor *s, ResTransistor *l, ResSimNode *net,
                                 const char *base)
 {
     if (!(ResOptions & (RES_OPT_EXTOUT | RES_OPT_NAMES)))
         return;
     if (s->layoutTransistor == nullptr) {
-        l->status |= RES_TRANS_OWNED;
-        s->layoutTransistor = l;
+        if (l->status & RES_TRANS_OWNED) {
+            // Another netlist transistor at the same place has it: each
+            // keeps a record of its own.
+            ResTransistor *copy = (ResTransistor *)mallocZamix(sizeof(ResTransistor));
+            *copy = *l;
+            s->layoutTransistor = copy;
+        } else {
+            l->status |= RES_TRANS_OWNED;
+            s->layoutTransistor = l;
+        }
     }
     s->status |= RES_SIMTRANS_RENAMED;
     ResCandidate cand;
@@ -95,15 +112,19 @@ void resNameTransistorTerminals(ResSimTransistor *s, ResTransistor *l, ResSimNod
             resAttachNamedTerminal(cand.name, RES_TERM_GATE, s, g);
             cand.take();
         } else {
-            TxError("Missing gate connection\n");
+            resNameFinding("Missing gate connection\n");
         }
     }
 
     bool onSource = s->source == net, onDrain = s->drain == net;
     if (onSource && onDrain) {
+        // A transistor with one terminal region on the net (a capacitor)
+        // has that one node for both.
         ResNode *src = l->terminals[1], *drn = l->terminals[2];
-        if (src == nullptr || drn == nullptr) {
-            TxError("Missing SD connection\n");
+        if (src == nullptr) src = drn;
+        if (drn == nullptr) drn = src;
+        if (src == nullptr) {
+            resNameFinding("Missing SD connection\n");
             cand.giveBack();
             return;
         }
@@ -120,7 +141,7 @@ void resNameTransistorTerminals(ResSimTransistor *s, ResTransistor *l, ResSimNod
         // into it.
         ResNode *node = l->terminals[1];
         if (node == nullptr) {
-            TxError("missing SD connection\n");
+            resNameFinding("missing SD connection\n");
             cand.giveBack();
             return;
         }
