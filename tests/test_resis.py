@@ -251,8 +251,13 @@ class Mesh:
         return self
 
     def resistances(self, pairs):
-        keys = list(self.index)
-        for key in keys:
+        if not getattr(self, "joined", False):
+            self._join()
+        return self._pairs(pairs)
+
+    def _join(self):
+        self.joined = True
+        for key in list(self.index):
             if key[0] == "terminal":
                 continue
             name, i, j = key
@@ -261,6 +266,10 @@ class Mesh:
                 if other in self.index:
                     g = 1.0 / ((self.rho[key] + self.rho[other]) / 2.0)
                     self.links.append((self.index[key], self.index[other], g))
+
+    def _pairs(self, pairs):
+        # One terminal held at 0, unit current into each other one in turn:
+        # R(a, b) = V(a, a) + V(b, b) - 2 V(a, b).
         n = len(self.index)
         rows, cols, vals = [], [], []
         diag = np.zeros(n)
@@ -271,11 +280,13 @@ class Mesh:
             diag[a] += g
             diag[b] += g
         rows, cols, vals = np.array(rows), np.array(cols), np.array(vals)
-        out = []
-        for a, b in pairs:
-            ia, ib = self.index[("terminal", a)], self.index[("terminal", b)]
-            out.append(self._solve(n, rows, cols, vals, diag, ia, ib))
-        return out
+        names = sorted({t for p in pairs for t in p})
+        ground = self.index[("terminal", names[0])]
+        ids = {t: self.index[("terminal", t)] for t in names}
+        volts = {names[0]: np.zeros(n)}
+        for t in names[1:]:
+            volts[t] = self._solve(n, rows, cols, vals, diag, ids[t], ground)
+        return [volts[a][ids[a]] + volts[b][ids[b]] - 2 * volts[a][ids[b]] for a, b in pairs]
 
     @staticmethod
     def _solve(n, rows, cols, vals, diag, ia, ib):
@@ -311,7 +322,7 @@ class Mesh:
             rz2 = r @ z
             p = z + (rz2 / rz) * p
             rz = rz2
-        return x[ia]
+        return x
 
 
 # ---- the tests ----
@@ -475,35 +486,33 @@ class Shapes(ResisCase):
         # A ring of metal with three diffusion taps through contacts and a
         # ladder of rungs: loops, series and parallel paths, triangles.
         m1, nd = SHEET["metal1"], SHEET["ndiff"]
-        lay = Layout().add("metal1", 0, 0, 2000, 4).add("metal1", 0, 400, 2000, 404)
-        lay.add("metal1", 0, 4, 4, 400).add("metal1", 1996, 4, 2000, 400)
-        for x in (500, 1000, 1500):
-            lay.add("metal1", x, 4, x + 4, 400)
-        lay.drive("metal1", 0, 0, "ring")
+        ring = [(0, 0, 1000, 4), (0, 200, 1000, 204), (0, 4, 4, 200), (996, 4, 1000, 200),
+                (250, 4, 254, 200), (500, 4, 504, 200), (750, 4, 754, 200)]
+        lay = Layout().drive("metal1", 0, 0, "ring")
         mesh = Mesh(s=1)
-        for rect in [(0, 0, 2000, 4), (0, 400, 2000, 404), (0, 4, 4, 400), (1996, 4, 2000, 400),
-                     (500, 4, 504, 400), (1000, 4, 1004, 400), (1500, 4, 1504, 400)]:
+        for rect in ring:
+            lay.add("metal1", *rect)
             mesh.layer("m1", rect, m1)
         kept = [("o", (0, 0))]
         mesh.terminal("o", "m1", (0, 0, 0, 4))
-        for i, (x, y) in enumerate([(1000, 404), (1996, 200), (250, 404)]):
+        for i, (x, y) in enumerate([(500, 204), (996, 100), (125, 204)]):
             # A contact under the metal, diffusion out to a transistor.
-            if y == 404:
-                lay.add("metal1", x, 404, x + 4, 408).add("ndc", x, 404, x + 4, 408)
-                lay.add("ndiff", x, 404, x + 4, 440).nfet(x, 440, x + 4, 442, vertical=False)
-                lay.add("ndiff", x, 442, x + 4, 446)
-                mesh.layer("m1", (x, 404, x + 4, 408), m1).layer("nd", (x, 404, x + 4, 440), nd)
-                mesh.contact("m1", "nd", (x, 404, x + 4, 408), contact_ohms("ndc"))
-                mesh.terminal("t%d" % i, "nd", (x, 440, x + 4, 440))
-                kept.append(("t%d" % i, (x, 440)))
+            if y == 204:
+                lay.add("metal1", x, 204, x + 4, 208).add("ndc", x, 204, x + 4, 208)
+                lay.add("ndiff", x, 204, x + 4, 240).nfet(x, 240, x + 4, 242, vertical=False)
+                lay.add("ndiff", x, 242, x + 4, 246)
+                mesh.layer("m1", (x, 204, x + 4, 208), m1).layer("nd", (x, 204, x + 4, 240), nd)
+                mesh.contact("m1", "nd", (x, 204, x + 4, 208), contact_ohms("ndc"))
+                mesh.terminal("t%d" % i, "nd", (x, 240, x + 4, 240))
+                kept.append(("t%d" % i, (x, 240)))
             else:
-                lay.add("metal1", 2000, y, 2004, y + 4).add("ndc", 2000, y, 2004, y + 4)
-                lay.add("ndiff", 2000, y, 2040, y + 4).nfet(2040, y, 2042, y + 4)
-                lay.add("ndiff", 2042, y, 2046, y + 4)
-                mesh.layer("m1", (2000, y, 2004, y + 4), m1).layer("nd", (2000, y, 2040, y + 4), nd)
-                mesh.contact("m1", "nd", (2000, y, 2004, y + 4), contact_ohms("ndc"))
-                mesh.terminal("t%d" % i, "nd", (2040, y, 2040, y + 4))
-                kept.append(("t%d" % i, (2040, y)))
+                lay.add("metal1", 1000, y, 1004, y + 4).add("ndc", 1000, y, 1004, y + 4)
+                lay.add("ndiff", 1000, y, 1040, y + 4).nfet(1040, y, 1042, y + 4)
+                lay.add("ndiff", 1042, y, 1046, y + 4)
+                mesh.layer("m1", (1000, y, 1004, y + 4), m1).layer("nd", (1000, y, 1040, y + 4), nd)
+                mesh.contact("m1", "nd", (1000, y, 1004, y + 4), contact_ohms("ndc"))
+                mesh.terminal("t%d" % i, "nd", (1040, y, 1040, y + 4))
+                kept.append(("t%d" % i, (1040, y)))
         got, want = self.compare(lay, mesh, kept)
         # The network written is smaller than the layout's breakpoints:
         # 4 kept nodes and what the loops need.
@@ -518,6 +527,38 @@ class Shapes(ResisCase):
                                          for j in range(i + 1, 4)])
         for g, a in zip(got, again):
             self.assertAlmostEqual(g, a, delta=1.0)
+
+    def test_simplification_stays_within_its_threshold(self):
+        # A diffusion wire driven by a transistor of 5 kohm, with taps of
+        # 30, 60 and 90 ohms to transistors every 100: at tolerance 100
+        # the limit is 50 ohms, and what is folded away is below it.
+        lay = Layout().add("ndiff", -10, 0, -2, 4).nfet(-2, 0, 0, 4)
+        lay.add("ndiff", 0, 0, 800, 4).label("ndiff", 0, 0, 2, 4, "long")
+        lay.nfet(800, 0, 802, 4).add("ndiff", 802, 0, 806, 4)
+        nd = SHEET["ndiff"]
+        mesh = Mesh(s=1).layer("nd", (0, 0, 800, 4), nd).terminal("o", "nd", (0, 0, 0, 4))
+        mesh.terminal("e", "nd", (800, 0, 800, 4))
+        kept = [("e", (800, 0))]
+        for i, x in enumerate(range(100, 800, 100)):
+            h = 4 + (i % 3) * 4
+            lay.add("ndiff", x, 4, x + 4, 4 + h).nfet(x, 4 + h, x + 4, 6 + h, vertical=False)
+            lay.add("ndiff", x, 6 + h, x + 4, 10 + h)
+            mesh.layer("nd", (x, 4, x + 4, 4 + h), nd).terminal("t%d" % i, "nd",
+                                                                  (x, 4 + h, x + 4, 4 + h))
+            kept.append(("t%d" % i, (x, 4 + h)))
+        self.extract(lay)
+        want = mesh.resistances([("o", k) for k, _ in kept])
+        sizes = []
+        for tolerance, allowance in (("1000000", 0), ("100", 50)):
+            self.extresist("extresist tolerance " + tolerance, "extresist all")
+            net = self.network()
+            origin = net.at(0, 2)
+            got = effective(net.resist, [(origin, net.terminal(*w, origin)) for _, w in kept])
+            for (k, _), g, w in zip(kept, got, want):
+                with self.subTest(tolerance=tolerance, node=k):
+                    self.assertLess(abs(g - w), TOLERANCE * w + allowance + 1.0, (g, w))
+            sizes.append(len(net.component(origin)))
+        self.assertLess(sizes[1], sizes[0])
 
 
 class Patch(ResisCase):
