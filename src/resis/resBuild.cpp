@@ -202,7 +202,8 @@ static void resStartNet(ResNetParamsRec *params)
     ResOriginNode = nullptr;
     params->maxPathResistance = 0;
     params->spare = 0;
-    resInitConnectMasks();
+    if (!resMasksMade)
+        resInitConnectMasks();
     ResGetReCell();
 }
 

@@ -9,6 +9,7 @@
 
 TileTypeBitMask ResConnectMask[TT_MAXTYPES];
 TileTypeBitMask ResSDTypes;
+bool resMasksMade = false;
 
 void ResGetReCell()
 {
@@ -21,6 +22,7 @@ void ResGetReCell()
 
 void resInitConnectMasks()
 {
+    resMasksMade = true;
     ExtractStyle *s = ExtCurStyle;
     for (int t = 0; t < TT_MAXTYPES; t++) {
         TTMaskZero(&ResConnectMask[t]);

@@ -328,7 +328,9 @@ extern bool resWarnDrivePoint;
 // ---- scratch cell and net copy (resCopy.cpp) ----
 
 void ResGetReCell();
+// Made for each command (the extraction style may have changed since).
 void resInitConnectMasks();
+extern bool resMasksMade;
 ResFoundTransistor *ResCopyConnectedNet(HierContext *scx, const TileTypeBitMask *startMask,
                                         int xMask, const TileTypeBitMask *connect,
                                         const Rect *clip, CellUse *dest);

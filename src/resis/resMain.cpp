@@ -310,6 +310,7 @@ void ResFullRun()
         TxError("There is no extraction style.\n");
         return;
     }
+    resInitConnectMasks();
     UndoDisable();
     ResSimTransistorList = nullptr;
     ResSimNodeList = nullptr;
@@ -343,6 +344,7 @@ void ResBoxNet(TileType type)
     Rect box;
     if (!DBWGetBox(nullptr, &box))
         return;
+    resInitConnectMasks();
     static Point corner;
     corner = box.r_ll;
     ResNetParams.startType = type;
