@@ -60,7 +60,8 @@ def write(tmp, name, text):
         f.write(text)
 
 
-def zamix(cad, tmp, lines):
+def zamix_run(cad, tmp, lines):
+    """The editor with the commands in a fresh HOME: (seconds, result)."""
     env = {"PATH": "/usr/bin:/bin", "HOME": tmp, "CAD_HOME": cad, "LANG": "C"}
     t0 = time.perf_counter()
     r = subprocess.run([os.path.join(cad, "bin", "zamix"), "-d", "NULL"],
@@ -68,8 +69,12 @@ def zamix(cad, tmp, lines):
                        capture_output=True, text=True, cwd=tmp, env=env)
     t = time.perf_counter() - t0
     if r.returncode != 0:
-        sys.exit("zamix failed:\n" + r.out + r.stderr)
-    return t
+        sys.exit("zamix failed:\n" + r.stdout + r.stderr)
+    return t, r
+
+
+def zamix(cad, tmp, lines):
+    return zamix_run(cad, tmp, lines)[0]
 
 
 def extract_time(cad, tmp, cell, runs=2):

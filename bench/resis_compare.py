@@ -12,13 +12,12 @@ Usage: resis_compare.py CAD_DIR
 """
 import os
 import re
-import subprocess
 import sys
 import tempfile
-import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests"))
 import ext2sim  # noqa: E402
+from extract_compare import zamix_run as zamix  # noqa: E402
 
 PITCH_X, PITCH_Y = 130, 40
 
@@ -55,18 +54,6 @@ def cell_text(nx, ny):
     out += labels
     out.append("<< end >>")
     return "\n".join(out) + "\n"
-
-
-def zamix(cad, tmp, lines):
-    env = {"PATH": "/usr/bin:/bin", "HOME": tmp, "CAD_HOME": cad, "LANG": "C"}
-    t0 = time.perf_counter()
-    r = subprocess.run([os.path.join(cad, "bin", "zamix"), "-d", "NULL"],
-                       input="".join(":%s\n" % l for l in lines) + ":quit\n",
-                       capture_output=True, text=True, cwd=tmp, env=env)
-    t = time.perf_counter() - t0
-    if r.returncode != 0:
-        sys.exit("zamix failed:\n" + r.stdout + r.stderr)
-    return t, r
 
 
 def timed(cad, tmp, cell, lines, runs=2):

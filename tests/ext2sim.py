@@ -32,13 +32,18 @@ UNITS = 100
 
 
 class UnionFind:
+    """Names joined into sets; a set is known by the first of its names
+    seen."""
+
     def __init__(self):
         self.up = {}
         self.order = []
+        self.seq = {}
 
     def add(self, a):
         if a not in self.up:
             self.up[a] = a
+            self.seq[a] = len(self.order)
             self.order.append(a)
 
     def find(self, a):
@@ -52,7 +57,7 @@ class UnionFind:
         ra, rb = self.find(a), self.find(b)
         if ra != rb:
             # The first name seen stays the net's own name.
-            if self.order.index(ra) > self.order.index(rb):
+            if self.seq[ra] > self.seq[rb]:
                 ra, rb = rb, ra
             self.up[rb] = ra
 
@@ -134,6 +139,24 @@ def expand_ranges(name):
     return ["%s[%d,%d]%s" % (m.group(1), y, x, m.group(3)) for y in ranges[0] for x in ranges[1]]
 
 
+def elements(uses, prefix, trans):
+    """Every element of a cell's uses (child, uid, array or None, transform):
+    (child cell, the prefix of names inside it, its transform to the root)."""
+    for child, uid, arr, t in uses:
+        if arr is None:
+            yield child, prefix + uid + "/", compose(trans, t)
+            continue
+        xlo, xhi, xsep, ylo, yhi, ysep = arr
+        for yy in range(min(ylo, yhi), max(ylo, yhi) + 1):
+            for xx in range(min(xlo, xhi), max(xlo, xhi) + 1):
+                shift = (1, 0, abs(xx - xlo) * xsep, 0, 1, abs(yy - ylo) * ysep)
+                if xlo != xhi and ylo != yhi:
+                    sub = "%s[%d,%d]/" % (uid, yy, xx)
+                else:
+                    sub = "%s[%d]/" % (uid, xx if xlo != xhi else yy)
+                yield child, prefix + sub, compose(compose(trans, t), shift)
+
+
 def flatten(directory, root):
     """The flat netlist of the hierarchy below root."""
     cells = {}
@@ -175,19 +198,8 @@ def flatten(directory, root):
             fets.append(dict(f, x=min(x0, x1), y=min(y0, y1),
                              gate=(g(f["gate"][0]),) + f["gate"][1:],
                              terms=[(g(t[0]),) + t[1:] for t in f["terms"]]))
-        for child, uid, arr, t in c["uses"]:
-            if arr is None:
-                walk(child, prefix + uid + "/", compose(trans, t))
-                continue
-            xlo, xhi, xsep, ylo, yhi, ysep = arr
-            for yy in range(min(ylo, yhi), max(ylo, yhi) + 1):
-                for xx in range(min(xlo, xhi), max(xlo, xhi) + 1):
-                    shift = (1, 0, abs(xx - xlo) * xsep, 0, 1, abs(yy - ylo) * ysep)
-                    if xlo != xhi and ylo != yhi:
-                        sub = "%s[%d,%d]/" % (uid, yy, xx)
-                    else:
-                        sub = "%s[%d]/" % (uid, xx if xlo != xhi else yy)
-                    walk(child, prefix + sub, compose(compose(trans, t), shift))
+        for child, sub, to_root in elements(c["uses"], prefix, trans):
+            walk(child, sub, to_root)
 
     walk(root, "", (1, 0, 0, 0, 1, 0))
     return uf, nodes, fets, caps, attrs, extra_cap, load(root)

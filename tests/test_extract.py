@@ -10,6 +10,7 @@ import re
 import shutil
 import unittest
 
+from ext2sim import UnionFind, elements, expand_ranges, transform
 from zamixtest import ZamixCase, program, FIXTURES, CAD
 
 BANNER_END = "Scalable CMOS: two wells, one poly, three metals (lambda rules)\n"
@@ -23,21 +24,6 @@ def golden(name):
 
 
 # ---- a small netlist reader and comparer ----
-
-class UnionFind:
-    def __init__(self):
-        self.up = {}
-
-    def find(self, a):
-        self.up.setdefault(a, a)
-        while self.up[a] != a:
-            self.up[a] = self.up[self.up[a]]
-            a = self.up[a]
-        return a
-
-    def union(self, a, b):
-        self.up[self.find(a)] = self.find(b)
-
 
 def read_ext(path):
     cell = {"uses": [], "equiv": [], "merge": [], "fets": [], "nodes": []}
@@ -72,32 +58,6 @@ def read_ext(path):
     return cell
 
 
-def transform(t, x, y):
-    a, b, c, d, e, f = t
-    return a * x + b * y + c, d * x + e * y + f
-
-
-def compose(outer, inner):
-    a, b, c, d, e, f = inner
-    A, B, C, D, E, F = outer
-    return (A * a + B * d, A * b + B * e, A * c + B * f + C,
-            D * a + E * d, D * b + E * e, D * c + E * f + F)
-
-
-def expand_ranges(name):
-    """'arr[0:1,2:3]/x' -> ['arr[0,2]/x', 'arr[0,3]/x', 'arr[1,2]/x', ...] in order."""
-    m = re.match(r"^([^\[/]+)\[([-\d:,]+)\](/.*)$", name)
-    if not m or ":" not in m.group(2):
-        return [name]
-    ranges = []
-    for part in m.group(2).split(","):
-        lo, hi = (int(v) for v in part.split(":"))
-        ranges.append(range(lo, hi + 1))
-    if len(ranges) == 1:
-        return ["%s[%d]%s" % (m.group(1), i, m.group(3)) for i in ranges[0]]
-    return ["%s[%d,%d]%s" % (m.group(1), y, x, m.group(3)) for y in ranges[0] for x in ranges[1]]
-
-
 def hier_netlist(directory, root):
     """Flattens the extraction files below root: (union-find of names, fets)."""
     uf = UnionFind()
@@ -124,19 +84,8 @@ def hier_netlist(directory, root):
             gx, gy = transform(trans, x, y)
             g = lambda n: n if n.endswith("!") else prefix + n
             fets.append(((ftype, gx, gy), g(gate), [g(t) for t in terms], g(subs)))
-        for child, uid, arr, t in c["uses"]:
-            if arr is None:
-                walk(child, prefix + uid + "/", compose(trans, t))
-                continue
-            xlo, xhi, xsep, ylo, yhi, ysep = arr
-            for yy in range(min(ylo, yhi), max(ylo, yhi) + 1):
-                for xx in range(min(xlo, xhi), max(xlo, xhi) + 1):
-                    shift = (1, 0, abs(xx - xlo) * xsep, 0, 1, abs(yy - ylo) * ysep)
-                    if xlo != xhi and ylo != yhi:
-                        sub = "%s[%d,%d]/" % (uid, yy, xx)
-                    else:
-                        sub = "%s[%d]/" % (uid, xx if xlo != xhi else yy)
-                    walk(child, prefix + sub, compose(compose(trans, t), shift))
+        for child, sub, to_root in elements(c["uses"], prefix, trans):
+            walk(child, sub, to_root)
 
     walk(root, "", (1, 0, 0, 0, 1, 0))
     return uf, fets

@@ -321,6 +321,8 @@ int resSimResLine(ResLine line);
 int resSimAttrLine(const char *net, const char *attr, const char *cell, int *driveFlag);
 int resSimAliasLine(ResLine line);
 void resFreeSimTransistor(ResSimTransistor *t);
+// A reference to a terminal of the transistor at the front of the net's.
+void resAddTermRef(ResSimNode *net, ResSimTransistor *t, int kind);
 // The warn-once switches of the reader.
 extern bool resWarnFetResist;
 extern bool resWarnDrivePoint;
@@ -421,4 +423,7 @@ void ResPrintTransistorList(FILE *f, ResTransistor *list);
 void ResRunAllNets(double tolerance, double rcTolerance, const char *cell);
 void resSortTerminals(ResSimTermRef **list);
 void ResFullRun();
+// Frees the command's input: the nets, their terminal references and the
+// table, the netlist transistors with their layout records.
+void resFreeInput();
 void ResBoxNet(TileType type);

@@ -282,7 +282,7 @@ void ResRunAllNets(double tol, double rctol, const char *cell)
         fclose(lumpFile);
 }
 
-static void resFreeInput()
+void resFreeInput()
 {
     for (ResSimNode *n = ResSimNodeList; n != nullptr;) {
         ResSimNode *next = n->next;

@@ -49,11 +49,7 @@ static void resAttachNamedTerminal(const char *candidate, int kind, ResSimTransi
 {
     const char *name = node->name != nullptr ? node->name : candidate;
     ResSimNode *net = resSimNodeNamed(name);
-    ResSimTermRef *ref = (ResSimTermRef *)mallocZamix(sizeof(ResSimTermRef));
-    ref->transistor = s;
-    ref->terminal = kind;
-    ref->next = net->terminals;
-    net->terminals = ref;
+    resAddTermRef(net, s, kind);
     ResSimNode **slot = resTerminalSlot(s, kind);
     net->oldName = (*slot)->name;
     *slot = net;

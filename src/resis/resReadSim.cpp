@@ -140,14 +140,19 @@ static char *resQuoteAttributes(const char *word)
     return StrDup(nullptr, q.c_str());
 }
 
-static void resSimTerminal(const char *name, int kind, ResSimTransistor *t)
+void resAddTermRef(ResSimNode *net, ResSimTransistor *t, int kind)
 {
-    ResSimNode *net = resSimNodeNamed(name);
     ResSimTermRef *ref = (ResSimTermRef *)mallocZamix(sizeof(ResSimTermRef));
     ref->transistor = t;
     ref->terminal = kind;
     ref->next = net->terminals;
     net->terminals = ref;
+}
+
+static void resSimTerminal(const char *name, int kind, ResSimTransistor *t)
+{
+    ResSimNode *net = resSimNodeNamed(name);
+    resAddTermRef(net, t, kind);
     if (kind == RES_TERM_GATE)
         t->gate = net;
     else if (kind == RES_TERM_SOURCE)

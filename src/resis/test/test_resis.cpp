@@ -17,9 +17,8 @@
 #include "database/database.h"
 #include "dbwind/dbwind.h"
 #include "extract/extract.h"
-#include "tech/tech.h"
+#include "extract/test/extTestSupport.h"
 #include "tiles/test/planeCheck.h"
-#include "undo/undo.h"
 #include "utils/utils.h"
 
 #include "../resInt.h"
@@ -38,26 +37,7 @@ TileType T(const char *name)
 
 void LoadTechnology()
 {
-    static bool loaded = false;
-    if (loaded)
-        return;
-    loaded = true;
-    TechInit();
-    DBTechAddClients([] {
-        TechAddClient("styles", dbwStyleInit, dbwStyleLine, nullptr, DBTechSectionTypes, nullptr,
-                      true);
-    });
-    for (const char *section : {"cifoutput", "cifinput", "mzrouter", "drc"})
-        TechAddClient(section, nullptr, nullptr, nullptr, 0, nullptr, true);
-    TechAddClient("extract", nullptr, ExtTechLine, ExtTechFinal,
-                  DBTechSectionTypes | DBTechSectionConnect, nullptr, false);
-    for (const char *section : {"wiring", "router", "plowing", "plot"})
-        TechAddClient(section, nullptr, nullptr, nullptr, 0, nullptr, true);
-    ASSERT_TRUE(TechLoad((std::string(ZAMIX_SOURCE_DIR) + "/sys/scmos").c_str()));
-    DBCellTableInit();
-    DBUndoInit();
-    UndoInit();
-    ExtModuleInit();
+    ExtTestLoadTechnology();
     for (int t = 0; t < TT_MAXTYPES; t++) ResCopyMask[t] = DBConnectTbl[t];
 }
 
@@ -72,17 +52,12 @@ protected:
 
     CellDef *Cell(const char *suffix = "")
     {
-        std::string name =
-            std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + suffix;
-        CellDef *def = DBCellCreateDef(name.c_str(), nullptr);
-        DBCellSetAvail(def);
-        return def;
+        return ExtTestCell(suffix);
     }
 
     void Paint(CellDef *def, const char *type, const Rect &r)
     {
-        DBPaintRect(def, &r, T(type));
-        DBRecomputeCellBbox(def);
+        ExtTestPaint(def, type, r);
     }
 
     // Builds the net of def's paint under the point, from a drive point
@@ -443,9 +418,7 @@ protected:
     }
     void TearDown() override
     {
-        HashKill(&ResSimNodeTable);
-        ResSimNodeList = nullptr;
-        ResSimTransistorList = nullptr;
+        resFreeInput();
         ASSERT_EQ(chdir(old), 0);
         std::string cmd = "rm -rf " + dir;
         ASSERT_EQ(system(cmd.c_str()), 0);
@@ -517,21 +490,6 @@ TEST_F(Reader, NetlistLines)
     EXPECT_EQ(ResSimTransistorList->source, Net("a"));
     // A last line without its newline keeps its last word.
     EXPECT_FLOAT_EQ(Net("last")->resistance, 5);
-    for (ResSimTransistor *t = ResSimTransistorList; t != nullptr;) {
-        ResSimTransistor *n = t->next;
-        resFreeSimTransistor(t);
-        t = n;
-    }
-    for (ResSimNode *n = ResSimNodeList; n != nullptr;) {
-        ResSimNode *next = n->next;
-        for (ResSimTermRef *r = n->terminals; r != nullptr;) {
-            ResSimTermRef *rn = r->next;
-            freeZamix(r);
-            r = rn;
-        }
-        freeZamix(n);
-        n = next;
-    }
 }
 
 TEST_F(Reader, NodeFileAndUnits)
@@ -550,11 +508,6 @@ TEST_F(Reader, NodeFileAndUnits)
     EXPECT_EQ(Net("b"), nullptr);
     EXPECT_NE(err.find("Bad tile type name in c.nodes file for node b\n"), std::string::npos);
     EXPECT_NE(err.find("Bad line in c.nodes file for node c\n"), std::string::npos);
-    for (ResSimNode *n = ResSimNodeList; n != nullptr;) {
-        ResSimNode *next = n->next;
-        freeZamix(n);
-        n = next;
-    }
     testing::internal::CaptureStderr();
     EXPECT_EQ(ResReadNodesFile("missing"), 1);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "Cannot open file missing.nodes\n");
