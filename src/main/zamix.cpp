@@ -13,6 +13,7 @@
 #include "extract/extract.h"
 #include "main/main.h"
 #include "main/zamixBuild.h"
+#include "netmenu/netmenu.h"
 #include "plow/plow.h"
 #include "resis/resis.h"
 #include "select/select.h"
@@ -71,6 +72,7 @@ static void zamixInitModules(ClientData)
     DRCInit();
     SimRegisterTool();
     CalmaReadInit();
+    NMinit();
 }
 
 static void zamixLoadCell(const char *name, ClientData)

@@ -24,7 +24,7 @@ static void resNewContact(Tile *tile)
     c->y = (c->rect.r_ybot + c->rect.r_ytop) >> 1;
     c->contactTile = tile;
     c->tileType = TiGetType(tile);
-    c->area = (c->rect.r_xtop - c->rect.r_xbot) * (c->rect.r_ytop - c->rect.r_ybot);
+    c->area = (long long)(c->rect.r_xtop - c->rect.r_xbot) * (c->rect.r_ytop - c->rect.r_ybot);
     c->next = ResContactList;
     ResContactList = c;
 }
@@ -237,7 +237,7 @@ void resMatchTransistors(ResFoundTransistor *found, ResTransistor *list, CellDef
             ResTransistor *t = info->transistor;
             t->perimeter += f->perimeter;
             t->length += f->sdPerimeter;
-            t->area += (f->rect.r_xtop - f->rect.r_xbot) * (f->rect.r_ytop - f->rect.r_ybot);
+            t->area += (long long)(f->rect.r_xtop - f->rect.r_xbot) * (f->rect.r_ytop - f->rect.r_ybot);
             t->tileCount++;
         }
         freeZamix(f);
@@ -251,7 +251,7 @@ void resMatchTransistors(ResFoundTransistor *found, ResTransistor *list, CellDef
             t->width = (t->perimeter - sum) >> 1;
         } else {
             float p = t->perimeter / 4.0f;
-            float d = p * p - t->area;
+            float d = p * p - (float)t->area;
             t->width = (int)(p + std::sqrt(d > 0 ? d : 0.0f));
             t->length = (t->perimeter - 2 * t->width) >> 1;
         }

@@ -173,7 +173,7 @@ struct ResTransistor {
     ResTransistor *next;
     ResNode *terminals[4];          // gate, source, drain, unused
     int perimeter;
-    int area;
+    long long area;                 // 64 bits: a large transistor's overflow an int
     int length;
     int width;
     int tileCount;
@@ -190,7 +190,7 @@ struct ResContactPoint {
     Tile *tiles[3];
     int tileCount;
     int tileType;
-    int area;
+    long long area;
     ResNode *nodes[3];
     int done;
 };

@@ -575,7 +575,8 @@ ResContactPoint *resMakeContactNodes(ResContactPoint *c, ResNode **, ResResistor
         b->contactRect = &c->rect;
     };
     if (s->contactResist[type] != 0 && s->contactSize[type] != 0) {
-        int cuts = c->area / s->contactSize[type];
+        long long many = c->area / s->contactSize[type];
+        int cuts = many > INT_MAX ? INT_MAX : (int)many;
         if (cuts <= 0) {
             if (resWarnContactSize) {
                 TxError("Warning: %s at %d %d smaller than extract section allows\n",

@@ -84,7 +84,7 @@ void ResPrintFets(FILE *f, ResSimTransistor *list)
         if (!(t->status & RES_SIMTRANS_RENAMED) || l == nullptr)
             continue;
         const char *subs = s->transSubsNode[l->tileType];
-        fprintf(f, "fet %s %d %d %d %d %d %d %s \"%s\" %d %s \"%s\" %d %s \"%s\" %d %s\n",
+        fprintf(f, "fet %s %d %d %d %d %lld %d %s \"%s\" %d %s \"%s\" %d %s \"%s\" %d %s\n",
                 s->transName[l->tileType] ? s->transName[l->tileType] : "", l->rect.r_xbot,
                 l->rect.r_ybot, l->rect.r_xbot + 1, l->rect.r_ybot + 1, l->area, l->perimeter,
                 subs != nullptr ? subs : "", t->gate->name, 2 * l->length, t->gateAttributes,
