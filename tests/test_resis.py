@@ -644,6 +644,10 @@ class Options(ResisCase):
         r = self.extresist("extresist tolerance 2", "extresist silent", "extresist")
         self.assertNotIn("Adding", r.err)
         self.assertIn('killnode "long"', self.read("c.res.ext"))
+        # A net judged not worth writing still gets its lumped value.
+        r = self.extresist("extresist lumped", "extresist")
+        self.assertNotIn('killnode "long"', self.read("c.res.ext"))
+        self.assertRegex(self.read("c.res.lump"), r"(?m)^R long \d+$")
         # Lumped values on, the patch off.
         os.remove(os.path.join(self.cwd, "c.res.ext"))
         r = self.extresist("extresist extout off", "extresist lumped", "extresist all")
@@ -693,7 +697,7 @@ class Options(ResisCase):
 
     def test_supply_nets_are_left_alone(self):
         lay = Layout()
-        for i, name in enumerate(["Vdd", "gnd!", "xGND", "keep"]):
+        for i, name in enumerate(["Vdd", "gnd!", "xGND", "keep", "clk!"]):
             y = 20 * i
             lay.add("metal1", 0, y, 400, y + 4).drive("metal1", 0, y, name)
             lay.add("ndc", 396, y, 400, y + 4).add("ndiff", 396, y, 410, y + 4)
@@ -703,6 +707,11 @@ class Options(ResisCase):
         killed = set(read_ext(os.path.join(self.cwd, "c.res.ext"))["killnode"])
         self.assertIn("keep", killed)
         self.assertTrue(killed.isdisjoint({"Vdd", "gnd!", "xGND"}), killed)
+        # A global name is killed as it is; its pieces are named without
+        # its "!".
+        self.assertIn("clk!", killed)
+        names = {n for n, _, _, _ in read_ext(os.path.join(self.cwd, "c.res.ext"))["rnodes"]}
+        self.assertTrue({"clk.n0", "clk.t0"} <= names, names)
         # Forced, a supply net is extracted.
         with open(os.path.join(self.cwd, "c.sim"), "a") as f:
             f.write("A Vdd res:force\n")
@@ -794,6 +803,10 @@ class Random(ResisCase):
                         lay.add("ndc", x + length - 4, y, x + length, y + 4)
                         lay.add("ndiff", x + length - 4, y, x + length + 10, y + 4)
                         layer, x, length, w = "ndiff", x + length - 4, 14, 4
+                    if layer == "ndiff" and rng.random() < 0.5:
+                        # Driven by a transistor at its left end instead.
+                        lay.labels = [l for l in lay.labels if l[1:3] != (x, y)]
+                        lay.nfet(x - 2, y, x, y + w).add("ndiff", x - 6, y, x - 2, y + w)
                     if layer == "ndiff":
                         lay.nfet(x + length, y, x + length + 2, y + w)
                         lay.add("ndiff", x + length + 2, y, x + length + 6, y + w)
@@ -802,7 +815,9 @@ class Random(ResisCase):
                         lay.add("ndiff", x + length, y - 4, x + length + 4, y)
                         lay.add("ndiff", x + length, y + w, x + length + 4, y + w + 4)
                 self.extract(lay)
-                r = self.extresist("extresist all")
+                # Every net at a tolerance whose limit folds some of the
+                # driven nets' pieces.
+                r = self.extresist("extresist tolerance 100", "extresist all")
                 self.assertNotIn("Error", r.err, r)
                 patch = read_ext(os.path.join(self.cwd, "c.res.ext"))
                 added = {n for n, _, _, _ in patch.get("rnodes", [])}

@@ -365,6 +365,29 @@ TEST_F(Res, ContactsJoinTheirLayersThroughTheirResistance)
     }
 }
 
+TEST_F(Res, TheCopyFollowsEdgesNotCorners)
+{
+    // Two wires touching only at a corner: the copy of one leaves the
+    // other out.  A 10 x 2 transistor with no gate material beside it
+    // takes its size from its perimeter: 10 wide, 2 long.
+    CellDef *def = Cell();
+    Paint(def, "metal1", R(0, 0, 10, 4));
+    Paint(def, "metal1", R(10, 4, 20, 8));
+    Paint(def, "ndiff", R(0, -4, 10, 0));
+    ASSERT_EQ(Build(def, 0, 0, "metal1"), 0);
+    const Rect &b = ResDef->cd_bbox;
+    EXPECT_EQ(b.r_xtop, 10);
+    EXPECT_EQ(b.r_ytop, 4);
+    ResFreeNetRecords();
+    CellDef *t = Cell("t");
+    Paint(t, "ndiff", R(0, -4, 10, 0));
+    Paint(t, "nfet", R(0, 0, 10, 2));
+    ASSERT_EQ(Build(t, 0, -4, "ndiff"), 0);
+    ASSERT_NE(ResTransistorList, nullptr);
+    EXPECT_EQ(ResTransistorList->width, 10);
+    EXPECT_EQ(ResTransistorList->length, 2);
+}
+
 TEST_F(Res, StartOnSpaceFailsTheNet)
 {
     CellDef *def = Cell();
