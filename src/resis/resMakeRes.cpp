@@ -538,6 +538,19 @@ static int resTransistorTileResistors(Tile *tile, ResTileInfo *info, ResNode **p
 
 int ResMakeTileResistors(Tile *tile, ResTileInfo *info, ResNode **pending, ResNode **done)
 {
+    // A transistor terminal's node has breakpoints on every tile along the
+    // transistor's side, which its merges do not follow: such a
+    // breakpoint goes to the node it was merged into.
+    for (ResBreakpoint **pb = &info->breakpoints; *pb != nullptr;) {
+        ResBreakpoint *b = *pb;
+        b->node = resLiveNode(b->node);
+        if (b->node == nullptr) {
+            *pb = b->next;
+            freeZamix(b);
+        } else {
+            pb = &b->next;
+        }
+    }
     if (info->breakpoints == nullptr)
         return 0;
     int xlo = TI_INFINITY, xhi = -TI_INFINITY, ylo = TI_INFINITY, yhi = -TI_INFINITY;

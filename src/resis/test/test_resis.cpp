@@ -388,6 +388,29 @@ TEST_F(Res, TheCopyFollowsEdgesNotCorners)
     EXPECT_EQ(ResTransistorList->length, 2);
 }
 
+TEST_F(Res, BreakpointsFollowTheirNodesMerges)
+{
+    // A transistor terminal's node leaves breakpoints on every tile along
+    // the transistor, which its merges do not revisit: merged away before
+    // such a tile is done, it must be the survivor that the tile's
+    // resistor reaches.
+    CellDef *def = Cell();
+    Paint(def, "metal1", R(0, 0, 10, 4));
+    Point p = {1, 1};
+    Tile *tile = TiSrPoint(nullptr, def->cd_planes[DBTypePlaneTbl[T("metal1")]], &p);
+    ResTileInfo info = {};
+    ResNode *s = resNewNode(0, 2, RES_NODE_TERMINAL), *j = resNewNode(0, 2, RES_NODE_JUNCTION),
+            *k = resNewNode(10, 2, RES_NODE_JUNCTION);
+    resAddBreakpoint(&info, s, 0, 2);
+    resAddBreakpoint(&info, k, 10, 2);
+    resMergeNodePair(j, s, &ResPendingNodeList, &ResDoneNodeList);
+    ResCurrentNode = nullptr;
+    ResMakeTileResistors(tile, &info, &ResPendingNodeList, &ResDoneNodeList);
+    ASSERT_NE(ResResistorList, nullptr);
+    std::set<ResNode *> ends = {ResResistorList->node1, ResResistorList->node2};
+    EXPECT_EQ(ends, (std::set<ResNode *>{j, k}));
+}
+
 TEST_F(Res, StartOnSpaceFailsTheNet)
 {
     CellDef *def = Cell();
