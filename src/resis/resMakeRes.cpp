@@ -287,7 +287,8 @@ void resMergeNodePair(ResNode *s, ResNode *n, ResNode **pending, ResNode **)
         bool found = false;
         if (r->node1 == n) r->node1 = s, found = true;
         if (r->node2 == n) r->node2 = s, found = true;
-        if (!found)
+        // (A loop on n has two elements: the first turned both its ends.)
+        if (!found && !(r->node1 == s && r->node2 == s))
             TxError("Resistor not found.\n");
     }
     resSplice(&n->resistors, &s->resistors);

@@ -133,17 +133,19 @@ void resNameTransistorTerminals(ResSimTransistor *s, ResTransistor *l, ResSimNod
         resAttachNamedTerminal(cand.name, RES_TERM_DRAIN, s, drn);
     } else if (onSource || onDrain) {
         // The layout's terminal on the net is its source node (the side
-        // the net's diffusion lies on); a second one on the net is joined
-        // into it.
-        ResNode *node = l->terminals[1];
+        // the net's diffusion lies on), or its drain node when the
+        // transistor's first tile touches no diffusion and so found no
+        // source side; a second one on the net is joined into it.
+        int keep = l->terminals[1] != nullptr ? 1 : 2;
+        ResNode *node = l->terminals[keep];
         if (node == nullptr) {
             resNameFinding("missing SD connection\n");
             cand.giveBack();
             return;
         }
-        ResNode *second = l->terminals[2];
+        ResNode *second = l->terminals[3 - keep];
         if (second != nullptr && second != node) {
-            node = resJoinTerminals(l, 1);
+            node = resJoinTerminals(l, keep);
             l->terminals[onSource ? 2 : 1] = nullptr;
             l->terminals[onSource ? 1 : 2] = node;
         }
