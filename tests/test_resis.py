@@ -828,6 +828,43 @@ class Random(ResisCase):
                     if path.startswith("c."):
                         os.remove(os.path.join(self.cwd, path))
 
+    def test_random_overlapping_paint_keeps_the_patch_whole(self):
+        # Bounded: rectangles of every layer dropped anywhere, overlapping as
+        # they fall, with drive points on some.  Whatever the nets become,
+        # no internal error and no inconsistent network; a net that cannot
+        # be built is reported and left out, and the patch stays whole.
+        rng = random.Random(11)
+        layers = ["ndiff", "ndiff", "poly", "poly", "metal1", "metal1", "metal2", "ndc", "pc",
+                  "m2c", "pdiff", "pdc", "nwell", "metal3", "m3c"]
+        for round_ in range(8):
+            with self.subTest(round=round_):
+                lay = Layout()
+                for _ in range(rng.randrange(5, 40)):
+                    layer = rng.choice(layers)
+                    x, y = rng.randrange(0, 60), rng.randrange(0, 60)
+                    if layer in ("ndc", "pc", "m2c", "pdc", "m3c"):
+                        w = h = 4
+                    else:
+                        w, h = rng.randrange(1, 40), rng.randrange(1, 12)
+                        if rng.random() < 0.5:
+                            w, h = h, w
+                    lay.add(layer, x, y, x + w, y + h)
+                    if rng.random() < 0.3 and layer != "nwell":
+                        lay.label(layer, x, y, x, y, "res:drive@")
+                self.write("c.zmx", lay.text())
+                self.zamix_lines("load c", "extract all")
+                ext2sim.convert(self.cwd, "c")
+                for lines in (["extresist all"], ["extresist tolerance 100", "extresist all"]):
+                    self.extresist(*lines)
+                    patch = read_ext(os.path.join(self.cwd, "c.res.ext"))
+                    added = {n for n, _, _, _ in patch.get("rnodes", [])}
+                    for a, b, _ in patch.get("resist", []):
+                        self.assertIn(a, added)
+                        self.assertIn(b, added)
+                for path in os.listdir(self.cwd):
+                    if path.startswith("c."):
+                        os.remove(os.path.join(self.cwd, path))
+
 
 if __name__ == "__main__":
     unittest.main()
