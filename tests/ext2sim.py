@@ -28,6 +28,9 @@ import os
 import re
 import sys
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from extnet import elements, expand_ranges, transform  # noqa: E402
+
 UNITS = 100
 
 
@@ -111,50 +114,6 @@ def read_ext(path):
                                      "area": int(w[6]), "perim": int(w[7]),
                                      "gate": terms[0], "terms": terms[1:]})
     return cell
-
-
-def transform(t, x, y):
-    a, b, c, d, e, f = t
-    return a * x + b * y + c, d * x + e * y + f
-
-
-def compose(outer, inner):
-    a, b, c, d, e, f = inner
-    A, B, C, D, E, F = outer
-    return (A * a + B * d, A * b + B * e, A * c + B * f + C,
-            D * a + E * d, D * b + E * e, D * c + E * f + F)
-
-
-def expand_ranges(name):
-    """'arr[0:1,2:3]/x' -> the names of every element, in order."""
-    m = re.match(r"^([^\[/]+)\[([-\d:,]+)\](/.*)$", name)
-    if not m or ":" not in m.group(2):
-        return [name]
-    ranges = []
-    for part in m.group(2).split(","):
-        lo, hi = (int(v) for v in part.split(":"))
-        ranges.append(range(lo, hi + 1))
-    if len(ranges) == 1:
-        return ["%s[%d]%s" % (m.group(1), i, m.group(3)) for i in ranges[0]]
-    return ["%s[%d,%d]%s" % (m.group(1), y, x, m.group(3)) for y in ranges[0] for x in ranges[1]]
-
-
-def elements(uses, prefix, trans):
-    """Every element of a cell's uses (child, uid, array or None, transform):
-    (child cell, the prefix of names inside it, its transform to the root)."""
-    for child, uid, arr, t in uses:
-        if arr is None:
-            yield child, prefix + uid + "/", compose(trans, t)
-            continue
-        xlo, xhi, xsep, ylo, yhi, ysep = arr
-        for yy in range(min(ylo, yhi), max(ylo, yhi) + 1):
-            for xx in range(min(xlo, xhi), max(xlo, xhi) + 1):
-                shift = (1, 0, abs(xx - xlo) * xsep, 0, 1, abs(yy - ylo) * ysep)
-                if xlo != xhi and ylo != yhi:
-                    sub = "%s[%d,%d]/" % (uid, yy, xx)
-                else:
-                    sub = "%s[%d]/" % (uid, xx if xlo != xhi else yy)
-                yield child, prefix + sub, compose(compose(trans, t), shift)
 
 
 def flatten(directory, root):

@@ -1,7 +1,7 @@
 """Resistance extraction in the real editor, checked against physics: each
 layout is extracted, converted to .sim and .nodes by our own converter
 (ext2sim.py), and run through extresist; the .res.ext patch is read back by
-the extractor tests' reader and its network solved with NumPy.
+the extractor tests' reader (extnet.py) and its network solved with NumPy.
 
 - Straight wires on every layer a transistor terminal can end: the
   resistance between the ends is the sheet resistance of the technology's
@@ -35,7 +35,7 @@ import numpy as np
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import ext2sim  # noqa: E402
-from test_extract import read_ext  # noqa: E402
+from extnet import read_ext  # noqa: E402
 from zamixtest import CAD, ZamixCase, program  # noqa: E402
 
 BANNER_END = "Scalable CMOS: two wells, one poly, three metals (lambda rules)\n"
@@ -139,7 +139,7 @@ class Network:
     def terminal(self, fx, fy, of):
         """The node a transistor (by its corner) has on the net of node `of`."""
         group = self.component(of)
-        for _, x, y, gate, terms, _ in self.fets:
+        for _, x, y, gate, terms, _, _ in self.fets:
             if (x, y) == (fx, fy):
                 on = [n for n in [gate] + terms if n in group]
                 assert on, ("transistor at", fx, fy, "is not on the net of", of)
@@ -599,7 +599,7 @@ class Patch(ResisCase):
             self.assertGreaterEqual(ohms, 0)
         ext_fets = {(f["type"], f["x"], f["y"]) for f in fets}
         dead = {uf.find(k) for k in killed}
-        for ftype, x, y, gate, terms, subs in patch["fets"]:
+        for ftype, x, y, gate, terms, subs, _ in patch["fets"]:
             self.assertIn((ftype, x, y), ext_fets)
             for t in [gate] + terms:
                 self.assertTrue(t in added or (t in uf.up and uf.find(t) not in dead), t)
