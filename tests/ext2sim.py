@@ -29,7 +29,7 @@ import re
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from extnet import elements, expand_ranges, transform  # noqa: E402
+from extnet import elements, expand_ranges, ext_loader, transform  # noqa: E402
 
 UNITS = 100
 
@@ -118,15 +118,10 @@ def read_ext(path):
 
 def flatten(directory, root):
     """The flat netlist of the hierarchy below root."""
-    cells = {}
     uf = UnionFind()
     nodes, fets, caps, attrs = {}, [], [], []
     extra_cap = {}
-
-    def load(name):
-        if name not in cells:
-            cells[name] = read_ext(os.path.join(directory, name + ".ext"))
-        return cells[name]
+    load = ext_loader(directory, read_ext)
 
     def walk(name, prefix, trans):
         c = load(name)

@@ -102,16 +102,22 @@ def elements(uses, prefix, trans):
                 yield child, prefix + sub, compose(compose(trans, t), shift)
 
 
-def hier_netlist(directory, root):
-    """Flattens the extraction files below root: (union-find of names, fets)."""
-    uf = UnionFind()
-    fets = []
+def ext_loader(directory, reader=read_ext):
+    """The cell's extraction file in the directory, each read once."""
     cells = {}
 
     def load(name):
         if name not in cells:
-            cells[name] = read_ext(os.path.join(directory, name + ".ext"))
+            cells[name] = reader(os.path.join(directory, name + ".ext"))
         return cells[name]
+    return load
+
+
+def hier_netlist(directory, root):
+    """Flattens the extraction files below root: (union-find of names, fets)."""
+    uf = UnionFind()
+    fets = []
+    load = ext_loader(directory)
 
     def walk(name, prefix, trans):
         c = load(name)

@@ -778,6 +778,19 @@ class Faults(ResisCase):
 
 class Random(ResisCase):
 
+    def check_patch(self):
+        """Every resistor of the patch joins nodes it adds."""
+        patch = read_ext(os.path.join(self.cwd, "c.res.ext"))
+        added = {n for n, _, _, _ in patch.get("rnodes", [])}
+        for a, b, _ in patch.get("resist", []):
+            self.assertIn(a, added)
+            self.assertIn(b, added)
+
+    def clear(self):
+        for path in os.listdir(self.cwd):
+            if path.startswith("c."):
+                os.remove(os.path.join(self.cwd, path))
+
     def test_random_routing_never_breaks_a_network(self):
         # Bounded: random wires of metal1, metal2 and poly with contacts and
         # transistors on diffusion stubs; every net driven or driving.
@@ -819,14 +832,8 @@ class Random(ResisCase):
                 # driven nets' pieces.
                 r = self.extresist("extresist tolerance 100", "extresist all")
                 self.assertNotIn("Error", r.err, r)
-                patch = read_ext(os.path.join(self.cwd, "c.res.ext"))
-                added = {n for n, _, _, _ in patch.get("rnodes", [])}
-                for a, b, _ in patch.get("resist", []):
-                    self.assertIn(a, added)
-                    self.assertIn(b, added)
-                for path in os.listdir(self.cwd):
-                    if path.startswith("c."):
-                        os.remove(os.path.join(self.cwd, path))
+                self.check_patch()
+                self.clear()
 
     def test_random_overlapping_paint_keeps_the_patch_whole(self):
         # Bounded: rectangles of every layer dropped anywhere, overlapping as
@@ -856,14 +863,8 @@ class Random(ResisCase):
                 ext2sim.convert(self.cwd, "c")
                 for lines in (["extresist all"], ["extresist tolerance 100", "extresist all"]):
                     self.extresist(*lines)
-                    patch = read_ext(os.path.join(self.cwd, "c.res.ext"))
-                    added = {n for n, _, _, _ in patch.get("rnodes", [])}
-                    for a, b, _ in patch.get("resist", []):
-                        self.assertIn(a, added)
-                        self.assertIn(b, added)
-                for path in os.listdir(self.cwd):
-                    if path.startswith("c."):
-                        os.remove(os.path.join(self.cwd, path))
+                    self.check_patch()
+                self.clear()
 
 
 if __name__ == "__main__":
