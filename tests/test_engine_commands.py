@@ -1,6 +1,6 @@
-"""The commands of engines that are not in this version (extresist, cif,
+"""The commands of engines that are not in this version (cif,
 calma, scalegrid, rsim, startrsim, simcmd, getnode), and the extract
-command's settings and usage messages, in the real editor: their words are
+and extresist commands' settings and usage messages, in the real editor: their words are
 parsed, their usage and error messages given and the settings they own
 kept; only where a command would call its engine does it say that the
 engine is not available.  One table of
@@ -117,9 +117,9 @@ class EngineCommands(ZamixCase):
             ("extresist skip m", "", 'Ambiguous layer (type) name "m"\n'),
             ("extresist box", "", ""),
             ("extresist box nosuch", "", ""),
-            ("extresist box poly", "", missing("extresist")),
-            ("extresist", "", missing("extresist")),
-            ("extresist all", "", missing("extresist")),
+            # (The engine's runs: test_resis.)
+            ("extresist box poly", "", ""),
+            ("extresist", "", "Cannot open file (UNNAMED).sim\n"),
         ])
         r = self.zamix(":extresist help\n:quit\n")
         self.assertIn(help_rows, r.out)

@@ -138,6 +138,15 @@ extern int ResOptions;
 extern float ResTolerance;
 extern float ResRCTolerance;
 extern TileTypeBitMask ResCopyMask[TT_MAXTYPES];
+// What "extresist" runs, which the resistance extractor registers when it
+// starts: the full run over the box's cell (ResOptions already holds "all"
+// or not), and the net at the box's lower-left corner on a layer.  Until
+// then those forms say that their engine is missing.
+struct CmdResisProcs {
+    void (*runAll)();
+    void (*boxNet)(TileType type);
+};
+void CmdRegisterResis(const CmdResisProcs *procs);
 
 // The CIF and GDS-II writers (cmdSetCif.cpp).
 extern int CIFDoAreaLabels;

@@ -16,6 +16,7 @@
 #include "netmenu/netmenu.h"
 #include "plot/plot.h"
 #include "plow/plow.h"
+#include "resis/resis.h"
 #include "router/router.h"
 #include "select/select.h"
 #include "sim/sim.h"
@@ -66,6 +67,7 @@ static void zamixInitModules(ClientData)
     DBWinit();
     CMWinit();
     ExtModuleInit();
+    ResInit();
     PlowInit();
     SelectInit();
     WireInit();
