@@ -1,17 +1,15 @@
-// cif: what the output and input sides share: CIF planes, whose tiles are
-// space (0) or material (1), their paint tables, and the operation record
-// that computes one layer from others.  (The output side has the same
-// records in the module's public header; one copy goes when both sides
-// are in one tree.)
+// cif: what the output and input sides share: the paint tables of CIF
+// planes, whose tiles are space (0) or material (1), and the operation
+// record that computes one layer from others.
 #pragma once
 
+#include "cif/cif.h"
 #include "database/database.h"
 
 // Painting with CIFPaintTable turns every tile into material, erasing with
 // CIFEraseTable into space.
 extern PaintResultType CIFPaintTable[TT_MAXTYPES];
 extern PaintResultType CIFEraseTable[TT_MAXTYPES];
-extern TileTypeBitMask CIFSolidBits;    // type 1: the material of CIF planes
 
 // Operation codes.
 #define CIFOP_AND 1
