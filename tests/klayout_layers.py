@@ -38,7 +38,7 @@ def describe(path):
         for inst in cell.each_inst():
             a = inst.cell_inst
             t = a.trans
-            d = {"cell": ly.cell(a.cell_index).name, "rot": t.angle, "mirror": t.is_mirror(),
+            d = {"cell": ly.cell(a.cell_index).name, "rot": t.angle * 90, "mirror": t.is_mirror(),
                  "disp": [t.disp.x, t.disp.y], "complex": a.is_complex()}
             if a.is_regular_array():
                 d["array"] = [a.na, a.nb, [a.a.x, a.a.y], [a.b.x, a.b.y]]

@@ -256,7 +256,7 @@ class Model:
             first = div(lo + hi + sep - n * pitch, 2)
         else:
             first = div(lo + hi - size, 2)
-            n = 1 if first >= lo else 0
+            n = 1 if first >= lo and first + size <= hi else 0
         return first, n
 
     def squares(self, g, border, size, sep, grid=None):

@@ -223,8 +223,10 @@ static void cifSquaresAxis(int lo, int hi, int border, int size, int sep, int *f
     if (n != 0) {
         *first = (lo + hi + sep - n * pitch) / 2;
     } else {
+        // One centred square, when it fits: the division rounds toward
+        // zero, which below zero is up.
         *first = (lo + hi - size) / 2;
-        n = *first >= lo ? 1 : 0;
+        n = *first >= lo && *first + size <= hi ? 1 : 0;
     }
     *count = n;
 }

@@ -185,10 +185,13 @@ static void cifMinWidth(Tile *tile, Rect *r)
     printf("created sliver %d %d %d %d \n", r->r_xtop, r->r_xbot, r->r_ytop, r->r_ybot);
 }
 
-// Paints each residual tile of a layer (within `within`, CIF units) into
-// out at every offset of a copy pattern.
+// Paints the part within `within` (CIF units) of each residual tile of a
+// layer into out at every offset of a copy pattern.  The totals hold the
+// residue of every region of an array, and only a region's own is
+// repeated with its pattern.
 struct cifResidueArg {
     Plane *out;
+    Rect within;
     int cx, cy;                 // copies across and up
     int dx, dy;                 // their step, CIF units
     DBPaintBatch *batch;
@@ -199,6 +202,8 @@ static int cifResidueFunc(Tile *tile, ClientData cdata)
     cifResidueArg *arg = (cifResidueArg *)cdata;
     Rect r;
     TiToRect(tile, &r);
+    GeoClip(&r, &arg->within);
+    if (r.r_xbot >= r.r_xtop || r.r_ybot >= r.r_ytop) return 0;
     cifMinWidth(tile, &r);
     for (int i = 0; i < arg->cy; i++) {
         for (int j = 0; j < arg->cx; j++) {
@@ -221,7 +226,7 @@ static void cifPaintResidue(Plane *out[MAXCIFLAYERS], const Rect *within, int cx
         if (out[i] == nullptr) out[i] = DBPlaneCreate((ClientData)TT_SPACE);
         cifCurLayer = i;
         DBPaintBatch batch;
-        cifResidueArg arg = {out[i], cx, cy, dx, dy, &batch};
+        cifResidueArg arg = {out[i], *within, cx, cy, dx, dy, &batch};
         DBSrPaintArea(nullptr, cifTotalPlanes[i], within, &CIFSolidBits, cifResidueFunc,
                       (ClientData)&arg);
     }
@@ -325,6 +330,30 @@ static int cifArrayElementFunc(CellUse *use, Transform *trans, int x, int y, Cli
     return SigInterruptPending ? 1 : 0;
 }
 
+// The interactions of an array's elements over its whole area, square by
+// square, each square's residue painted as it is.
+static void cifArrayWhole(CellUse *use, cifArrayArg *arg)
+{
+    CIFStyle *style = CIFCurStyle;
+    int h = style->cs_halo;
+    int step = style->cs_stepsize > 0 ? style->cs_stepsize : std::max(20 * h, 50);
+    Rect a = cifGrow(use->cu_bbox, h);
+    for (int y = a.r_ybot; y < a.r_ytop && !SigInterruptPending; y += step) {
+        for (int x = a.r_xbot; x < a.r_xtop && !SigInterruptPending; x += step) {
+            Rect square = {{x, y}, {std::min(x + step, a.r_xtop), std::min(y + step, a.r_ytop)}};
+            arg->region = &square;
+            Rect reach = cifGrow(square, h);
+            DBArrayElementsInArea(use, &reach, cifArrayElementFunc, (ClientData)arg);
+            cifErrorDef = arg->parent;
+            CIFGenLayers(CIFTotalDef, &square, cifTotalPlanes, &style->cs_hierLayers, false,
+                         false);
+            cifCheckPieces();
+            cifPaintResidue(arg->out, &TiPlaneRect, 1, 1, 0, 0);
+            cifClearScratchCells();
+        }
+    }
+}
+
 static int cifHierArrayFunc(HierContext *scx, ClientData cdata)
 {
     cifArrayArg *arg = (cifArrayArg *)cdata;
@@ -354,6 +383,14 @@ static int cifHierArrayFunc(HierContext *scx, ClientData cdata)
                 use->cu_def->cd_name);
         TxError("    cells are so small and close together that two\n");
         TxError("    non-adjacent cells could have interacting CIF!\n");
+    }
+
+    // Copying what one gap gives to the others holds only where no point
+    // is within the reach of interactions (the halo) of three columns or
+    // rows: closer arrays are done square by square over the whole array.
+    if ((nx > 1 && 2 * sx - W < 2 * h) || (ny > 1 && 2 * sy - H < 2 * h)) {
+        cifArrayWhole(use, arg);
+        return 2;
     }
 
     bool vert = sy < H + h, horiz = sx < W + h, both = vert && horiz;

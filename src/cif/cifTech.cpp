@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "cif/cifInt.h"
 
@@ -40,8 +41,10 @@ static CIFStyle *cifNewStyle()
 
 void CIFTechInit()
 {
-    // The old styles are forgotten, not freed: the design-rule checker may
+    // The old styles are kept aside, not freed: the design-rule checker may
     // still hold one.
+    static std::vector<CIFStyle *> *retired = new std::vector<CIFStyle *>;
+    if (CIFStyleList != nullptr) retired->push_back(CIFStyleList);
     CIFStyleList = nullptr;
     TTMaskSetOnlyType(&CIFSolidBits, 1);
     cifTechStyle = CIFCurStyle = cifNewStyle();
