@@ -8,7 +8,7 @@ import unittest
 
 from layouttest import window_dumps
 from test_x11 import X11Case, colour_map, styles_of
-from x11test import dump, wait_for
+from x11test import dump, wait_for, window_pixel
 
 CMAP = "mos.7bit.std.cmap1"
 
@@ -40,11 +40,7 @@ class ColourWindow:
 
     def at(self, x, y):
         """The X window pixel that shows the surface point."""
-        w = self.dump
-        s = w["Surface area"]
-        px = ((x - s[0]) * w["Scale"] + w["Origin"][0]) >> 12
-        py = ((y - s[1]) * w["Scale"] + w["Origin"][1]) >> 12
-        return px, w["All area"][3] - py
+        return window_pixel(self.dump, x, y)
 
     def pixel(self, x, y):
         return dump(self.e.xvfb, self.xid).pixel(*self.at(x, y))

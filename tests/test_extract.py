@@ -232,6 +232,22 @@ class Extract(ZamixCase):
         self.assertEqual(self.read("inv.ext"), golden("inv"))
         self.assertEqual(self.read("wires.ext"), golden("wires"))
 
+    def test_areas_of_a_large_cell_with_subcells(self):
+        # A cell 60010 units across with two subcells at its corners and a
+        # wire of 50000 x 50000: areas beyond 2^31.
+        self.write("sq.zmx", "zamix\ntech scmos\ntimestamp 5\n<< metal1 >>\n"
+                   "rect 0 0 10 10\n<< end >>\n")
+        self.write("big.zmx", "zamix\ntech scmos\ntimestamp 5\n<< metal2 >>\n"
+                   "rect 0 0 50000 50000\n"
+                   "use sq a\ntimestamp 5\ntransform 1 0 0 0 1 0\nbox 0 0 10 10\n"
+                   "use sq b\ntimestamp 5\ntransform 1 0 60000 0 1 60000\nbox 0 0 10 10\n"
+                   "<< end >>\n")
+        r = self.run_lines("load big", "extract all")
+        self.assertNotRegex(r.err, "runtime error")
+        node = [l for l in self.read("big.ext").split("\n") if l.startswith("node ")]
+        self.assertEqual(len(node), 1, node)
+        self.assertIn(" 2500000000 200000", node[0])
+
     def test_warnings_are_feedback_unless_switched_off(self):
         r = self.run_lines("load inv", "extract all", "feedback count")
         self.assertIn("There are 3 feedback areas.\n", r.after)

@@ -47,8 +47,9 @@ static void drcSearchConstraint(drcCheckArg *arg, DRCRule *rule, Rect *constrain
                                              : arg->def->cd_planes[rule->plane];
     if (plane == nullptr)
         return;
-    // The tile beside the edge stands for the constraint area, and starts
-    // its search, only on the plane being walked.
+    // A rule searched on another plane than the one walked cannot use the
+    // side tile, whatever its flags say: a walk started from a tile of
+    // another plane would leave that plane's hint on it.
     bool cross = (rule->flags & RULE_CROSS_PLANE) != 0 || plane != arg->plane;
     if (!cross && drcTypeIn(&rule->okTypes, TiGetType(side)) && LEFT(side) <= constraint->r_xbot
         && RIGHT(side) >= constraint->r_xtop && BOTTOM(side) <= constraint->r_ybot

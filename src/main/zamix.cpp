@@ -13,6 +13,7 @@
 #include "extract/extract.h"
 #include "main/main.h"
 #include "main/zamixBuild.h"
+#include "netmenu/netmenu.h"
 #include "plow/plow.h"
 #include "select/select.h"
 #include "sim/sim.h"
@@ -72,6 +73,7 @@ static void zamixInitModules(ClientData)
     SimRegisterTool();
     CalmaReadInit();
     CalmaWriteInit();
+    NMinit();
 }
 
 static void zamixLoadCell(const char *name, ClientData)
