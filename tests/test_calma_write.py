@@ -17,7 +17,7 @@ import subprocess
 import unittest
 
 from readtest import cell_of
-from test_cif_write import BIG, HIER, LEAF, SCMOS, quiet
+from test_cif_write import BIG, HIER, INV, LEAF, SCMOS, quiet
 from writetest import (KLAYOUT, Cell, Model, Use, elements, flatten, klayout_read, nonzero,
                        paint_pixels, technology, write_cells)
 from zamixtest import ZamixCase, program
@@ -395,22 +395,7 @@ class CalmaWrite(ZamixCase):
     def test_read_back_gives_the_cells_again(self):
         """A table of cells written and read back through the input style of
         the same masks: paint, uses (turned, mirrored, arrays) and labels."""
-        inv = Cell({
-            "nwell": [(-6, 12, 26, 31)],
-            "pdcontact": [(0, 17, 4, 21), (16, 17, 20, 25)],
-            "pdiffusion": [(4, 17, 9, 21), (11, 17, 16, 21)],
-            "ptransistor": [(9, 17, 11, 21)],
-            "nsubstratencontact": [(0, 24, 4, 28)],
-            "ndcontact": [(0, 0, 4, 4), (16, 0, 20, 8)],
-            "ndiffusion": [(4, 0, 9, 4), (11, 0, 16, 4)],
-            "ntransistor": [(9, 0, 11, 4)],
-            "psubstratepcontact": [(-12, 0, -8, 4)],
-            "polysilicon": [(9, -2, 11, 0), (9, 4, 11, 9), (9, 13, 11, 17), (9, 21, 11, 23)],
-            "polycontact": [(8, 9, 12, 13)],
-            "metal1": [(0, 4, 4, 12), (20, 0, 24, 3)],
-            "m2contact": [(20, 3, 24, 7)], "metal2": [(20, 7, 24, 20)],
-            "m3contact": [(30, 0, 36, 6)], "metal3": [(30, 6, 36, 20)]},
-            labels=[("metal1", (2, 8, 2, 8), "out"), ("polysilicon", (10, 6, 10, 6), "in")])
+        inv = INV
         wire = Cell({"metal1": [(0, 0, 10, 3)], "pwell": [(0, 5, 10, 15)],
                      "psubstratepcontact": [(3, 8, 7, 12)]}, labels=[("metal1", (5, 1, 5, 1), "w")])
         cells = {"inv": inv, "wire": wire,

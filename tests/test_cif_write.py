@@ -104,6 +104,26 @@ NLEAF = Cell({"ndiffusion": [(0, 0, 6, 3)], "ndcontact": [(6, 0, 10, 4)], "metal
 # Large beside the halo (23): the gaps of its arrays are repeated by copy.
 BIG = Cell({"pdiffusion": [(0, 0, 40, 30), (30, 30, 40, 40)], "pdcontact": [(4, 4, 12, 12)],
             "metal1": [(0, 20, 40, 24)]})
+# An inverter that keeps the rules, with wells, contacts of every kind and
+# labels: it reads back through the input style of the same masks into the
+# paint it had.
+INV = Cell({
+    "nwell": [(-6, 12, 26, 31)],
+    "pdcontact": [(0, 17, 4, 21), (16, 17, 20, 25)],
+    "pdiffusion": [(4, 17, 9, 21), (11, 17, 16, 21)],
+    "ptransistor": [(9, 17, 11, 21)],
+    "nsubstratencontact": [(0, 24, 4, 28)],
+    "ndcontact": [(0, 0, 4, 4), (16, 0, 20, 8)],
+    "ndiffusion": [(4, 0, 9, 4), (11, 0, 16, 4)],
+    "ntransistor": [(9, 0, 11, 4)],
+    "psubstratepcontact": [(-12, 0, -8, 4)],
+    "polysilicon": [(9, -2, 11, 0), (9, 4, 11, 9), (9, 13, 11, 17), (9, 21, 11, 23)],
+    "polycontact": [(8, 9, 12, 13)],
+    "metal1": [(0, 4, 4, 12), (20, 0, 24, 3)],
+    "m2contact": [(20, 3, 24, 7)], "metal2": [(20, 7, 24, 20)],
+    "m3contact": [(30, 0, 36, 6)], "metal3": [(30, 6, 36, 20)]},
+    labels=[("metal1", (2, 8, 2, 8), "out"), ("polysilicon", (10, 6, 10, 6), "in")])
+
 HIER = {
     "leaf": LEAF, "mleaf": MLEAF, "nleaf": NLEAF, "big": BIG,
     "pair": Cell({"metal1": [(0, 10, 20, 11)]},
@@ -121,6 +141,10 @@ HIER = {
         Use("leaf", (1, 0, 0, 0, 1, 160), array=(0, 2, 40, 0, 1, 40), uid="far"),
         Use("big", (1, 0, 300, 0, 1, 0), array=(0, 2, 53, 0, 2, 53), uid="bigs"),
         Use("big", (0, 1, 300, -1, 0, 300), array=(0, 3, 53, 0, 0, 0), uid="bigrow"),
+        # Long enough that the inner columns and rows repeat the residue
+        # of one.
+        Use("leaf", (1, 0, 0, 0, 1, 400), array=(0, 11, 21, 0, 9, 17), uid="long"),
+        Use("big", (0, -1, 1100, 1, 0, 0), array=(0, 7, 53, 0, 6, 53), uid="bigturned"),
         Use("pair", (1, 0, 60, 0, -1, 0), uid="p"),
         Use("nleaf", (1, 0, 200, 0, -1, 0), uid="n"),
     ]),
@@ -218,7 +242,7 @@ class CifMasks(ZamixCase):
         self.assertEqual(sorted(hier["cells"]), ["big", "leaf", "mleaf", "nleaf", "pair", "top"])
         calls = sorted(i["cell"] for i in hier["cells"]["top"]["insts"])
         self.assertEqual(calls, sorted(["leaf"] * (2 + 8 + 6 + 6 + 3 + 6) + ["mleaf"] * 2
-                                       + ["pair", "nleaf"] + ["big"] * 13))
+                                       + ["pair", "nleaf"] + ["big"] * (13 + 56) + ["leaf"] * 120))
         # The interactions were painted into the parents: wells closed
         # between subcells and between array elements.
         with open(os.path.join(self.cwd, "hier.cif")) as f:
@@ -232,24 +256,7 @@ class CifMasks(ZamixCase):
     def test_read_back_gives_the_same_paint(self):
         """Cells that keep the rules read back through the input style of
         the same masks into the paint they had."""
-        cells = {
-            "inv": Cell({
-                "nwell": [(-6, 12, 26, 31)],
-                "pdcontact": [(0, 17, 4, 21), (16, 17, 20, 25)],
-                "pdiffusion": [(4, 17, 9, 21), (11, 17, 16, 21)],
-                "ptransistor": [(9, 17, 11, 21)],
-                "nsubstratencontact": [(0, 24, 4, 28)],
-                "ndcontact": [(0, 0, 4, 4), (16, 0, 20, 8)],
-                "ndiffusion": [(4, 0, 9, 4), (11, 0, 16, 4)],
-                "ntransistor": [(9, 0, 11, 4)],
-                "psubstratepcontact": [(-12, 0, -8, 4)],
-                "polysilicon": [(9, -2, 11, 0), (9, 4, 11, 9), (9, 13, 11, 17), (9, 21, 11, 23)],
-                "polycontact": [(8, 9, 12, 13)],
-                "metal1": [(0, 4, 4, 12), (20, 0, 24, 3)],
-                "m2contact": [(20, 3, 24, 7)], "metal2": [(20, 7, 24, 20)],
-                "m3contact": [(30, 0, 36, 6)], "metal3": [(30, 6, 36, 20)]},
-                labels=[("metal1", (2, 8, 2, 8), "out"), ("polysilicon", (10, 6, 10, 6), "in")]),
-        }
+        cells = {"inv": INV}
         write_cells(self, cells)
         r = self.run_lines(["load inv", "cif write inv"])
         self.assertEqual(r.err, "", r)
@@ -257,7 +264,7 @@ class CifMasks(ZamixCase):
         r = self.run_lines(["load back", "cif read inv", "writeall force"])
         self.assertEqual(r.err, "Cell back couldn't be found\n", r)
         paint, uses, labels = cell_of(os.path.join(self.cwd, "inv.zmx"))
-        self.assertEqual(pixel_diff(paint, cells["inv"].paint), {})
+        self.assertEqual(pixel_diff(paint, INV.paint), {})
         self.assertEqual(sorted(l.split()[1:6] + l.split()[7:] for l in labels),
                          sorted([["metal1", "2", "8", "2", "8", "out"],
                                  ["polysilicon", "10", "6", "10", "6", "in"]]))

@@ -72,8 +72,7 @@ void cifFlatten(HierContext *scx, const TileTypeBitMask *mask, CellUse *target)
     DBCellCopyAllPaint(scx, mask, 0, target);
 }
 
-void cifFlattenCell(CellDef *root, const Rect *area, const TileTypeBitMask *mask,
-                    CellUse *target)
+HierContext cifRootContext(CellDef *root, const Rect *area)
 {
     CIFDummyUse->cu_def = root;
     HierContext scx;
@@ -81,16 +80,14 @@ void cifFlattenCell(CellDef *root, const Rect *area, const TileTypeBitMask *mask
     scx.scx_x = scx.scx_y = 0;
     scx.scx_area = *area;
     scx.scx_trans = GeoIdentityTransform;
-    cifFlatten(&scx, mask, target);
+    return scx;
 }
 
-static Rect cifGrow(Rect r, int d)
+void cifFlattenCell(CellDef *root, const Rect *area, const TileTypeBitMask *mask,
+                    CellUse *target)
 {
-    r.r_xbot -= d;
-    r.r_ybot -= d;
-    r.r_xtop += d;
-    r.r_ytop += d;
-    return r;
+    HierContext scx = cifRootContext(root, area);
+    cifFlatten(&scx, mask, target);
 }
 
 // ---- comparing the whole with its pieces ----
@@ -185,15 +182,22 @@ static void cifMinWidth(Tile *tile, Rect *r)
     printf("created sliver %d %d %d %d \n", r->r_xtop, r->r_xbot, r->r_ytop, r->r_ybot);
 }
 
+// Where residual material is painted: along each axis, bands of the
+// residue (lo to hi, CIF units) each painted `copies` times, `step` apart,
+// from `offset` on.
+struct cifBand {
+    long long lo, hi;
+    int copies;
+    long long step, offset;
+};
+
 // Paints the part within `within` (CIF units) of each residual tile of a
-// layer into out at every offset of a copy pattern.  The totals hold the
-// residue of every region of an array, and only a region's own is
-// repeated with its pattern.
+// layer into out, band by band.
 struct cifResidueArg {
     Plane *out;
     Rect within;
-    int cx, cy;                 // copies across and up
-    int dx, dy;                 // their step, CIF units
+    const cifBand *xb, *yb;
+    int nxb, nyb;
     DBPaintBatch *batch;
 };
 
@@ -205,20 +209,36 @@ static int cifResidueFunc(Tile *tile, ClientData cdata)
     GeoClip(&r, &arg->within);
     if (r.r_xbot >= r.r_xtop || r.r_ybot >= r.r_ytop) return 0;
     cifMinWidth(tile, &r);
-    for (int i = 0; i < arg->cy; i++) {
-        for (int j = 0; j < arg->cx; j++) {
-            Rect c = {{r.r_xbot + j * arg->dx, r.r_ybot + i * arg->dy},
-                      {r.r_xtop + j * arg->dx, r.r_ytop + i * arg->dy}};
-            arg->batch->add(arg->out, c, CIFPaintTable);
-            cifStatTileOps.recent++;
-            cifStatHierRects.recent++;
+    for (int bx = 0; bx < arg->nxb; bx++) {
+        const cifBand &x = arg->xb[bx];
+        long long x1 = std::max<long long>(r.r_xbot, x.lo), x2 = std::min<long long>(r.r_xtop, x.hi);
+        if (x1 >= x2) continue;
+        for (int by = 0; by < arg->nyb; by++) {
+            const cifBand &y = arg->yb[by];
+            long long y1 = std::max<long long>(r.r_ybot, y.lo), y2 = std::min<long long>(r.r_ytop, y.hi);
+            if (y1 >= y2) continue;
+            for (int i = 0; i < y.copies; i++) {
+                long long dy = y.offset + i * y.step;
+                for (int j = 0; j < x.copies; j++) {
+                    long long dx = x.offset + j * x.step;
+                    Rect c = {{cifScaleCoord((int)std::clamp(x1 + dx, -0x7fffffffLL, 0x7fffffffLL), 1),
+                               cifScaleCoord((int)std::clamp(y1 + dy, -0x7fffffffLL, 0x7fffffffLL), 1)},
+                              {cifScaleCoord((int)std::clamp(x2 + dx, -0x7fffffffLL, 0x7fffffffLL), 1),
+                               cifScaleCoord((int)std::clamp(y2 + dy, -0x7fffffffLL, 0x7fffffffLL), 1)}};
+                    arg->batch->add(arg->out, c, CIFPaintTable);
+                    cifStatTileOps.recent++;
+                    cifStatHierRects.recent++;
+                }
+            }
         }
     }
     return 0;
 }
 
-static void cifPaintResidue(Plane *out[MAXCIFLAYERS], const Rect *within, int cx, int cy, int dx,
-                            int dy)
+static const cifBand cifWholeBand = {-(1LL << 40), 1LL << 40, 1, 0, 0};
+
+static void cifPaintResidue(Plane *out[MAXCIFLAYERS], const Rect *within, const cifBand *xb,
+                            int nxb, const cifBand *yb, int nyb)
 {
     CIFStyle *style = CIFCurStyle;
     for (int i = 0; i < style->cs_nLayers && i < TT_MAXTYPES; i++) {
@@ -226,7 +246,7 @@ static void cifPaintResidue(Plane *out[MAXCIFLAYERS], const Rect *within, int cx
         if (out[i] == nullptr) out[i] = DBPlaneCreate((ClientData)TT_SPACE);
         cifCurLayer = i;
         DBPaintBatch batch;
-        cifResidueArg arg = {out[i], *within, cx, cy, dx, dy, &batch};
+        cifResidueArg arg = {out[i], *within, xb, yb, nxb, nyb, &batch};
         DBSrPaintArea(nullptr, cifTotalPlanes[i], within, &CIFSolidBits, cifResidueFunc,
                       (ClientData)&arg);
     }
@@ -278,18 +298,13 @@ void CIFGenSubcells(CellDef *def, const Rect *area, Plane *out[MAXCIFLAYERS])
 
             cifErrorDef = nullptr;
             cifSubcellArg arg = {&inter, halo};
-            CIFDummyUse->cu_def = def;
-            HierContext scx;
-            scx.scx_use = CIFDummyUse;
-            scx.scx_x = scx.scx_y = 0;
-            scx.scx_area = inter;
-            scx.scx_trans = GeoIdentityTransform;
+            HierContext scx = cifRootContext(def, &inter);
             DBSrUsesInArea(&scx, cifSubcellElementFunc, (ClientData)&arg);
             CIFGenLayers(def, &inter, cifComponentPlanes, &style->cs_hierLayers, false, false);
 
             cifErrorDef = def;
             cifCheckPieces();
-            cifPaintResidue(out, &TiPlaneRect, 1, 1, 0, 0);
+            cifPaintResidue(out, &TiPlaneRect, &cifWholeBand, 1, &cifWholeBand, 1);
             cifClearScratchCells();
         }
     }
@@ -298,20 +313,37 @@ void CIFGenSubcells(CellDef *def, const Rect *area, Plane *out[MAXCIFLAYERS])
 }
 
 // ---- arrays ----
+//
+// The residue of an array is periodic away from its edges: a point's
+// residue depends only on the elements within the halo, so every point
+// more than that from the first and the last columns (rows) sees the same
+// elements as the points one pitch over.  So only a small corner of the
+// array is generated: as many columns as a point can see on each side of
+// one middle column.  Its residue before the middle column is the array's
+// own there, the middle column's is repeated over every inner column of the
+// array, and what lies beyond it is the residue of the array's last
+// columns, moved there.  Rows the same.
 
 struct cifArrayArg {
     CellDef *parent;
     Plane **out;
-    const Rect *region;         // the region being done
+    const Rect *region;         // the square being generated
     int halo;
+    Rect pick;                  // elements whose lower-left corner lies here take part
 };
 
-// One element near a region: flattened into the total, and alone into the
+// One element near a square: flattened into the total, and alone into the
 // components.
 static int cifArrayElementFunc(CellUse *use, Transform *trans, int x, int y, ClientData cdata)
 {
     cifArrayArg *arg = (cifArrayArg *)cdata;
     CIFStyle *style = CIFCurStyle;
+    Rect placed;
+    GeoTransRect(trans, &use->cu_def->cd_bbox, &placed);
+    const Rect &p = arg->pick;
+    if (placed.r_xbot < p.r_xbot || placed.r_xbot > p.r_xtop || placed.r_ybot < p.r_ybot ||
+        placed.r_ybot > p.r_ytop)
+        return 0;
     Transform inverse;
     GeoInvertTrans(trans, &inverse);
     HierContext scx;
@@ -330,28 +362,25 @@ static int cifArrayElementFunc(CellUse *use, Transform *trans, int x, int y, Cli
     return SigInterruptPending ? 1 : 0;
 }
 
-// The interactions of an array's elements over its whole area, square by
-// square, each square's residue painted as it is.
-static void cifArrayWhole(CellUse *use, cifArrayArg *arg)
+// One axis: n elements `step` apart from `start`, each `size` long.  The
+// columns generated, and the bands (CIF units, s to the layout unit) that
+// paint the residue: all of it once when the array is too short to repeat
+// anything.
+static int cifArrayAxis(long long start, int n, int step, int size, int h, int s, cifBand bands[3],
+                        int *nbands)
 {
-    CIFStyle *style = CIFCurStyle;
-    int h = style->cs_halo;
-    int step = style->cs_stepsize > 0 ? style->cs_stepsize : std::max(20 * h, 50);
-    Rect a = cifGrow(use->cu_bbox, h);
-    for (int y = a.r_ybot; y < a.r_ytop && !SigInterruptPending; y += step) {
-        for (int x = a.r_xbot; x < a.r_xtop && !SigInterruptPending; x += step) {
-            Rect square = {{x, y}, {std::min(x + step, a.r_xtop), std::min(y + step, a.r_ytop)}};
-            arg->region = &square;
-            Rect reach = cifGrow(square, h);
-            DBArrayElementsInArea(use, &reach, cifArrayElementFunc, (ClientData)arg);
-            cifErrorDef = arg->parent;
-            CIFGenLayers(CIFTotalDef, &square, cifTotalPlanes, &style->cs_hierLayers, false,
-                         false);
-            cifCheckPieces();
-            cifPaintResidue(arg->out, &TiPlaneRect, 1, 1, 0, 0);
-            cifClearScratchCells();
-        }
+    long long m = ((long long)size + 2 * h + step - 1) / step;
+    if (n <= 2 * m + 1) {
+        bands[0] = cifWholeBand;
+        *nbands = 1;
+        return n;
     }
+    long long mid = (start + m * step) * s, next = mid + (long long)step * s;
+    bands[0] = {-(1LL << 40), mid, 1, 0, 0};
+    bands[1] = {mid, next, (int)(n - 2 * m), (long long)step * s, 0};
+    bands[2] = {next, 1LL << 40, 1, 0, (long long)(n - 2 * m - 1) * step * s};
+    *nbands = 3;
+    return (int)(2 * m + 1);
 }
 
 static int cifHierArrayFunc(HierContext *scx, ClientData cdata)
@@ -362,7 +391,7 @@ static int cifHierArrayFunc(HierContext *scx, ClientData cdata)
     CIFStyle *style = CIFCurStyle;
     const ArrayInfo &ar = use->cu_array;
     const Transform &t = use->cu_transform;
-    int h = style->cs_halo;
+    int h = style->cs_halo, s = style->cs_scaleFactor;
     CellDef *parent = arg->parent;
 
     // The element steps in the parent; an axis of one element (or of
@@ -384,63 +413,35 @@ static int cifHierArrayFunc(HierContext *scx, ClientData cdata)
         TxError("    cells are so small and close together that two\n");
         TxError("    non-adjacent cells could have interacting CIF!\n");
     }
+    // Elements farther apart than their size and the halo do not interact.
+    if (sy >= H + h && sx >= W + h) return 2;
 
-    // Copying what one gap gives to the others holds only where no point
-    // is within the reach of interactions (the halo) of three columns or
-    // rows: closer arrays are done square by square over the whole array.
-    if ((nx > 1 && 2 * sx - W < 2 * h) || (ny > 1 && 2 * sy - H < 2 * h)) {
-        cifArrayWhole(use, arg);
-        return 2;
-    }
+    cifBand xb[3], yb[3];
+    int nxb, nyb;
+    int subx = cifArrayAxis(B.r_xbot, nx, sx, W, h, s, xb, &nxb);
+    int suby = cifArrayAxis(B.r_ybot, ny, sy, H, h, s, yb, &nyb);
+    arg->pick = {{B.r_xbot, B.r_ybot},
+                 {B.r_xbot + (subx - 1) * sx, B.r_ybot + (suby - 1) * sy}};
+    Rect sub = {{B.r_xbot, B.r_ybot}, {arg->pick.r_xtop + W, arg->pick.r_ytop + H}};
 
-    bool vert = sy < H + h, horiz = sx < W + h, both = vert && horiz;
-    Rect vertical = {{B.r_xbot - h, B.r_ybot + sy - h}, {B.r_xbot + W + h, B.r_ybot + H + h}};
-    Rect horizontal = {{B.r_xtop - W - h, B.r_ytop - H - h}, {B.r_xtop - sx + h, B.r_ytop + h}};
-    Rect lower = {{B.r_xbot + sx - h, B.r_ybot - h}, {B.r_xbot + W + h, B.r_ybot + sy - h}};
-    Rect right = {{B.r_xtop - sx + h, B.r_ytop - H - h}, {B.r_xtop + h, B.r_ytop - sy + h}};
-    const struct {
-        bool on;
-        const Rect *r;
-    } regions[] = {{vert, &vertical}, {horiz, &horizontal}, {both, &lower}, {both, &right}};
-
-    bool any = false;
-    for (const auto &reg : regions) {
-        if (!reg.on || SigInterruptPending) continue;
-        any = true;
-        arg->region = reg.r;
-        Rect reach = cifGrow(*reg.r, h);
-        DBArrayElementsInArea(use, &reach, cifArrayElementFunc, cdata);
-        cifErrorDef = parent;
-        CIFGenLayers(CIFTotalDef, reg.r, cifTotalPlanes, &style->cs_hierLayers, false, false);
+    int step = style->cs_stepsize > 0 ? style->cs_stepsize : std::max(20 * h, 50);
+    Rect a = cifGrow(sub, h);
+    for (int y = a.r_ybot; y < a.r_ytop && !SigInterruptPending; y += step) {
+        for (int x = a.r_xbot; x < a.r_xtop && !SigInterruptPending; x += step) {
+            Rect square = {{x, y}, {std::min(x + step, a.r_xtop), std::min(y + step, a.r_ytop)}};
+            arg->region = &square;
+            Rect reach = cifGrow(square, h);
+            DBArrayElementsInArea(use, &reach, cifArrayElementFunc, cdata);
+            cifErrorDef = parent;
+            CIFGenLayers(CIFTotalDef, &square, cifTotalPlanes, &style->cs_hierLayers, false,
+                         false);
+            cifCheckPieces();
+            Rect within;
+            cifScaleRect(&square, s, &within);
+            cifPaintResidue(arg->out, &within, xb, nxb, yb, nyb);
+            cifClearScratchCells();
+        }
     }
-    if (!any) {
-        cifClearScratchCells();
-        return 2;
-    }
-    cifErrorDef = parent;
-    cifCheckPieces();
-
-    int s = style->cs_scaleFactor;
-    Rect diagonal = {{vertical.r_xtop - sx, std::min(vertical.r_ytop - sy, lower.r_ytop)},
-                     {vertical.r_xtop, vertical.r_ytop}};
-    const struct {
-        bool on;
-        const Rect *r;
-        int cx, cy, dx, dy;
-    } copies[] = {
-        {ny > 1 && vert, &vertical, 1, ny - 1, 0, sy},
-        {nx > 1 && horiz, &horizontal, nx - 1, 1, -sx, 0},
-        {nx > 1 && ny > 1 && both, &lower, nx - 1, 1, sx, 0},
-        {nx > 1 && ny > 1 && both, &right, 1, ny - 1, 0, -sy},
-        {nx > 1 && ny > 1 && both, &diagonal, nx - 1, ny - 1, sx, sy},
-    };
-    for (const auto &c : copies) {
-        if (!c.on) continue;
-        Rect within;
-        cifScaleRect(c.r, s, &within);
-        cifPaintResidue(arg->out, &within, c.cx, c.cy, c.dx * s, c.dy * s);
-    }
-    cifClearScratchCells();
     return 2;
 }
 
@@ -460,13 +461,8 @@ void CIFGenArrays(CellDef *def, const Rect *area, Plane *out[MAXCIFLAYERS])
     UndoDisable();
     cifMakeCell();
     long long before = cifStatTileOps.recent;
-    cifArrayArg arg = {def, out, nullptr, style->cs_halo};
-    CIFDummyUse->cu_def = def;
-    HierContext scx;
-    scx.scx_use = CIFDummyUse;
-    scx.scx_x = scx.scx_y = 0;
-    scx.scx_area = *area;
-    scx.scx_trans = GeoIdentityTransform;
+    cifArrayArg arg = {def, out, nullptr, style->cs_halo, {}};
+    HierContext scx = cifRootContext(def, area);
     DBSrUsesInArea(&scx, cifHierArrayFunc, (ClientData)&arg);
     cifStatHierTileOps.recent += cifStatTileOps.recent - before;
     UndoEnable();

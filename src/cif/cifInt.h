@@ -64,6 +64,18 @@ extern CellUse *CIFDummyUse;
 void cifMakeCell();
 // Empties both scratch cells and frees the planes of hierarchical generation.
 void cifClearScratchCells();
+// A rectangle grown by d on every side.
+inline Rect cifGrow(Rect r, int d)
+{
+    r.r_xbot -= d;
+    r.r_ybot -= d;
+    r.r_xtop += d;
+    r.r_ytop += d;
+    return r;
+}
+
+// A search from root over area, through the use pointed at it.
+HierContext cifRootContext(CellDef *root, const Rect *area);
 // Flattens the paint of the hierarchy under the context's area (every level,
 // expanded or not) of the types of mask into target's cell.
 void cifFlatten(HierContext *scx, const TileTypeBitMask *mask, CellUse *target);

@@ -49,8 +49,7 @@ bool CIFSeeLayer(CellDef *root, const Rect *area, const char *layer)
     cifErrorDef = root;
     cifMakeCell();
     UndoDisable();
-    int h = CIFCurStyle->cs_halo;
-    Rect reach = {{area->r_xbot - h, area->r_ybot - h}, {area->r_xtop + h, area->r_ytop + h}};
+    Rect reach = cifGrow(*area, CIFCurStyle->cs_halo);
     DBDefClearAll(CIFComponentDef);
     cifFlattenCell(root, &reach, &DBAllButSpaceAndDRCBits, CIFComponentUse);
     int before = DBWFeedbackCount;

@@ -571,31 +571,8 @@ void CIFTechFinal()
 
 CIFStyle *CIFSetOutputStyle(const char *name)
 {
-    if (name != nullptr) {
-        size_t n = strlen(name);
-        CIFStyle *match = nullptr;
-        bool ambiguous = false;
-        for (CIFStyle *s = CIFStyleList; s != nullptr; s = s->cs_next) {
-            if (s->cs_name == nullptr || strncmp(s->cs_name, name, n) != 0) continue;
-            if (match != nullptr) ambiguous = true;
-            match = s;
-        }
-        if (match != nullptr && !ambiguous) {
-            CIFCurStyle = match;
-            return match;
-        }
-        if (ambiguous)
-            TxError("CIF output style \"%s\" is ambiguous.\n", name);
-        else
-            TxError("\"%s\" is not one of the CIF output styles Zamix knows.\n", name);
-    }
-    TxPrintf("The CIF output styles are: ");
-    for (CIFStyle *s = CIFStyleList; s != nullptr; s = s->cs_next)
-        TxPrintf("%s%s", s->cs_name != nullptr ? s->cs_name : "", s->cs_next != nullptr ? ", " : "");
-    TxPrintf(".\n");
-    if (CIFCurStyle != nullptr && CIFCurStyle->cs_name != nullptr)
-        TxPrintf("The current style is \"%s\".\n", CIFCurStyle->cs_name);
-    return nullptr;
+    return cifChooseStyle<CIFStyle, &CIFStyle::cs_name, &CIFStyle::cs_next>(
+        CIFStyleList, &CIFCurStyle, name, "output");
 }
 
 bool CIFNameToMask(const char *name, TileTypeBitMask *mask)

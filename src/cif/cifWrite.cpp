@@ -158,9 +158,7 @@ void CIFGenCellLayers(CellDef *def)
 {
     CIFStyle *style = CIFCurStyle;
     cifErrorDef = def;
-    int h = style->cs_halo;
-    Rect area = {{def->cd_bbox.r_xbot - h, def->cd_bbox.r_ybot - h},
-                 {def->cd_bbox.r_xtop + h, def->cd_bbox.r_ytop + h}};
+    Rect area = cifGrow(def->cd_bbox, style->cs_halo);
     CIFGenLayers(def, &area, CIFPlanes, &DBAllTypeBits, true, true);
     // The flattened cell of the flat writer has no subcells.
     if (def != CIFComponentDef) {
@@ -240,6 +238,29 @@ static void cifReportProblems(int before)
         TxPrintf("%d problems occurred.  See feedback entries.\n", DBWFeedbackCount - before);
 }
 
+// The writers need a style that divides CIF coordinates.
+static bool cifStyleWrites()
+{
+    CIFStyle *style = CIFCurStyle;
+    if (style != nullptr && style->cs_reducer != 0) return true;
+    TxError("The current CIF output style can only be used for writing\n");
+    TxError("Calma output.  Try picking another output style.\n");
+    return false;
+}
+
+// Writes root and every cell below it, root first as symbol 1.
+static void cifWriteAll(CellDef *root, FILE *f)
+{
+    DBCellEnumDefs(0, cifClearNumberFunc, nullptr);
+    cifSetNumber(root, -1);
+    cifNextNumber = -2;
+    Stack *stack = StackNew(100);
+    StackPush((ClientData)root, stack);
+    cifWriteStack(stack, f);
+    StackFree(stack);
+    cifSetNumber(root, std::abs(cifNumber(root)));
+}
+
 bool CIFWrite(CellDef *root, FILE *f)
 {
     int before = DBWFeedbackCount;
@@ -247,21 +268,9 @@ bool CIFWrite(CellDef *root, FILE *f)
     CIFDummyUse->cu_def = root;
     DBReadCellsInArea(CIFDummyUse, &root->cd_bbox);
     DBFixTimestamps();
-    CIFStyle *style = CIFCurStyle;
-    if (style == nullptr || style->cs_reducer == 0) {
-        TxError("The current CIF output style can only be used for writing\n");
-        TxError("Calma output.  Try picking another output style.\n");
-        return true;
-    }
-    DBCellEnumDefs(0, cifClearNumberFunc, nullptr);
-    cifSetNumber(root, -1);
-    cifNextNumber = -2;
-    Stack *stack = StackNew(100);
-    StackPush((ClientData)root, stack);
+    if (!cifStyleWrites()) return true;
     cifWriteHeader(f, root);
-    cifWriteStack(stack, f);
-    StackFree(stack);
-    cifSetNumber(root, std::abs(cifNumber(root)));
+    cifWriteAll(root, f);
     cifReportProblems(before);
     cifErrorDef = nullptr;
     fprintf(f, "C %d;\nEnd\n", cifNumber(root));
@@ -271,31 +280,15 @@ bool CIFWrite(CellDef *root, FILE *f)
 bool CIFWriteInverted(CellDef *root, FILE *f)
 {
     int before = DBWFeedbackCount;
-    CIFStyle *style = CIFCurStyle;
-    if (style == nullptr || style->cs_reducer == 0) {
-        TxError("The current CIF output style can only be used for writing\n");
-        TxError("Calma output.  Try picking another output style.\n");
-        return true;
-    }
+    if (!cifStyleWrites()) return true;
     cifMakeCell();
     UndoDisable();
     cifWriteHeader(f, root);
-    Rect area = root->cd_bbox;
-    area.r_xbot -= style->cs_halo;
-    area.r_ybot -= style->cs_halo;
-    area.r_xtop += style->cs_halo;
-    area.r_ytop += style->cs_halo;
+    Rect area = cifGrow(root->cd_bbox, CIFCurStyle->cs_halo);
     DBDefClearAll(CIFComponentDef);
     cifFlattenCell(root, &area, &DBAllButSpaceAndDRCBits, CIFComponentUse);
     DBRecomputeCellBbox(CIFComponentDef);
-
-    DBCellEnumDefs(0, cifClearNumberFunc, nullptr);
-    cifSetNumber(CIFComponentDef, -1);
-    cifNextNumber = -2;
-    Stack *stack = StackNew(100);
-    StackPush((ClientData)CIFComponentDef, stack);
-    cifWriteStack(stack, f);
-    StackFree(stack);
+    cifWriteAll(CIFComponentDef, f);
     DBDefClearAll(CIFComponentDef);
     fprintf(f, "C %d;\nEnd\n", 1);
     bool ok = ferror(f) == 0;

@@ -94,14 +94,7 @@ static void drcCifAdd(int layer, int list, int distance, const TileTypeBitMask *
                       const TileTypeBitMask *corner, int cornerDistance, int flags, int plane,
                       char *why)
 {
-    DRCRule *r = (DRCRule *)mallocZamix(sizeof *r);
-    r->distance = distance;
-    r->okTypes = *ok;
-    r->cornerTypes = *corner;
-    r->why = why;
-    r->cornerDistance = cornerDistance;
-    r->flags = flags;
-    r->plane = plane;
+    DRCRule *r = drcNewRule(distance, ok, corner, cornerDistance, why, flags, plane);
     r->next = drcCifRules[layer][list];
     drcCifRules[layer][list] = r;
 }

@@ -116,6 +116,10 @@ void drcCifRunRules(drcCheckArg *arg);
 // is of the rule's allowed types.
 int drcCifConstraintFunc(Tile *tile, ClientData arg);
 
+// A new rule, in no list.
+DRCRule *drcNewRule(int distance, const TileTypeBitMask *ok, const TileTypeBitMask *corner,
+                    int cornerDistance, char *why, int flags, int plane);
+
 // Numbers of the section's lines: FALSE after a complaint when the word's
 // number does not fit (an int; a rule distance).
 bool drcReadInt(const char *word, int *value);

@@ -56,8 +56,8 @@ void drcFreeWhyTexts(void)
 // distance -1, so that an insertion never replaces the list's head.
 static bool drcListsHaveDummies = false;
 
-static DRCRule *drcNewRule(int distance, const TileTypeBitMask *ok, const TileTypeBitMask *corner,
-                           int cornerDistance, char *why, int flags, int plane)
+DRCRule *drcNewRule(int distance, const TileTypeBitMask *ok, const TileTypeBitMask *corner,
+                    int cornerDistance, char *why, int flags, int plane)
 {
     DRCRule *r = (DRCRule *)mallocZamix(sizeof *r);
     r->distance = distance;

@@ -13,4 +13,9 @@ void LoadTechnology();
 // Reads the lines as a whole cifinput section; what it reported comes back.
 std::string ReadSection(const std::vector<std::string> &lines);
 
+// The same for a section of a client's procedures.
+std::string ReadClientSection(void (*init)(), bool (*line)(const char *, int, char *[]),
+                              void (*final)(), const char *section,
+                              const std::vector<std::string> &lines);
+
 }  // namespace ciftest

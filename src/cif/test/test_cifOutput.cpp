@@ -10,6 +10,7 @@
 
 #include "cif/cif.h"
 #include "cif/cifPlanes.h"
+#include "cif/test/cifTestSupport.h"
 #include "database/database.h"
 #include "drc/drc.h"
 #include "tech/tech.h"
@@ -44,45 +45,14 @@ void LoadTechnology()
     ASSERT_TRUE(TechLoad(path.c_str()));
 }
 
-std::vector<std::string> Split(const std::string &line)
-{
-    std::vector<std::string> words;
-    size_t i = 0;
-    while (i < line.size()) {
-        while (i < line.size() && line[i] == ' ') i++;
-        size_t j = i;
-        while (j < line.size() && line[j] != ' ') j++;
-        if (j > i) words.push_back(line.substr(i, j - i));
-        i = j;
-    }
-    return words;
-}
-
-// Reads the lines as a whole section of the client's; what it reported
-// comes back.
-std::string Read(void (*init)(), bool (*line)(const char *, int, char *[]), void (*final)(),
-                 const char *section, const std::vector<std::string> &lines)
-{
-    testing::internal::CaptureStderr();
-    (*init)();
-    for (const std::string &l : lines) {
-        std::vector<std::string> words = Split(l);
-        std::vector<char *> argv;
-        for (std::string &w : words) argv.push_back(w.data());
-        (*line)(section, (int)argv.size(), argv.data());
-    }
-    (*final)();
-    return testing::internal::GetCapturedStderr();
-}
-
 std::string ReadOutput(const std::vector<std::string> &lines)
 {
-    return Read(CIFTechInit, CIFTechLine, CIFTechFinal, "cifoutput", lines);
+    return ciftest::ReadClientSection(CIFTechInit, CIFTechLine, CIFTechFinal, "cifoutput", lines);
 }
 
 std::string ReadDrc(const std::vector<std::string> &lines)
 {
-    return Read(DRCTechInit, DRCTechLine, DRCTechFinal, "drc", lines);
+    return ciftest::ReadClientSection(DRCTechInit, DRCTechLine, DRCTechFinal, "drc", lines);
 }
 
 int LayerIndex(const char *name)
