@@ -440,7 +440,7 @@ class CalmaWrite(ZamixCase):
         proc = subprocess.run([program("zamix"), "-d", "NULL", "top"], input=":calma\n:quit\n",
                               capture_output=True, text=True, env=self.env(), cwd=self.cwd,
                               preexec_fn=limit, timeout=60)
-        self.assertEqual(proc.stderr, "I/O error in writing file top.strm.\n"
+        self.assertEqual(proc.stderr, "I/O error in writing file top.\n"
                          "Nothing was written: top.strm is as it was.\n", proc)
         with open(os.path.join(self.cwd, "top.strm")) as f:
             self.assertEqual(f.read(), "old\n")

@@ -474,7 +474,7 @@ class CifFile(ZamixCase):
                               ":cif write hier\n:cif flat hier\n:quit\n", capture_output=True,
                               text=True, env=self.env(), cwd=self.cwd, preexec_fn=limit,
                               timeout=60)
-        self.assertEqual(quiet(proc.stderr), "I/O error in writing file hier.cif.\n"
+        self.assertEqual(quiet(proc.stderr), "I/O error in writing file hier.\n"
                          "Nothing was written: hier.cif is as it was.\n" * 2, proc)
         self.assertEqual(self.read("hier.cif"), "old\n")
         self.assertEqual(sorted(os.listdir(self.cwd)), before)

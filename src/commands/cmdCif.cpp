@@ -80,7 +80,7 @@ static void cmdWriteFile(CellDef *root, const char *name, const char *ext, const
     if (fclose(f) != 0) ok = false;
     if (!ok) {
         unlink(temp.c_str());
-        TxError("I/O error in writing file %s.\n", path.c_str());
+        TxError("I/O error in writing file %s.\n", name);
         TxError("Nothing was written: %s is as it was.\n", path.c_str());
         return;
     }
