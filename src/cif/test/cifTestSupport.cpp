@@ -8,17 +8,24 @@
 
 namespace ciftest {
 
-void LoadTechnology()
+void LoadTechnologyWith(const char *fixture, void (*clients)())
 {
     static bool loaded = false;
     if (loaded) return;
     loaded = true;
     TechInit();
     DBTechAddClients(nullptr);
-    TechAddClient("cifinput", CIFReadTechInit, CIFReadTechLine, CIFReadTechFinal, 0, nullptr,
-                  false);
-    std::string path = std::string(ZAMIX_SOURCE_DIR) + "/src/cif/test/fixtures/ciftest";
+    (*clients)();
+    std::string path = std::string(ZAMIX_SOURCE_DIR) + "/src/cif/test/fixtures/" + fixture;
     ASSERT_TRUE(TechLoad(path.c_str()));
+}
+
+void LoadTechnology()
+{
+    LoadTechnologyWith("ciftest", [] {
+        TechAddClient("cifinput", CIFReadTechInit, CIFReadTechLine, CIFReadTechFinal, 0, nullptr,
+                      false);
+    });
 }
 
 static std::vector<std::string> Split(const std::string &line)

@@ -32,17 +32,12 @@ namespace {
 
 void LoadTechnology()
 {
-    static bool loaded = false;
-    if (loaded) return;
-    loaded = true;
-    TechInit();
-    DBTechAddClients(nullptr);
-    CIFInit();
-    TechAddClient("cifoutput", CIFTechInit, CIFTechLine, CIFTechFinal, 0, nullptr, false);
-    TechAddClient("drc", DRCTechInit, DRCTechLine, DRCTechFinal,
-                  DBTechSectionPlanes | DBTechSectionTypes, nullptr, false);
-    std::string path = std::string(ZAMIX_SOURCE_DIR) + "/src/cif/test/fixtures/cifout";
-    ASSERT_TRUE(TechLoad(path.c_str()));
+    ciftest::LoadTechnologyWith("cifout", [] {
+        CIFInit();
+        TechAddClient("cifoutput", CIFTechInit, CIFTechLine, CIFTechFinal, 0, nullptr, false);
+        TechAddClient("drc", DRCTechInit, DRCTechLine, DRCTechFinal,
+                      DBTechSectionPlanes | DBTechSectionTypes, nullptr, false);
+    });
 }
 
 std::string ReadOutput(const std::vector<std::string> &lines)
