@@ -38,7 +38,9 @@ static void zamixTechSections(ClientData)
     int planes = DBTechSectionPlanes, types = DBTechSectionTypes;
     int contact = DBTechSectionContact, connect = DBTechSectionConnect;
 
-    TechAddClient("cifoutput", nullptr, nullptr, nullptr, 0, nullptr, false);
+    // The checker's rules on CIF layers name the output styles.
+    CIFInit();
+    TechAddClient("cifoutput", CIFTechInit, CIFTechLine, CIFTechFinal, 0, nullptr, false);
     TechAddClient("cifinput", CIFReadTechInit, CIFReadTechLine, CIFReadTechFinal, 0, nullptr,
                   false);
     TechAddClient("mzrouter", nullptr, nullptr, nullptr, planes | types, &mzrouterSection, false);
@@ -74,6 +76,7 @@ static void zamixInitModules(ClientData)
     DRCInit();
     SimRegisterTool();
     CalmaReadInit();
+    CalmaWriteInit();
     NMinit();
     PlotInit();
 }
