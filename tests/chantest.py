@@ -9,6 +9,8 @@ import random
 import re
 import subprocess
 
+from extnet import UnionFind
+
 BUILD = os.environ.get("ZAMIX_BUILD") or os.path.join(
     os.path.dirname(__file__), "..", "build")
 CHANFILE = os.path.join(BUILD, "tests-bin", "chanfile")
@@ -201,21 +203,6 @@ def route_files(case, channels, *options):
 
 
 # ---- the model of the wiring ----
-
-class UnionFind:
-    def __init__(self):
-        self.up = {}
-
-    def find(self, a):
-        self.up.setdefault(a, a)
-        while self.up[a] != a:
-            self.up[a] = self.up[self.up[a]]
-            a = self.up[a]
-        return a
-
-    def union(self, a, b):
-        self.up[self.find(a)] = self.find(b)
-
 
 def wiring(ch, r):
     """The connections of the routed wires: a union-find over (node, layer)

@@ -18,7 +18,7 @@ from chantest import (BUILD, CHANFILE, Channel, Layout, acyclic, check_routed,
                       terminal_cell, tracks_used, vertical_constraints)
 from layouttest import read_cell
 from zamixtest import ZamixCase
-import test_extract as extraction
+from extnet import hier_netlist
 
 RTRDRIVER = os.path.join(BUILD, "tests-bin", "rtrdriver")
 
@@ -210,7 +210,7 @@ class PaintBack(ZamixCase):
                        args=("-d", "NULL", name))
         self.assertEqual(r.status, 0, r)
         self.assertNotIn("error tile", r.out, name)
-        uf, fets = extraction.hier_netlist(self.cwd, name)
+        uf, fets = hier_netlist(self.cwd, name)
         self.assertEqual(fets, [])
         roots = {}
         for net in (layout.nets if routed else [[t] for net in layout.nets for t in net]):

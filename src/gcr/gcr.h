@@ -224,6 +224,9 @@ void gcrUncollapse(GCRChannel *ch, GCRColEl **col, int width, int lo, int hi, in
 // bottom pin's net, a word per track ("." free, "m" metal, "p" poly, other
 // both blocked) and the top pin's net; the right pins' nets.  Net 0: none.
 GCRChannel *GCRRouteFromFile(const char *name);
+// The channel of a file, not routed (with its column array), or NULL after
+// a message.
+GCRChannel *gcrReadChannelFile(const char *name);
 bool gcrReadChannel(GCRChannel *ch, FILE *file);
 GCRPin *gcrReadPins(FILE *file, int x, int width);
 // "chan.%x" with the outside net values, "channel.%x" with small indices.

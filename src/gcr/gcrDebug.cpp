@@ -121,7 +121,7 @@ static struct tms gcrTimes(struct tms *last)
     return delta;
 }
 
-GCRChannel *GCRRouteFromFile(const char *name)
+GCRChannel *gcrReadChannelFile(const char *name)
 {
     FILE *file = fopen(name, "r");
     if (file == nullptr) {
@@ -140,6 +140,13 @@ GCRChannel *GCRRouteFromFile(const char *name)
     }
     fclose(file);
     ch->gcr_column = (GCRColEl *) callocZamix(sizeof(GCRColEl) * (ch->gcr_width + 2));
+    return ch;
+}
+
+GCRChannel *GCRRouteFromFile(const char *name)
+{
+    GCRChannel *ch = gcrReadChannelFile(name);
+    if (ch == nullptr) return nullptr;
     struct tms last = {};
     gcrTimes(&last);
     GCRRouteChannel(ch);

@@ -30,72 +30,48 @@ int reachOf(int extent)
     return (int) (gcrHazardRatio * (float) extent + 0.99999f);
 }
 
-void addFlags(GCRChannel *ch, int c1, int c2, int t1, int t2, int bits)
+// The hazard of an obstacle spanning a1..a2 along the routing direction
+// (columns for a track hazard, tracks for a column hazard) and b1..b2
+// across it: the cells before it, over it and after it, one line either
+// side, are to be left; an edge it reaches makes the pins there hazards.
+void hazard(GCRChannel *ch, bool track, int a1, int a2, int b1, int b2)
 {
-    for (int c = c1; c <= c2; c++)
-        for (int t = t1; t <= t2; t++) ch->gcr_result[c][t] |= bits;
-}
-
-void trackHazard(GCRChannel *ch, int c1, int c2, int t1, int t2)
-{
-    int L = ch->gcr_length;
-    int reach = reachOf(t2 - t1 + 1);
-    int k = c1 - reach;
-    if (k <= 0) {
-        for (int t = t1 - 1; t <= t2 + 1; t++) {
-            GCRPin *p = &ch->gcr_leftPins[t];
+    int n = track ? ch->gcr_length : ch->gcr_width;
+    GCRPin *low = track ? ch->gcr_leftPins : ch->gcr_bottomPins;
+    GCRPin *high = track ? ch->gcr_rightPins : ch->gcr_topPins;
+    int before = track ? GCRVL : GCRVD, after = track ? GCRVR : GCRVU;
+    auto mark = [&](int from, int to, int bits) {
+        for (int a = from; a <= to; a++)
+            for (int b = b1 - 1; b <= b2 + 1; b++)
+                (track ? ch->gcr_result[a][b] : ch->gcr_result[b][a]) |= (unsigned short) bits;
+    };
+    int reach = reachOf(b2 - b1 + 1);
+    int k = a1 - reach;
+    // The left edge counts as reached from 0 on, the bottom edge below it.
+    if (track ? k <= 0 : k < 0) {
+        for (int b = b1 - 1; b <= b2 + 1; b++) {
+            GCRPin *p = &low[b];
             if (p->gcr_state != GCR_PIN_FREE) continue;
             p->gcr_state = GCR_PIN_HAZARD;
-            p->gcr_distance = (short) c1;
-            p->gcr_size = (short) (c2 - c1);
+            p->gcr_distance = (short) a1;
+            p->gcr_size = (short) (a2 - a1);
         }
         k = 0;
     }
-    addFlags(ch, k, c1 - 1, t1 - 1, t2 + 1, GCRVL);
-    addFlags(ch, c1, c2, t1 - 1, t2 + 1, GCRVL | GCRVR);
-    int e = c2 + reach;
-    if (e >= L) {
-        for (int t = t1 - 1; t <= t2 + 1; t++) {
-            GCRPin *p = &ch->gcr_rightPins[t];
+    mark(k, a1 - 1, before);
+    mark(a1, a2, before | after);
+    int e = a2 + reach;
+    if (e >= n) {
+        for (int b = b1 - 1; b <= b2 + 1; b++) {
+            GCRPin *p = &high[b];
             if (p->gcr_state == GCR_PIN_FREE) p->gcr_state = GCR_PIN_HAZARD;
             if (p->gcr_state != GCR_PIN_HAZARD) continue;
-            p->gcr_distance = (short) (L - c2);
-            p->gcr_size = (short) (c2 - c1);
+            p->gcr_distance = (short) (n - a2);
+            p->gcr_size = (short) (a2 - a1);
         }
-        e = L;
+        e = n;
     }
-    addFlags(ch, c2 + 1, e, t1 - 1, t2 + 1, GCRVR);
-}
-
-void columnHazard(GCRChannel *ch, int c1, int c2, int t1, int t2)
-{
-    int W = ch->gcr_width;
-    int reach = reachOf(c2 - c1 + 1);
-    int k = t1 - reach;
-    if (k < 0) {
-        for (int c = c1 - 1; c <= c2 + 1; c++) {
-            GCRPin *p = &ch->gcr_bottomPins[c];
-            if (p->gcr_state != GCR_PIN_FREE) continue;
-            p->gcr_state = GCR_PIN_HAZARD;
-            p->gcr_distance = (short) t1;
-            p->gcr_size = (short) (t2 - t1);
-        }
-        k = 0;
-    }
-    addFlags(ch, c1 - 1, c2 + 1, k, t1 - 1, GCRVD);
-    addFlags(ch, c1 - 1, c2 + 1, t1, t2, GCRVU | GCRVD);
-    int e = t2 + reach;
-    if (e >= W) {
-        for (int c = c1 - 1; c <= c2 + 1; c++) {
-            GCRPin *p = &ch->gcr_topPins[c];
-            if (p->gcr_state == GCR_PIN_FREE) p->gcr_state = GCR_PIN_HAZARD;
-            if (p->gcr_state != GCR_PIN_HAZARD) continue;
-            p->gcr_distance = (short) (W - t2);
-            p->gcr_size = (short) (t2 - t1);
-        }
-        e = W;
-    }
-    addFlags(ch, c1 - 1, c2 + 1, t2 + 1, e, GCRVU);
+    mark(a2 + 1, e, after);
 }
 
 // Edge pins of state 2 get the obstacle's extent; their neighbours on the
@@ -174,7 +150,7 @@ void RtrHazards(GCRChannel *ch)
             int c1 = c, c2 = c;
             while (c2 + 1 <= L && allBlocked(c2 + 1, t1, t2)) c2++;
             while (c1 - 1 >= 1 && allBlocked(c1 - 1, t1, t2)) c1--;
-            trackHazard(ch, c1, c2, t1, t2);
+            hazard(ch, true, c1, c2, t1, t2);
             t = t2;
         }
     }
@@ -194,7 +170,7 @@ void RtrHazards(GCRChannel *ch)
             int t1 = t, t2 = t;
             while (t2 + 1 <= W && rowBlocked(t2 + 1, c1, c2)) t2++;
             while (t1 - 1 >= 1 && rowBlocked(t1 - 1, c1, c2)) t1--;
-            columnHazard(ch, c1, c2, t1, t2);
+            hazard(ch, false, t1, t2, c1, c2);
             c = c2;
         }
     }
