@@ -20,11 +20,6 @@ bool blocked(GCRChannel *ch, int c, int t)
     return (ch->gcr_result[c][t] & GCRBLKB) != 0;
 }
 
-bool blockedBoth(GCRChannel *ch, int c, int t)
-{
-    return (ch->gcr_result[c][t] & GCRBLKB) == GCRBLKB;
-}
-
 int reachOf(int extent)
 {
     return (int) (gcrHazardRatio * (float) extent + 0.99999f);
@@ -88,6 +83,38 @@ void edgePins(GCRPin *pins, int n, std::vector<int> sizes)
     }
 }
 
+// The runs of obstacle cells that make hazards along one routing direction:
+// a is the position along it (columns for tracks), b across it.  A run
+// starts at a cell blocked on both layers, or at one whose obstacle is
+// longer along than across and not marked yet; it goes on across while
+// that holds, and widens along while every cell of it is blocked.
+void hazardRuns(GCRChannel *ch, Extents &x, bool track)
+{
+    int A = track ? ch->gcr_length : ch->gcr_width, B = track ? ch->gcr_width : ch->gcr_length;
+    auto cell = [&](int a, int b) { return track ? ch->gcr_result[a][b] : ch->gcr_result[b][a]; };
+    auto across = [&](int a, int b) { return track ? x.V(a, b) : x.H(b, a); };
+    auto along = [&](int a, int b) { return track ? x.H(a, b) : x.V(b, a); };
+    auto both = [&](int a, int b) { return (cell(a, b) & GCRBLKB) == GCRBLKB; };
+    auto allBlocked = [&](int a, int b1, int b2) {
+        for (int b = b1; b <= b2; b++)
+            if (!(cell(a, b) & GCRBLKB)) return false;
+        return true;
+    };
+    int marked = track ? GCRVL : GCRVU;
+    for (int a = 1; a <= A; a++) {
+        for (int b = 1; b <= B; b++) {
+            if (!both(a, b) && !(across(a, b) < along(a, b) && !(cell(a, b) & marked))) continue;
+            int b1 = b, b2 = b;
+            while (b2 + 1 <= B && (across(a, b2 + 1) < along(a, b2 + 1) || both(a, b2 + 1))) b2++;
+            int a1 = a, a2 = a;
+            while (a2 + 1 <= A && allBlocked(a2 + 1, b1, b2)) a2++;
+            while (a1 - 1 >= 1 && allBlocked(a1 - 1, b1, b2)) a1--;
+            hazard(ch, track, a1, a2, b1, b2);
+            b = b2;
+        }
+    }
+}
+
 } // namespace
 
 void RtrHazards(GCRChannel *ch)
@@ -134,44 +161,8 @@ void RtrHazards(GCRChannel *ch)
     for (int t = 1; t <= W; t++) sizes[t] = x.H(L, t);
     edgePins(ch->gcr_rightPins, W, sizes);
 
-    // Obstacles wider than tall block tracks.
-    auto allBlocked = [&](int c, int t1, int t2) {
-        for (int t = t1; t <= t2; t++)
-            if (!blocked(ch, c, t)) return false;
-        return true;
-    };
-    for (int c = 1; c <= L; c++) {
-        for (int t = 1; t <= W; t++) {
-            bool both = blockedBoth(ch, c, t);
-            if (!both && !(x.V(c, t) < x.H(c, t) && !(ch->gcr_result[c][t] & GCRVL))) continue;
-            int t1 = t, t2 = t;
-            while (t2 + 1 <= W && (x.V(c, t2 + 1) < x.H(c, t2 + 1) || blockedBoth(ch, c, t2 + 1)))
-                t2++;
-            int c1 = c, c2 = c;
-            while (c2 + 1 <= L && allBlocked(c2 + 1, t1, t2)) c2++;
-            while (c1 - 1 >= 1 && allBlocked(c1 - 1, t1, t2)) c1--;
-            hazard(ch, true, c1, c2, t1, t2);
-            t = t2;
-        }
-    }
-    // Obstacles taller than wide block columns.
-    auto rowBlocked = [&](int t, int c1, int c2) {
-        for (int c = c1; c <= c2; c++)
-            if (!blocked(ch, c, t)) return false;
-        return true;
-    };
-    for (int t = 1; t <= W; t++) {
-        for (int c = 1; c <= L; c++) {
-            bool both = blockedBoth(ch, c, t);
-            if (!both && !(x.H(c, t) < x.V(c, t) && !(ch->gcr_result[c][t] & GCRVU))) continue;
-            int c1 = c, c2 = c;
-            while (c2 + 1 <= L && (x.H(c2 + 1, t) < x.V(c2 + 1, t) || blockedBoth(ch, c2 + 1, t)))
-                c2++;
-            int t1 = t, t2 = t;
-            while (t2 + 1 <= W && rowBlocked(t2 + 1, c1, c2)) t2++;
-            while (t1 - 1 >= 1 && rowBlocked(t1 - 1, c1, c2)) t1--;
-            hazard(ch, false, t1, t2, c1, c2);
-            c = c2;
-        }
-    }
+    // Obstacles wider than tall block tracks, those taller than wide
+    // columns; one blocked on both layers does both.
+    hazardRuns(ch, x, true);
+    hazardRuns(ch, x, false);
 }

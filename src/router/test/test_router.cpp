@@ -257,6 +257,20 @@ TEST_F(Router, HazardsOfAWideObstacle)
     EXPECT_FALSE(ch->gcr_result[5][1] & GCRVL);
     EXPECT_EQ(ch->gcr_leftPins[3].gcr_state, GCR_PIN_FREE);
 
+    // The same turned: a tall obstacle marks its columns, up to the top
+    // edge, whose pins become hazards.
+    GCRChannel *tall = Channel(6, 12);
+    for (int t = 4; t <= 8; t++) tall->gcr_result[3][t] = GCRBLKP;
+    RtrHazards(tall);
+    for (int t = 0; t <= 13; t++)
+        for (int c = 2; c <= 4; c++) {
+            int f = tall->gcr_result[c][t];
+            EXPECT_EQ((f & GCRVD) != 0, t >= 3 && t <= 8) << c << "," << t;
+            EXPECT_EQ((f & GCRVU) != 0, t >= 4 && t <= 9) << c << "," << t;
+            EXPECT_FALSE(f & (GCRVL | GCRVR));
+        }
+    EXPECT_EQ(tall->gcr_topPins[3].gcr_state, GCR_PIN_FREE);
+
     // From column 1 it reaches the left edge.
     GCRChannel *edge = Channel(12, 6);
     for (int c = 1; c <= 5; c++) edge->gcr_result[c][3] = GCRBLKM;
