@@ -145,7 +145,7 @@ void gcrReduceRange(GCRColEl *col, int width)
             int a = i;
             for (int j = i + 1; j <= width; j++) {
                 GCRColEl *x = &col[j];
-                if ((x->gcr_h == net && x->gcr_hOk) || gcrBlocked(col, j, net, width)
+                if (x->gcr_h == net || gcrBlocked(col, j, net, width)
                     || (!(e->gcr_flags & GCRBLKB) && (x->gcr_flags & GCRBLKB)))
                     break;
                 if (x->gcr_h == nullptr && !(x->gcr_flags & GCRCC)) a = j;
@@ -159,7 +159,7 @@ void gcrReduceRange(GCRColEl *col, int width)
             int b = a;
             for (int j = a - 1; j >= 1; j--) {
                 GCRColEl *x = &col[j];
-                if ((x->gcr_h == net && x->gcr_lOk) || gcrBlocked(col, j, net, 0)
+                if (x->gcr_h == net || gcrBlocked(col, j, net, 0)
                     || (!(e->gcr_flags & GCRBLKB) && (x->gcr_flags & GCRBLKB)))
                     break;
                 if (x->gcr_h != nullptr || (x->gcr_flags & GCRCC)) continue;

@@ -61,8 +61,12 @@ GCRNet *gcrPinNetId(GCRChannel *ch, const GCRPin *pin)
 // copy back, the stems and the channel dump see the nets they were given.
 static void gcrRestorePins(GCRPin *pins, int n)
 {
-    for (int i = 0; i < n; i++)
+    for (int i = 0; i < n; i++) {
         if (pins[i].gcr_net != nullptr) pins[i].gcr_net = pins[i].gcr_net->gcr_id;
+        // The route's links between pins end with it (a working copy's
+        // pins point into the copy).
+        pins[i].gcr_pNext = pins[i].gcr_pPrev = nullptr;
+    }
 }
 
 static bool gcrTrackEnds(int p, int q);

@@ -280,6 +280,17 @@ TEST_F(Route, RangeReductionMovesTheLowestPieceUp)
     EXPECT_EQ(col.el[7].gcr_hi, 8);
     EXPECT_EQ(col.el[8].gcr_lo, 7);
     EXPECT_EQ(col.el[4].gcr_h, &b);
+
+    // Both ends move in, neither beyond the other: one chain still.
+    Column both(8);
+    both.Put(&a, {2, 8});
+    both.Put(&b, {4});
+    gcrReduceRange(both.data(), 8);
+    EXPECT_EQ(both.el[7].gcr_h, &a);
+    EXPECT_EQ(both.el[6].gcr_h, &a);
+    EXPECT_EQ(both.el[6].gcr_hi, 7);
+    EXPECT_EQ(both.el[7].gcr_lo, 6);
+    for (int t : {1, 2, 3, 5, 8}) EXPECT_EQ(both.el[t].gcr_h, nullptr) << t;
 }
 
 TEST_F(Route, RisingNetsRunToTheirNextPins)
