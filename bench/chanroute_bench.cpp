@@ -195,9 +195,10 @@ int main()
     Problem small = RandomProblem(250, 50, 1), large = RandomProblem(1000, 200, 2);
     RouteRun rs = BestRoute(small), rl = BestRoute(large);
     for (auto [p, r] : {std::pair{&small, &rs}, std::pair{&large, &rl}})
-        printf("channel route: %d columns, density %d: routed on %d tracks (%d used, %d errors), "
-               "%.4f s (best of 3)\n",
-               p->length, p->density, p->width, r->tracks, r->errors, r->seconds);
+        printf("channel route: %d columns, density %d: routed on %d tracks, %.2f times the "
+               "density (%d used, %d errors), %.4f s (best of 3)\n",
+               p->length, p->density, p->width, (double) p->width / std::max(1, p->density),
+               r->tracks, r->errors, r->seconds);
     double cells = (double) large.length * large.width / ((double) small.length * small.width);
     printf("channel route: %.2f times the time for %.2f times the grid cells (%.2f per unit)\n",
            rl.seconds / rs.seconds, cells, rl.seconds / rs.seconds / cells);
