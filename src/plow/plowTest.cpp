@@ -191,9 +191,20 @@ static void plowTestJogReduce(CellDef *def, const Rect *box)
     plowHintsReset();
     Rect changed = GeoNullRect;
     Rect area = *box;
-    plowCleanupJogs(&area, &changed);
+    plowJogLabelDef = def;
+    bool abandoned;
+    {
+        PlowAbandonGuard guard;
+        plowCleanupJogs(&area, &changed);
+        abandoned = plowAbandoned;
+    }
+    plowJogLabelDef = nullptr;
     DBWAreaChanged(plowYankDef, &changed, -1, &DBAllButSpaceBits);
     UndoEnable();
+    if (abandoned) {
+        plowReportAbandoned();
+        return;
+    }
     plowJogCopyBack(def, box, box);
 }
 
