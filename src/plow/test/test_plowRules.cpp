@@ -215,6 +215,39 @@ TEST_F(PlowRules, AContactMovesOnEveryPlaneItHasImagesOn)
     }
 }
 
+// Poly's width rule does not count the contact as poly: poly below a
+// moving contact, and a contact below moving poly, are kept touching as
+// one piece of poly would be.
+TEST_F(PlowRules, AContactAndThePolyItJoinsKeepTouching)
+{
+    CellDef *def = NewDef("c");
+    Paint(def, R(0, 4, 4, 8), "pc");
+    Paint(def, R(1, 0, 3, 4), "poly");
+    Yank(def);
+    PlowEdge e = Edge(0, 6, 4, 8, "space", "pc");
+    plowContactConnectRule(&e, nullptr);
+    EXPECT_EQ(Handed(), "3 [2,4) poly|space -> 8\n");
+
+    handed.clear();
+    CellDef *under = NewDef("under");
+    Paint(under, R(0, 0, 4, 4), "pc");
+    Paint(under, R(2, 4, 4, 10), "poly");
+    Yank(under);
+    e = Edge(2, 5, 4, 10, "space", "poly");
+    plowContactConnectRule(&e, nullptr);
+    EXPECT_EQ(Handed(), "4 [2,4) pc|space -> 7\n");
+
+    // Nothing beside the moving side that it joins: nothing to keep.
+    handed.clear();
+    CellDef *lone = NewDef("lone");
+    Paint(lone, R(0, 0, 4, 4), "pc");
+    Paint(lone, R(6, 0, 8, 4), "poly");
+    Yank(lone);
+    e = Edge(0, 6, 0, 4, "space", "pc");
+    plowContactConnectRule(&e, nullptr);
+    EXPECT_EQ(Handed(), "");
+}
+
 // What lies on a covered type beside the edge's top end moves with it; with
 // space there, nothing does.
 TEST_F(PlowRules, CoveredMaterialKeepsWhatLiesOnIt)
