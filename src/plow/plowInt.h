@@ -342,9 +342,10 @@ extern bool plowYankFrozen;
 // ---- jog reduction ----
 
 void plowCleanupJogs(Rect *area, Rect *changed);
-// The cell whose labels keep the material under them while jogs are
-// straightened (labels do not move); none: no labels to keep.
-extern CellDef *plowJogLabelDef;
+// The jog pass for def, whose labels keep the material under them (labels
+// do not move), with a failed consistency check abandoning it; FALSE when
+// it was abandoned: nothing may then be written back.
+bool plowCleanupJogsOf(CellDef *def, Rect *area, Rect *changed);
 int plowJogMoveFunc(PlowEdge *edge);
 // Erases area of def and copies the buffer's paint within changed back.
 void plowJogCopyBack(CellDef *def, const Rect *changed, const Rect *area);

@@ -139,7 +139,8 @@ static int plowJogDragProc(PlowEdge *edge, ClientData newx)
     return 0;
 }
 
-CellDef *plowJogLabelDef = nullptr;
+// The cell whose labels keep the material under them during the pass.
+static CellDef *plowJogLabelDef = nullptr;
 
 // Straightening leaves labels where they are, so it must not take away
 // the material under one: a dragged side that would leave a label of this
@@ -305,6 +306,21 @@ void plowCleanupJogs(Rect *area, Rect *changed)
     *changed = plowJogChanged;
 }
 
+bool plowCleanupJogsOf(CellDef *def, Rect *area, Rect *changed)
+{
+    plowJogLabelDef = def;
+    bool abandoned;
+    {
+        PlowAbandonGuard guard;
+        plowCleanupJogs(area, changed);
+        abandoned = plowAbandoned;
+    }
+    plowJogLabelDef = nullptr;
+    if (abandoned)
+        plowReportAbandoned();
+    return !abandoned;
+}
+
 // ---- straightening a cell ----
 
 // Erases area of def (its own coordinates) and copies the yank buffer's
@@ -349,14 +365,7 @@ void PlowStraighten(CellDef *def, Rect *area, int direction)
     plowCheckBoundary = false;
     plowJogHorizon = 0;
     Rect changed = GeoNullRect;
-    plowJogLabelDef = def;
-    bool abandoned;
-    {
-        PlowAbandonGuard guard;
-        plowCleanupJogs(&r, &changed);
-        abandoned = plowAbandoned;
-    }
-    plowJogLabelDef = nullptr;
+    bool done = plowCleanupJogsOf(def, &r, &changed);
     UndoEnable();
     Rect all = TiPlaneRect;
     DBWAreaChanged(plowYankDef, &all, -1, &DBAllButSpaceBits);
@@ -364,10 +373,8 @@ void PlowStraighten(CellDef *def, Rect *area, int direction)
     plowCheckBoundary = checkBoundary;
     plowJogHorizon = horizon;
 
-    if (abandoned) {
-        plowReportAbandoned();
+    if (!done)
         return;
-    }
     if (changed.r_xbot >= changed.r_xtop || changed.r_ybot >= changed.r_ytop)
         return;
     Rect inCell;

@@ -191,21 +191,11 @@ static void plowTestJogReduce(CellDef *def, const Rect *box)
     plowHintsReset();
     Rect changed = GeoNullRect;
     Rect area = *box;
-    plowJogLabelDef = def;
-    bool abandoned;
-    {
-        PlowAbandonGuard guard;
-        plowCleanupJogs(&area, &changed);
-        abandoned = plowAbandoned;
-    }
-    plowJogLabelDef = nullptr;
+    bool done = plowCleanupJogsOf(def, &area, &changed);
     DBWAreaChanged(plowYankDef, &changed, -1, &DBAllButSpaceBits);
     UndoEnable();
-    if (abandoned) {
-        plowReportAbandoned();
-        return;
-    }
-    plowJogCopyBack(def, box, box);
+    if (done)
+        plowJogCopyBack(def, box, box);
 }
 
 void plowTestCommand(CellDef *def, const Rect *box, int argc, char *argv[],

@@ -220,32 +220,31 @@ TEST_F(PlowRules, AContactMovesOnEveryPlaneItHasImagesOn)
 // one piece of poly would be.
 TEST_F(PlowRules, AContactAndThePolyItJoinsKeepTouching)
 {
-    CellDef *def = NewDef("c");
-    Paint(def, R(0, 4, 4, 8), "pc");
-    Paint(def, R(1, 0, 3, 4), "poly");
-    Yank(def);
-    PlowEdge e = Edge(0, 6, 4, 8, "space", "pc");
-    plowContactConnectRule(&e, nullptr);
-    EXPECT_EQ(Handed(), "3 [2,4) poly|space -> 8\n");
-
-    handed.clear();
-    CellDef *under = NewDef("under");
-    Paint(under, R(0, 0, 4, 4), "pc");
-    Paint(under, R(2, 4, 4, 10), "poly");
-    Yank(under);
-    e = Edge(2, 5, 4, 10, "space", "poly");
-    plowContactConnectRule(&e, nullptr);
-    EXPECT_EQ(Handed(), "4 [2,4) pc|space -> 7\n");
-
-    // Nothing beside the moving side that it joins: nothing to keep.
-    handed.clear();
-    CellDef *lone = NewDef("lone");
-    Paint(lone, R(0, 0, 4, 4), "pc");
-    Paint(lone, R(6, 0, 8, 4), "poly");
-    Yank(lone);
-    e = Edge(0, 6, 0, 4, "space", "pc");
-    plowContactConnectRule(&e, nullptr);
-    EXPECT_EQ(Handed(), "");
+    struct Case {
+        const char *what;
+        std::vector<std::pair<Rect, const char *>> paint;
+        PlowEdge edge;
+        std::string handed;
+    };
+    const std::vector<Case> cases = {
+        {"poly under a moving contact", {{R(0, 4, 4, 8), "pc"}, {R(1, 0, 3, 4), "poly"}},
+         Edge(0, 6, 4, 8, "space", "pc"), "3 [2,4) poly|space -> 8\n"},
+        {"a contact under moving poly", {{R(0, 0, 4, 4), "pc"}, {R(2, 4, 4, 10), "poly"}},
+         Edge(2, 5, 4, 10, "space", "poly"), "4 [2,4) pc|space -> 7\n"},
+        {"nothing joined beside the side", {{R(0, 0, 4, 4), "pc"}, {R(6, 0, 8, 4), "poly"}},
+         Edge(0, 6, 0, 4, "space", "pc"), ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        handed.clear();
+        CellDef *def = NewDef(c.what);
+        for (const auto &[area, type] : c.paint)
+            Paint(def, area, type);
+        Yank(def);
+        PlowEdge e = c.edge;
+        plowContactConnectRule(&e, nullptr);
+        EXPECT_EQ(Handed(), c.handed);
+    }
 }
 
 // What lies on a covered type beside the edge's top end moves with it; with
