@@ -80,6 +80,11 @@ FIXTURES = [
                                          [("metal2", 12, 14, "stub"),
                                           ("polysilicon", 3, 7, "far")]),
      (), (4, 14, 23, 19), ["plow south"]),
+    # The selection takes one column of a stub's width off its via: the
+    # columns beside it must follow whichever the queue moves first.
+    ("part of a stub plowed off its via", cell_text([("metal1", (60, 98, 63, 103)),
+                                                     ("m2contact", (60, 94, 64, 98))]),
+     (), (61, 90, 62, 106), ["select area", "plow selection north 6"]),
     # Straightening leaves labels where they are: it must not take away the
     # material under one.
     ("straighten under a label", cell_text([("metal2", (31, 17, 51, 21)),
