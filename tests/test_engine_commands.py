@@ -1,5 +1,5 @@
 """The commands of engines that are not in this version (extresist, cif,
-calma, plot, scalegrid, rsim, startrsim, simcmd, getnode), and the extract
+calma, scalegrid, rsim, startrsim, simcmd, getnode), and the extract
 command's settings and usage messages, in the real editor: their words are
 parsed, their usage and error messages given and the settings they own
 kept; only where a command would call its engine does it say that the
@@ -203,38 +203,9 @@ class EngineCommands(ZamixCase):
                       "The current CIF input style (\"cif istyle\") is used\n"
                       "    to select the mask layers read by :calma read.\n", r.out)
 
-    def test_plot_and_scalegrid(self):
-        rows = {
-            "postscript": "postscript file [layers]    generate PostScript file for what's\n"
-                          "                                     underneath the box",
-            "pnm": "pnm file [scale [layers]]   generate PNM file for what's\n"
-                   "\t\t                     underneath the box",
-            "versatec": "versatec [size [layers]]    generate plot on Versatec printer, size\n"
-                        "\t\t                     inches wide for layers underneath box",
-            "parameters": "parameters [name value]     set or print out plotting parameters",
-        }
+    def test_scalegrid(self):
         usage = "Usage:  scalegrid a b, where a and b are integers\n"
         self.check([
-            ("plot postscript", "", "Wrong number of arguments:\n    plot %s\n"
-             % rows["postscript"]),
-            ("plot gremlin a b c", "",
-             "Wrong number of arguments:\n    plot gremlin file [layers]\t     generate gremlin "
-             "file for what's\n\t\t                     underneath the box\n"),
-            ("plot pnm", "", "Too few arguments:\n    plot %s\n" % rows["pnm"]),
-            ("plot pnm a b c d", "", "Too many arguments:\n    plot %s\n" % rows["pnm"]),
-            ("plot versatec a b c", "", "Too many arguments:\n    plot %s\n" % rows["versatec"]),
-            ("plot parameters x", "", "Wrong arguments:\n    plot %s\n" % rows["parameters"]),
-            ("plot parameters ps 1", "",
-             "\"ps\" isn't a valid plot parameter.\n" + missing("plot")),
-            ("plot parameters nosuch 1", "",
-             "\"nosuch\" isn't a valid plot parameter.\n" + missing("plot")),
-            ("plot parameters ps_w 500", "", missing("plot")),
-            ("plot parameters", "", missing("plot")),
-            ("plot postscript out", "", missing("plot")),
-            ("plot pnm out 2 m1,poly", "", missing("plot")),
-            ("plot versatec", "", missing("plot")),
-            (("setpoint 2000 2000", "plot pnm out"), "",
-             "The cursor must be over a layout window to plot.\n"),
             ("scalegrid 2:1", "Zamix internal unit scaled by 2.000\n", ""),
             ("scalegrid 2/1", "Zamix internal unit scaled by 2.000\n", ""),
             ("scalegrid 1 3", "Zamix internal unit scaled by 0.333\n", ""),
@@ -246,19 +217,6 @@ class EngineCommands(ZamixCase):
             ("scalegrid 2:", "", usage),
             ("scalegrid -2/1", "", usage),
         ])
-        # A bad layer list stops the plot after the list's own message.
-        r = self.zamix(":plot postscript out nosuch\n:quit\n")
-        self.assertNotIn("engine", r.err)
-        self.assertNotEqual(r.err, "")
-        self.assertFalse(os.path.exists(os.path.join(self.cwd, "out")))
-        # The box must be in the cursor's window.
-        r = self.zamix(":load other\n:box 0 0 1 1\n:load second\n:plot pnm out\n:quit\n")
-        self.assertIn("The box and cursor must appear in the same window\n"
-                      "    for plotting.  The box indicates the area to\n", r.err)
-        r = self.zamix(":plot\n:plot bogus\n:quit\n")
-        self.assertEqual(r.err, "\"bogus\" isn't a valid plot option.\n", r)
-        self.assertEqual(r.out.count('The "plot" commands are:\n    plot postscript file'), 2, r)
-        self.assertIn("    plot help                        print this help information\n", r.out)
 
     def test_simulator(self):
         getnode_usage = ("Usage: getnode [abort [str]]\n   or: getnode alias on\n"

@@ -10,6 +10,7 @@
 
 #include "dbwind/dbwind.h"
 #include "drc/drc.h"
+#include "signals/signals.h"
 #include "textio/textio.h"
 #include "utils/utils.h"
 
@@ -24,10 +25,11 @@ CellDef *cifReadEditDef = nullptr;
 static bool cifReadClipped = false;
 
 // What the readers add to the read planes, painted in one batch before
-// anything reads the planes.
+// anything reads the planes.  A read plane holds one layer, so an interrupt
+// may stop the batch anywhere.
 static DBPaintBatch &cifReadBatch()
 {
-    static DBPaintBatch batch;
+    static DBPaintBatch batch(DBPlanePaint, true);
     return batch;
 }
 
@@ -235,17 +237,24 @@ void CIFPaintCurrent()
     CIFReadStyle *style = CIFCurReadStyle;
     cifReadBatch().paint();
     if (style == nullptr || CIFReadCellDef == nullptr) return;
-    for (int i = 0; i < style->crs_nLayers; i++) {
-        CIFReadLayer *layer = style->crs_layers[i];
-        bool borrowed;
-        Plane *result = cifReadGenLayer(layer->crl_ops, CIFCurReadPlanes, &borrowed);
-        CIFToPaint arg = {CIFReadCellDef, layer->crl_type};
-        DBSrPaintArea(nullptr, result, &TiPlaneRect, &CIFSolidBits, cifPaintCellFunc,
-                      (ClientData)&arg);
-        if (!borrowed) {
-            DBPlaneFreeTiles(result);
-            TiFreePlane(result);
+    // What was read goes into the cell whole, also when an interrupt ended
+    // the read; only the terminate signal, which saves and ends at once,
+    // leaves it.
+    if (!SigTerminatePending) {
+        SigDisableInterrupts();
+        for (int i = 0; i < style->crs_nLayers; i++) {
+            CIFReadLayer *layer = style->crs_layers[i];
+            bool borrowed;
+            Plane *result = cifReadGenLayer(layer->crl_ops, CIFCurReadPlanes, &borrowed);
+            CIFToPaint arg = {CIFReadCellDef, layer->crl_type};
+            DBSrPaintArea(nullptr, result, &TiPlaneRect, &CIFSolidBits, cifPaintCellFunc,
+                          (ClientData)&arg);
+            if (!borrowed) {
+                DBPlaneFreeTiles(result);
+                TiFreePlane(result);
+            }
         }
+        SigEnableInterrupts();
     }
     for (int i = 0; i < MAXCIFRLAYERS; i++)
         if (!cifPlaneIsEmpty(CIFCurReadPlanes[i])) DBPlaneReset(CIFCurReadPlanes[i]);

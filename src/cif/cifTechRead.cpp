@@ -347,6 +347,12 @@ bool CIFReadTechLine(const char *, int argc, char *argv[])
             TechError("Grow/shrink distance must be greater than zero.\n");
             return true;
         }
+        // Coordinates grown by it must still fit an int.
+        if (distance > CIF_COORD_LIMIT) {
+            TechError("Grow/shrink distance %s is too large (at most %d).\n", argv[1],
+                      CIF_COORD_LIMIT);
+            return true;
+        }
         cifAddReadOp(opcode, nullptr);
         cifCurReadOp->distance = distance;
         return true;

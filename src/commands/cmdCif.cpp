@@ -291,6 +291,13 @@ static const char *const cmdPlotOption[] = {
 };
 enum { PLOT_POSTSCRIPT, PLOT_GREMLIN, PLOT_VERSATEC, PLOT_PNM, PLOT_PARAMETERS, PLOT_HELP };
 
+static const CmdPlotProcs *cmdPlotProcs = nullptr;
+
+void CmdRegisterPlot(const CmdPlotProcs *procs, ClientData)
+{
+    cmdPlotProcs = procs;
+}
+
 void CmdPlot(WindowRec *, TxCommand *cmd)
 {
     int option = cmd->tx_argc < 2 ? -3 : Lookup(cmd->tx_argv[1], cmdPlotOption);
@@ -304,13 +311,16 @@ void CmdPlot(WindowRec *, TxCommand *cmd)
     int argc = cmd->tx_argc;
     const char *help = cmdPlotOption[option];
     if (option == PLOT_PARAMETERS) {
-        if (argc == 4 && Lookup(cmd->tx_argv[2], plotParamNames) < 0) {
-            TxError("\"%s\" isn't a valid plot parameter.\n", cmd->tx_argv[2]);
-        } else if (argc != 2 && argc != 4) {
+        if (argc != 2 && argc != 4) {
             TxError("Wrong arguments:\n    plot %s\n", help);
             return;
         }
-        cmdEngineMissing("plot");
+        if (cmdPlotProcs == nullptr)
+            cmdEngineMissing("plot");
+        else if (argc == 2)
+            (*cmdPlotProcs->printParams)();
+        else
+            (*cmdPlotProcs->setParam)(cmd->tx_argv[2], cmd->tx_argv[3]);
         return;
     }
 
@@ -322,7 +332,8 @@ void CmdPlot(WindowRec *, TxCommand *cmd)
         return;
     }
     CellDef *boxRoot;
-    if (!DBWGetBox(&boxRoot, nullptr) || boxRoot != ((CellUse *) w->w_surface)->cu_def) {
+    Rect box;
+    if (!DBWGetBox(&boxRoot, &box) || boxRoot != ((CellUse *) w->w_surface)->cu_def) {
         TxError("The box and cursor must appear in the same window\n");
         TxError("    for plotting.  The box indicates the area to\n");
         TxError("    plot, and the cursor's window tells which\n");
@@ -358,9 +369,39 @@ void CmdPlot(WindowRec *, TxCommand *cmd)
         layersWord = 4;
         break;
     }
-    TileTypeBitMask layers;
+    // What the window shows: its layers and subcells, and its labels when
+    // it draws them at all.
+    LayoutWinData *data = (LayoutWinData *) w->w_clientData;
+    TileTypeBitMask layers = data->visibleTypes;
+    TTMaskClearType(&layers, L_LABEL);
+    TTMaskSetType(&layers, L_CELL);
+    if ((data->flags & DBW_SEELABELS) && data->labelSize >= 0) TTMaskSetType(&layers, L_LABEL);
     if (argc > layersWord && !CmdParseLayers(cmd->tx_argv[layersWord], &layers)) return;
-    cmdEngineMissing("plot");
+    if (cmdPlotProcs == nullptr) {
+        cmdEngineMissing("plot");
+        return;
+    }
+    HierContext scx;
+    scx.scx_use = (CellUse *) w->w_surface;
+    scx.scx_x = scx.scx_y = 0;
+    scx.scx_area = box;
+    scx.scx_trans = GeoIdentityTransform;
+    switch (option) {
+    case PLOT_POSTSCRIPT:
+        (*cmdPlotProcs->plotPS)(cmd->tx_argv[2], &scx, &layers, data->windowMask);
+        break;
+    case PLOT_GREMLIN:
+        (*cmdPlotProcs->plotGremlin)(cmd->tx_argv[2], &scx, &layers, data->windowMask);
+        break;
+    case PLOT_VERSATEC:
+        (*cmdPlotProcs->plotVersatec)(&scx, &layers, data->windowMask,
+                                      argc > 2 ? PortAtof(cmd->tx_argv[2]) : 0.0);
+        break;
+    default:
+        (*cmdPlotProcs->plotPNM)(cmd->tx_argv[2], &scx, &layers, data->windowMask,
+                                 argc > 3 ? PortAtof(cmd->tx_argv[3]) : 0.0);
+        break;
+    }
 }
 
 // ---- scalegrid ----

@@ -80,6 +80,21 @@ struct CmdCifInputProcs {
 };
 void CmdRegisterCifInput(const CmdCifInputProcs *procs, ClientData cdata);
 
+// ---- the plotter ----
+//
+// What "plot" calls, which the plot module registers when it initialises;
+// until then the command says that its engine is missing.
+struct CmdPlotProcs {
+    void (*plotPS)(const char *file, HierContext *scx, TileTypeBitMask *layers, int xMask);
+    void (*plotGremlin)(const char *file, HierContext *scx, TileTypeBitMask *layers, int xMask);
+    void (*plotVersatec)(HierContext *scx, TileTypeBitMask *layers, int xMask, double inches);
+    void (*plotPNM)(const char *file, HierContext *scx, TileTypeBitMask *layers, int xMask,
+                    double scale);
+    void (*printParams)();
+    void (*setParam)(const char *name, const char *value);
+};
+void CmdRegisterPlot(const CmdPlotProcs *procs, ClientData cdata);
+
 // ---- settings of engines not built yet ----
 //
 // The switches that the layout commands set for engines which do not
@@ -140,5 +155,3 @@ extern int SimAbortTableEmpty;
 extern HashTable SimAliasTable;
 extern int SimUseAliases;
 
-// The plotter (cmdSetPlot.cpp): the names of its parameters, NULL-ended.
-extern const char *const plotParamNames[];

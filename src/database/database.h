@@ -101,7 +101,12 @@ typedef void (*DBPaintProc)(Plane *plane, const Rect *area, const PaintResultTyp
 // add() and paint().
 class DBPaintBatch {
 public:
-    explicit DBPaintBatch(DBPaintProc proc = DBPlanePaint);
+    // An interruptible batch lets an interrupt stop its painting between
+    // rectangles (each plane is left in strips, as an interrupted paint
+    // leaves it; the rest is dropped): for batches in which no rectangle is
+    // one image of a piece that others complete on other planes, as a
+    // contact's are.
+    explicit DBPaintBatch(DBPaintProc proc = DBPlanePaint, bool interruptible = false);
     ~DBPaintBatch();
 
     // A rectangle held, with its place in the order once that is made.
@@ -137,6 +142,7 @@ private:
     std::vector<Keyed> spare_;      // for sorting
     size_t last_ = 0;               // the target of the last add()
     size_t held_ = 0;
+    bool interruptible_;
 };
 
 // The horizontal (vertical) extent, along the row (column) beside the point,

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
@@ -206,34 +207,54 @@ static bool dbWriteBody(CellDef *def, dbFileOut &out)
             return false;
     }
 
+    // The uses in the order of the subcell plane; those sharing a lower
+    // right corner (met in one tile, newest first) oldest first, which is
+    // the order in which reading the file makes them again: a cell read and
+    // saved unchanged writes the same file.
+    std::vector<CellUse *> uses;
     DBEnumUses(
         def,
         [](CellUse *use, ClientData cd) -> int {
-            dbFileOut &o = *(dbFileOut *)cd;
-            o.str("use ");
-            o.str(use->cu_def->cd_name);
-            o.ch(' ');
-            o.str(use->cu_id != nullptr ? use->cu_id : "");
-            o.ch('\n');
-            const ArrayInfo &ar = use->cu_array;
-            if (DBUseIsArray(use)) {
-                o.str("array ");
-                int v[6] = {ar.ar_xlo, ar.ar_xhi, ar.ar_xsep, ar.ar_ylo, ar.ar_yhi, ar.ar_ysep};
-                o.nums(v, 6);
-            }
-            o.str("timestamp ");
-            o.nums(&use->cu_def->cd_timestamp, 1);
-            const Transform &t = use->cu_transform;
-            int tv[6] = {t.t_a, t.t_b, t.t_c, t.t_d, t.t_e, t.t_f};
-            o.str("transform ");
-            o.nums(tv, 6);
-            const Rect &b = use->cu_def->cd_bbox;
-            int bv[4] = {b.r_xbot, b.r_ybot, b.r_xtop, b.r_ytop};
-            o.str("box ");
-            o.nums(bv, 4);
-            return o.fo_failed ? 1 : 0;
+            ((std::vector<CellUse *> *)cd)->push_back(use);
+            return 0;
         },
-        (ClientData)&out);
+        (ClientData)&uses);
+    auto sameCorner = [](const CellUse *a, const CellUse *b) {
+        return a->cu_bbox.r_xtop == b->cu_bbox.r_xtop && a->cu_bbox.r_ybot == b->cu_bbox.r_ybot;
+    };
+    for (size_t i = 0; i < uses.size();) {
+        size_t j = i + 1;
+        while (j < uses.size() && sameCorner(uses[i], uses[j]))
+            j++;
+        std::reverse(uses.begin() + i, uses.begin() + j);
+        i = j;
+    }
+    for (CellUse *use : uses) {
+        dbFileOut &o = out;
+        o.str("use ");
+        o.str(use->cu_def->cd_name);
+        o.ch(' ');
+        o.str(use->cu_id != nullptr ? use->cu_id : "");
+        o.ch('\n');
+        const ArrayInfo &ar = use->cu_array;
+        if (DBUseIsArray(use)) {
+            o.str("array ");
+            int v[6] = {ar.ar_xlo, ar.ar_xhi, ar.ar_xsep, ar.ar_ylo, ar.ar_yhi, ar.ar_ysep};
+            o.nums(v, 6);
+        }
+        o.str("timestamp ");
+        o.nums(&use->cu_def->cd_timestamp, 1);
+        const Transform &t = use->cu_transform;
+        int tv[6] = {t.t_a, t.t_b, t.t_c, t.t_d, t.t_e, t.t_f};
+        o.str("transform ");
+        o.nums(tv, 6);
+        const Rect &b = use->cu_def->cd_bbox;
+        int bv[4] = {b.r_xbot, b.r_ybot, b.r_xtop, b.r_ytop};
+        o.str("box ");
+        o.nums(bv, 4);
+        if (o.fo_failed)
+            break;
+    }
 
     if (def->cd_labels != nullptr) {
         out.str("<< labels >>\n");

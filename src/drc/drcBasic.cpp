@@ -43,13 +43,16 @@ static void drcSearchConstraint(drcCheckArg *arg, DRCRule *rule, Rect *constrain
 {
     if (constraint->r_xbot >= constraint->r_xtop || constraint->r_ybot >= constraint->r_ytop)
         return;
-    bool cross = (rule->flags & RULE_CROSS_PLANE) != 0;
+    Plane *plane = arg->def->cd_planes[rule->plane];
+    if (plane == nullptr)
+        return;
+    // A rule searched on another plane than the one walked cannot use the
+    // side tile, whatever its flags say: a walk started from a tile of
+    // another plane would leave that plane's hint on it.
+    bool cross = (rule->flags & RULE_CROSS_PLANE) != 0 || plane != arg->plane;
     if (!cross && drcTypeIn(&rule->okTypes, TiGetType(side)) && LEFT(side) <= constraint->r_xbot
         && RIGHT(side) >= constraint->r_xtop && BOTTOM(side) <= constraint->r_ybot
         && TOP(side) >= constraint->r_ytop)
-        return;
-    Plane *plane = arg->def->cd_planes[rule->plane];
-    if (plane == nullptr)
         return;
     drcStatMultiTile.recent++;
     arg->rule = rule;

@@ -192,6 +192,16 @@ static void drcEachPair(const TileTypeBitMask *a, const TileTypeBitMask *b, F &&
     }
 }
 
+// A list that must name material and holds space, after the complaint: the
+// checker would look for space on a plane of its own, which it has not.
+static bool drcHoldsSpace(const TileTypeBitMask *list, const char *keyword)
+{
+    if (!TTMaskHasType(list, TT_SPACE))
+        return false;
+    TechError("The layers of \"%s\" must not include space\n", keyword);
+    return true;
+}
+
 // ---- the line handlers ----
 
 // Rules in [t1][t2] for every same-plane pair with t1 outside and t2
@@ -208,11 +218,13 @@ static void drcInsideRules(const TileTypeBitMask *set, int plane, int distance,
 }
 
 // The layers of a width, area or maxwidth line on their plane; -1 after
-// the complaint when they are on several.
+// the complaint when they are on several or include space.
 static int drcLayersOnPlane(const char *layers, const char *keyword, TileTypeBitMask *set)
 {
     TileTypeBitMask list;
     DBParseTypeList(layers, &list);
+    if (drcHoldsSpace(&list, keyword))
+        return -1;
     int plane = drcListPlane(&list, set);
     if (plane < 0)
         TechError("All layers for \"%s\" must be on same plane\n", keyword);
@@ -289,6 +301,8 @@ static int drcRuleRectangle(int, char *argv[])
     int parity = which - 1;     // -1 any, 0 even, 1 odd
     TileTypeBitMask list, set;
     DBParseTypeList(argv[1], &list);
+    if (drcHoldsSpace(&list, "rectangle"))
+        return 0;
     int plane = drcListPlane(&list, &set);
     if (plane < 0) {
         TechError("Layers in rectangle rule must lie in a single plane.");
@@ -467,6 +481,8 @@ static int drcRuleNoOverlap(int, char *argv[])
     TileTypeBitMask s1, s2;
     DBParseTypeList(argv[1], &s1);
     DBParseTypeList(argv[2], &s2);
+    if (drcHoldsSpace(&s1, "no_overlap") || drcHoldsSpace(&s2, "no_overlap"))
+        return 0;
     drcEachPair(&s1, &s2, [](TileType t1, TileType t2) {
         for (int p = 0; p < DBNumPlanes; p++) {
             DRCPaintTable[p][t1][t2] = TT_ERROR_S;
@@ -480,6 +496,8 @@ static int drcRuleExactOverlap(int, char *argv[])
 {
     TileTypeBitMask list;
     DBParseTypeList(argv[1], &list);
+    if (drcHoldsSpace(&list, "exact_overlap"))
+        return 0;
     for (TileType t = 0; t < DBNumTypes; t++) {
         if (!TTMaskHasType(&list, t))
             continue;

@@ -13,7 +13,10 @@
 #include "extract/extract.h"
 #include "main/main.h"
 #include "main/zamixBuild.h"
+#include "netmenu/netmenu.h"
+#include "plot/plot.h"
 #include "plow/plow.h"
+#include "router/router.h"
 #include "select/select.h"
 #include "sim/sim.h"
 #include "tech/tech.h"
@@ -45,10 +48,10 @@ static void zamixTechSections(ClientData)
     TechAddClient("drc", nullptr, nullptr, nullptr, mzrouterSection, nullptr, false);
     TechAddClient("extract", nullptr, ExtTechLine, ExtTechFinal, types | connect, nullptr, false);
     TechAddClient("wiring", WireTechInit, WireTechLine, WireTechFinal, types, nullptr, false);
-    TechAddClient("router", nullptr, nullptr, nullptr, types, nullptr, false);
+    TechAddClient("router", RtrTechInit, RtrTechLine, RtrTechFinal, types, nullptr, false);
     TechAddClient("plowing", plowTechInit, PlowTechLine, PlowTechFinal, types | contact | connect,
                   nullptr, false);
-    TechAddClient("plot", nullptr, nullptr, nullptr, types, nullptr, false);
+    TechAddClient("plot", PlotTechInit, PlotTechLine, PlotTechFinal, types, nullptr, false);
 }
 
 static const char *zamixStyleType(ClientData)
@@ -69,6 +72,8 @@ static void zamixInitModules(ClientData)
     DRCInit();
     SimRegisterTool();
     CalmaReadInit();
+    NMinit();
+    PlotInit();
 }
 
 static void zamixLoadCell(const char *name, ClientData)
