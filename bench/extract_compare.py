@@ -73,7 +73,8 @@ def write(tmp, name, text):
         f.write(text)
 
 
-def zamix(cad, tmp, lines):
+def zamix_run(cad, tmp, lines):
+    """The editor with the commands in a fresh HOME: (seconds, result)."""
     env = {"PATH": "/usr/bin:/bin", "HOME": tmp, "CAD_HOME": cad, "LANG": "C"}
     t0 = time.perf_counter()
     r = subprocess.run([os.path.join(cad, "bin", "zamix"), "-d", "NULL"],
@@ -82,7 +83,11 @@ def zamix(cad, tmp, lines):
     t = time.perf_counter() - t0
     if r.returncode != 0:
         sys.exit("zamix failed:\n" + r.stdout + r.stderr)
-    return t
+    return t, r
+
+
+def zamix(cad, tmp, lines):
+    return zamix_run(cad, tmp, lines)[0]
 
 
 def extract_time(cad, tmp, cell, runs=2):
