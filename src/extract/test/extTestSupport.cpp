@@ -2,16 +2,15 @@
 
 #include "extract/test/extTestSupport.h"
 
+#include "drc/test/drcTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "database/database.h"
-#include "dbwind/dbwind.h"
-#include "drc/drc.h"
 #include "extract/extract.h"
 #include "tech/tech.h"
-#include "undo/undo.h"
 
 void ExtTestLoadTechnology()
 {
@@ -19,24 +18,10 @@ void ExtTestLoadTechnology()
     if (loaded)
         return;
     loaded = true;
-    TechInit();
-    DBTechAddClients([] {
-        TechAddClient("styles", dbwStyleInit, dbwStyleLine, nullptr, DBTechSectionTypes, nullptr,
-                      true);
+    drctest::LoadTechnology("sys/scmos", [] {
+        TechAddClient("extract", nullptr, ExtTechLine, ExtTechFinal,
+                      DBTechSectionTypes | DBTechSectionConnect, nullptr, false);
     });
-    for (const char *section : {"cifoutput", "cifinput", "mzrouter"})
-        TechAddClient(section, nullptr, nullptr, nullptr, 0, nullptr, true);
-    TechAddClient("drc", DRCTechInit, DRCTechLine, DRCTechFinal,
-                  DBTechSectionPlanes | DBTechSectionTypes, nullptr, false);
-    TechAddClient("extract", nullptr, ExtTechLine, ExtTechFinal,
-                  DBTechSectionTypes | DBTechSectionConnect, nullptr, false);
-    for (const char *section : {"wiring", "router", "plowing", "plot"})
-        TechAddClient(section, nullptr, nullptr, nullptr, 0, nullptr, true);
-    ASSERT_TRUE(TechLoad((std::string(ZAMIX_SOURCE_DIR) + "/sys/scmos").c_str()));
-    DBCellTableInit();
-    DBUndoInit();
-    UndoInit();
-    DRCInit();
     ExtModuleInit();
 }
 
