@@ -98,7 +98,7 @@ void gcrEvalPat(GCRColEl **p, int score, int width)
 
 void gcrCollapse(GCRColEl **p, int width, int lo, int hi, int score)
 {
-    if (score > width) ReportBotch("gcrCollapse.");
+    if (score > width) gcrBotch("gcrCollapse.");
     GCRColEl *col = *p;
     for (int i = lo; i <= hi; i++) {
         int k = col[i].gcr_hi;
@@ -125,7 +125,7 @@ void gcrCollapse(GCRColEl **p, int width, int lo, int hi, int score)
 void gcrPickBest(GCRChannel *ch)
 {
     if (gcrBestPat == nullptr || ch->gcr_column != nullptr) {
-        ReportBotch("gcrPickBest");
+        gcrBotch("gcrPickBest");
         // Keep the route going on whichever column array there is.
         if (ch->gcr_column == nullptr) return;
         if (gcrBestPat != nullptr) freeZamix(gcrBestPat);

@@ -125,6 +125,38 @@ TEST_F(Route, EndDistanceFromTheRightEdgePins)
     EXPECT_EQ(gcrEndDistance, 3);   // 2 / 2 + 8 / 4
 }
 
+// An error report that runs into internal errors, three of them.
+void BotchingReport(GCRChannel *, int, int, const char *, GCRNet *)
+{
+    for (int i = 0; i < 3; i++) ReportBotch("report");
+}
+
+TEST_F(Route, AnInternalErrorAbandonsTheRouteWithOneReport)
+{
+    static const GCRRouterProcs procs = {BotchingReport, nullptr, nullptr};
+    GCRSetRouterProcs(&procs);
+    // More nets than tracks: the density is reported at the start.
+    GCRChannel *ch = Make("* 1 3\n1\n0 m 2\n0 . 2\n0 . 0\n1\n");
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(GCRRouteChannel(ch), 1);
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("Channel routing abandoned after an internal error: the channel is left "
+                       "unrouted.\n"),
+              std::string::npos)
+        << err;
+    EXPECT_EQ(gcrBotches.size(), 1u);
+    // Nothing of it is kept: the grid holds the obstacle alone.
+    for (int c = 0; c <= 4; c++)
+        for (int t = 0; t <= 2; t++)
+            EXPECT_EQ(ch->gcr_result[c][t], c == 1 && t == 1 ? GCRBLKM : 0) << c << "," << t;
+    EXPECT_EQ(gcrNetOf(ch->gcr_leftPins[1]), 1);
+    // The reporter is the caller's again.
+    testing::internal::CaptureStderr();
+    ReportBotch("after");
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(gcrBotches.size(), 2u);
+}
+
 TEST_F(Route, InterruptStopsTheColumnsWithoutEndErrors)
 {
     GCRChannel *ch = Make("* 2 3\n1 2\n0 . . 0\n0 . . 0\n0 . . 0\n2 1\n");
