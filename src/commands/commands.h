@@ -132,13 +132,5 @@ extern int CalmaDoLabels;
 extern int CalmaDoLower;
 extern int CalmaFlattenArrays;
 
-// The simulator link (cmdSetSim.cpp).
-extern int SimRsimRunning;
-extern int SimSelChanged;
-extern HashTable SimAbortTable;
-extern int SimAbortTableEmpty;
-extern HashTable SimAliasTable;
-extern int SimUseAliases;
-
 // The plotter (cmdSetPlot.cpp): the names of its parameters, NULL-ended.
 extern const char *const plotParamNames[];

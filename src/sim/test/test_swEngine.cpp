@@ -1,0 +1,252 @@
+// The switch-level simulator's evaluation on small netlists: static gates
+// against their truth tables, stored charge, charge sharing, fights and
+// unknown gates, ratioed logic, an oscillator bounded by the step, the
+// interrupt, and the names a node is found by.
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "sim/swEngine.h"
+
+namespace {
+
+using sw::HIGH;
+using sw::LOW;
+using sw::UNKNOWN;
+
+struct Net {
+    sw::Network net;
+    std::vector<std::string> errors;
+
+    explicit Net(const std::string &text)
+    {
+        std::istringstream in(text);
+        net.Read(in, &errors);
+    }
+
+    int N(const std::string &name)
+    {
+        int i = net.Find(name);
+        EXPECT_GE(i, 0) << name;
+        return i;
+    }
+
+    void Set(const std::string &name, sw::Value v)
+    {
+        ASSERT_TRUE(net.SetInput(N(name), v)) << name;
+    }
+
+    bool Run(long long ticks = 100)
+    {
+        return net.Step(ticks, [] { return false; }, [](int) {});
+    }
+
+    char V(const std::string &name)
+    {
+        return sw::ValueChar(net.Nodes()[N(name)].value);
+    }
+};
+
+// A CMOS inverter between in and out.
+std::string Inverter(const std::string &in, const std::string &out)
+{
+    return "p " + in + " Vdd! " + out + " 200 400 0 0\n" + "n " + in + " " + out +
+           " Gnd! 200 400 0 0\n";
+}
+
+TEST(Evaluation, InverterChainFollowsItsInput)
+{
+    Net n(Inverter("in", "a") + Inverter("a", "b") + Inverter("b", "c"));
+    ASSERT_TRUE(n.errors.empty());
+    n.Run();
+    EXPECT_EQ(n.V("c"), 'X');   // nothing set yet
+    for (auto [v, in, a, b, c] : {std::tuple{HIGH, '1', '0', '1', '0'},
+                                  std::tuple{LOW, '0', '1', '0', '1'},
+                                  std::tuple{UNKNOWN, 'X', 'X', 'X', 'X'},
+                                  std::tuple{HIGH, '1', '0', '1', '0'}}) {
+        n.Set("in", v);
+        EXPECT_EQ(n.V("in"), in);
+        n.Run();
+        EXPECT_EQ(std::string() + n.V("a") + n.V("b") + n.V("c"), std::string() + a + b + c)
+            << "in=" << in;
+    }
+}
+
+TEST(Evaluation, ChangesTakeOneUnitPerStage)
+{
+    Net n(Inverter("in", "a") + Inverter("a", "b") + Inverter("b", "c"));
+    n.Set("in", HIGH);
+    n.Run();
+    n.Set("in", LOW);
+    n.Run(2);
+    EXPECT_EQ(std::string() + n.V("a") + n.V("b") + n.V("c"), "100");
+    n.Run(1);
+    EXPECT_EQ(n.V("c"), '1');
+    EXPECT_EQ(n.net.Time(), 103);
+}
+
+TEST(Evaluation, NandAndNorTruthTables)
+{
+    // NAND: two p-transistors in parallel, two n-transistors in series
+    // through the inner node m; NOR the other way about.
+    Net n("p a Vdd! nand 2 4\np b Vdd! nand 2 4\nn a nand m 2 4\nn b m Gnd! 2 4\n"
+          "p a Vdd! k 2 4\np b k nor 2 4\nn a nor Gnd! 2 4\nn b nor Gnd! 2 4\n");
+    ASSERT_TRUE(n.errors.empty());
+    struct Case {
+        sw::Value a, b;
+        char nand, nor;
+    };
+    for (Case c : {Case{LOW, LOW, '1', '1'}, Case{LOW, HIGH, '1', '0'}, Case{HIGH, LOW, '1', '0'},
+                   Case{HIGH, HIGH, '0', '0'},
+                   // An unknown input decides nothing the other one does
+                   // not decide already.
+                   Case{UNKNOWN, LOW, '1', 'X'}, Case{UNKNOWN, HIGH, 'X', '0'},
+                   Case{HIGH, UNKNOWN, 'X', '0'}, Case{LOW, UNKNOWN, '1', 'X'}}) {
+        n.Set("a", c.a);
+        n.Set("b", c.b);
+        n.Run();
+        EXPECT_EQ(n.V("nand"), c.nand) << sw::ValueChar(c.a) << sw::ValueChar(c.b);
+        EXPECT_EQ(n.V("nor"), c.nor) << sw::ValueChar(c.a) << sw::ValueChar(c.b);
+    }
+}
+
+TEST(Evaluation, StoredChargeAndItsSharing)
+{
+    // in passes through g onto s; s and t can be joined through j.
+    Net n("n g in s 2 4\nn j s t 2 4\n" + Inverter("s", "sb"));
+    n.Set("j", LOW);
+    n.Set("g", HIGH);
+    n.Set("in", HIGH);
+    n.Run();
+    EXPECT_EQ(n.V("s"), '1');
+    EXPECT_EQ(n.V("sb"), '0');
+    // Cut off, s keeps its charge whatever the input does.
+    n.Set("g", LOW);
+    n.Run();
+    n.Set("in", LOW);
+    n.Run();
+    EXPECT_EQ(n.V("s"), '1');
+    EXPECT_EQ(n.V("sb"), '0');
+    // t, never driven, is X: joined to s, the charges differ and both are X.
+    EXPECT_EQ(n.V("t"), 'X');
+    n.Set("j", HIGH);
+    n.Run();
+    EXPECT_EQ(n.V("s"), 'X');
+    EXPECT_EQ(n.V("t"), 'X');
+    // Driven again, both follow; cut off again, both keep 0 and agree.
+    n.Set("g", HIGH);
+    n.Run();
+    EXPECT_EQ(n.V("t"), '0');
+    n.Set("g", LOW);
+    n.Set("in", HIGH);
+    n.Run();
+    EXPECT_EQ(n.V("s"), '0');
+    EXPECT_EQ(n.V("t"), '0');
+    EXPECT_EQ(n.V("sb"), '1');
+}
+
+TEST(Evaluation, FightsAndUnknownSwitches)
+{
+    // Two inputs onto one node: equal strengths fight to X; through an
+    // unknown switch the other input makes the node X only when it could
+    // win.
+    Net n("n g1 a out 2 4\nn g2 b out 2 4\n");
+    n.Set("a", HIGH);
+    n.Set("b", LOW);
+    n.Set("g1", HIGH);
+    n.Set("g2", HIGH);
+    n.Run();
+    EXPECT_EQ(n.V("out"), 'X');
+    n.Set("g2", LOW);
+    n.Run();
+    EXPECT_EQ(n.V("out"), '1');
+    n.Set("g2", UNKNOWN);
+    n.Run();
+    EXPECT_EQ(n.V("out"), 'X');
+    n.Set("b", HIGH);
+    n.Run();
+    EXPECT_EQ(n.V("out"), '1');
+}
+
+TEST(Evaluation, RatioedLogicWithADepletionLoad)
+{
+    // The depletion pull-up is weaker than the pull-down it fights.
+    Net n("d out Vdd out 2 8\ne in out GND 2 4\n");
+    ASSERT_TRUE(n.errors.empty());
+    n.Set("in", HIGH);
+    n.Run();
+    EXPECT_EQ(n.V("out"), '0');
+    n.Set("in", LOW);
+    n.Run();
+    EXPECT_EQ(n.V("out"), '1');
+    // An unknown pull-down against the load: unknown.
+    n.Set("in", UNKNOWN);
+    n.Run();
+    EXPECT_EQ(n.V("out"), 'X');
+}
+
+TEST(Evaluation, AnOscillatorRunsForTheStepOnlyAndStops)
+{
+    Net n(Inverter("a", "b") + Inverter("b", "c") + Inverter("c", "d") + "n en d a 2 4\n");
+    // Settled open, then closed: the ring runs for the whole step and is
+    // still going at its end.
+    n.Set("en", LOW);
+    n.Set("a", LOW);
+    n.Run(10);
+    EXPECT_EQ(n.V("d"), '1');
+    n.Set("en", HIGH);
+    ASSERT_TRUE(n.net.Release(n.N("a")));
+    int changes = 0;
+    n.net.At(n.N("a")).traced = true;
+    EXPECT_TRUE(n.net.Step(60, [] { return false; }, [&](int) { changes++; }));
+    EXPECT_EQ(n.net.Time(), 70);
+    EXPECT_GE(changes, 10);
+    // The interrupt ends a step between units of time.
+    int polls = 0;
+    EXPECT_FALSE(n.net.Step(1000000, [&] { return ++polls > 5; }, [](int) {}));
+    EXPECT_LT(n.net.Time(), 100);
+}
+
+TEST(Names, AliasesSuppliesCoordinatesAndBadLines)
+{
+    Net n("| units: 100 tech: scmos\n"
+          "n in out Gnd! 200 400 10 20 g=a\n"
+          "p in Vdd! out 200 400 10 40\n"
+          "C out GND 3.5\n"
+          "= out u1/x#\n"
+          "= out OUT\n"
+          "A out res:skip\n"
+          "z nonsense\n"
+          "n a b\n");
+    ASSERT_EQ(n.errors.size(), 2u);
+    EXPECT_EQ(n.errors[0], "line 8: unknown line \"z\"");
+    EXPECT_EQ(n.errors[1], "line 9: a transistor needs a gate, a source and a drain");
+    int out = n.N("out");
+    // The aliases, a generated name without its '#', a global one without
+    // its '!', and the terminals of the transistors by position.
+    for (const char *name : {"u1/x#", "u1/x", "OUT", "@=s10,20", "@=d10,40"})
+        EXPECT_EQ(n.net.Find(name), out) << name;
+    EXPECT_EQ(n.net.Find("Gnd"), n.net.Find("Gnd!"));
+    EXPECT_EQ(n.net.Find("@=d10,20"), n.net.Find("Gnd!"));
+    EXPECT_EQ(n.net.Find("@=g10,40"), n.net.Find("in"));
+    for (const char *name : {"nope", "@=g10,21", "@=q10,20", "@=g10", "@=gx,y"})
+        EXPECT_EQ(n.net.Find(name), -1) << name;
+    EXPECT_EQ(n.net.Nodes()[out].name, "out");
+    // Supplies are inputs for good.
+    EXPECT_FALSE(n.net.SetInput(n.N("Vdd!"), LOW));
+    EXPECT_EQ(n.V("Vdd!"), '1');
+    EXPECT_EQ(n.V("Gnd!"), '0');
+    n.Set("in", LOW);
+    n.Run();
+    EXPECT_EQ(n.V("OUT"), '1');
+    EXPECT_TRUE(n.net.HasCoords());
+    // One transistor without its position: no coordinate names.
+    Net m("n a b c 2 4 0 0\nn a b c 2 4\n");
+    EXPECT_FALSE(m.net.HasCoords());
+    EXPECT_FALSE(Net("").net.HasCoords());
+}
+
+} // namespace
