@@ -1,5 +1,5 @@
 """The commands of engines that are not in this version (extresist, cif,
-calma, plot, scalegrid, rsim, startrsim, simcmd, getnode), and the extract
+calma, plot, scalegrid), and the extract
 command's settings and usage messages, in the real editor: their words are
 parsed, their usage and error messages given and the settings they own
 kept; only where a command would call its engine does it say that the
@@ -259,30 +259,6 @@ class EngineCommands(ZamixCase):
         self.assertEqual(r.err, "\"bogus\" isn't a valid plot option.\n", r)
         self.assertEqual(r.out.count('The "plot" commands are:\n    plot postscript file'), 2, r)
         self.assertIn("    plot help                        print this help information\n", r.out)
-
-    def test_simulator(self):
-        getnode_usage = ("Usage: getnode [abort [str]]\n   or: getnode alias on\n"
-                         "   or: getnode alias off\n   or: getnode fast\n")
-        self.check([
-            ("rsim", "usage: rsim [options] file\n", ""),
-            ("startrsim", "usage: startrsim [options] file\n", ""),
-            ("rsim -x f", "", missing("rsim")),
-            ("startrsim f", "", missing("startrsim")),
-            (("closewindow", "rsim f"), CLOSED, "Put the cursor in a layout window.\n"),
-            ("simcmd", "You must first start the simulator by using the rsim command.\n", ""),
-            ("simcmd h a b", "You must first start the simulator by using the rsim command.\n",
-             ""),
-            ("getnode", "", missing("getnode")),
-            ("getnode fast", "", missing("getnode")),
-            (("closewindow", "getnode"), CLOSED, "Put the cursor in a layout window\n"),
-            (("getnode abort", "getnode abort", "getnode abort vdd", "getnode abort gnd",
-              "getnode abort", "getnode alias on", "getnode alias on", "getnode alias off",
-              "getnode alias off"), "", ""),
-            ("getnode alias maybe", "", getnode_usage),
-            ("getnode Abort", "", getnode_usage),
-            ("getnode fast x", "", getnode_usage),
-            ("getnode abort a b", "", getnode_usage),
-        ])
 
 
 if __name__ == "__main__":

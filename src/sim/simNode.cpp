@@ -6,7 +6,9 @@
 // transistor when the simulator understands such names.
 
 #include <algorithm>
+#include <array>
 #include <cstring>
+#include <set>
 #include <vector>
 
 #include "extract/extract.h"
@@ -514,6 +516,7 @@ static void SimFindBestNodeName(HierContext *scx, const TileTypeBitMask *mask, i
     args.work = &work;
     HierContext context = *scx;
     CellDef *sdef = scratch->cu_def;
+    std::set<std::array<int, 5>> searched;
     while (!work.empty()) {
         SimWorkEntry e = work.back();
         work.pop_back();
@@ -532,6 +535,12 @@ static void SimFindBestNodeName(HierContext *scx, const TileTypeBitMask *mask, i
         TTMaskCom2(&notCover, &cover);
         bool covered = !DBSrPaintArea(nullptr, sdef->cd_planes[pl], &e.area, &notCover,
                                       [](Tile *, ClientData) -> int { return 1; }, nullptr);
+        // An area searched once for a type is not searched again, whatever
+        // the scratch cell's paint made of it.
+        if (!covered)
+            covered = !searched.insert({e.type, e.area.r_xbot, e.area.r_ybot, e.area.r_xtop,
+                                        e.area.r_ytop})
+                           .second;
         if (!covered) {
             context.scx_area = e.area;
             context.scx_area.r_xbot--, context.scx_area.r_ybot--;
@@ -539,9 +548,7 @@ static void SimFindBestNodeName(HierContext *scx, const TileTypeBitMask *mask, i
             args.area = context.scx_area;
             if (SimTreeSrTiles(&context, conn, xMask, simBestNameFunc, (ClientData)&args)) break;
         }
-        // Written rather than painted, so that the area then holds exactly
-        // the type the coverage test looks for.
-        DBPlanePaint(sdef->cd_planes[pl], &e.area, DBStdWriteTbl(e.type), nullptr);
+        DBPlanePaint(sdef->cd_planes[pl], &e.area, DBStdPaintTbl(e.type, pl), nullptr);
     }
     snprintf(buf, SIM_CMDSIZE, "%s", args.best.c_str());
     DBRecomputeCellBbox(sdef);

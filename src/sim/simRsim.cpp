@@ -265,6 +265,30 @@ static bool simReadMore()
     return false;
 }
 
+// After a line too long to hand out: the rest of the reply is dropped up
+// to the prompt, so that the next exchange does not start inside it (its
+// first line would be too long again, for ever).
+static void simDrainReply()
+{
+    for (;;) {
+        char *nl;
+        while ((nl = simFindNewline()) == nullptr) {
+            simLineStart = simUnread = 0;
+            if (!simReadMore()) return;
+        }
+        int dropped = (int)(nl - (simReply + simLineStart)) + 1;
+        simLineStart += dropped;
+        simUnread -= dropped;
+        while (simUnread < simPromptLen)
+            if (!simReadMore()) return;
+        if (memcmp(simReply + simLineStart, simPrompt, (size_t)simPromptLen) == 0) {
+            simLineStart = simUnread = 0;
+            simInterruptsSent = 0;
+            return;
+        }
+    }
+}
+
 int SimGetReplyLine(char **line)
 {
     *line = nullptr;
@@ -284,6 +308,7 @@ int SimGetReplyLine(char **line)
     }
     if (nl == nullptr) {
         TxPrintf("Error in SimGetReplyLine  -- Rsim line longer than 256 chars\n");
+        simDrainReply();
         return 0;
     }
     *nl = '\0';

@@ -7,6 +7,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <sstream>
+#include <tuple>
 
 namespace sw {
 
@@ -105,10 +106,18 @@ void Network::Read(std::istream &in, std::vector<std::string> *errors)
             error("unknown line \"" + kind + "\"");
         }
     }
-    // The nodes, in the order their first names appeared.
+    // The nodes, in the order their first names appeared, each known by
+    // the plainest of its names: one the extractor did not make up, then
+    // the one with the fewest '/', then the shortest, then the first.
     for (const std::string &n : order) {
         int i = NodeOf(root(n));
         names_[n] = i;
+        std::string &shown = nodes_[i].name;
+        auto rank = [](const std::string &a) {
+            return std::make_tuple(!a.empty() && a.back() == '#',
+                                   std::count(a.begin(), a.end(), '/'), a.size());
+        };
+        if (rank(n) < rank(shown)) shown = n;
     }
     for (const std::string &n : order) {
         Node &node = nodes_[names_[n]];

@@ -41,7 +41,7 @@ enum Value : uint8_t { LOW = 0, HIGH = 1, UNKNOWN = 2 };
 char ValueChar(Value v);
 
 struct Node {
-    std::string name;           // the netlist's own name: the first of its aliases
+    std::string name;           // the plainest of its names in the netlist
     Value value = UNKNOWN;
     bool input = false;         // set by h, l or u (or a supply)
     bool supply = false;        // Vdd or GND: an input for good

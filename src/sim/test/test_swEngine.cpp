@@ -218,12 +218,13 @@ TEST(Names, AliasesSuppliesCoordinatesAndBadLines)
           "C out GND 3.5\n"
           "= out u1/x#\n"
           "= out OUT\n"
+          "= n_1_2# named\n"
           "A out res:skip\n"
           "z nonsense\n"
           "n a b\n");
     ASSERT_EQ(n.errors.size(), 2u);
-    EXPECT_EQ(n.errors[0], "line 8: unknown line \"z\"");
-    EXPECT_EQ(n.errors[1], "line 9: a transistor needs a gate, a source and a drain");
+    EXPECT_EQ(n.errors[0], "line 9: unknown line \"z\"");
+    EXPECT_EQ(n.errors[1], "line 10: a transistor needs a gate, a source and a drain");
     int out = n.N("out");
     // The aliases, a generated name without its '#', a global one without
     // its '!', and the terminals of the transistors by position.
@@ -234,7 +235,9 @@ TEST(Names, AliasesSuppliesCoordinatesAndBadLines)
     EXPECT_EQ(n.net.Find("@=g10,40"), n.net.Find("in"));
     for (const char *name : {"nope", "@=g10,21", "@=q10,20", "@=g10", "@=gx,y"})
         EXPECT_EQ(n.net.Find(name), -1) << name;
+    // A node is shown by its plainest name.
     EXPECT_EQ(n.net.Nodes()[out].name, "out");
+    EXPECT_EQ(n.net.Nodes()[n.N("n_1_2#")].name, "named");
     // Supplies are inputs for good.
     EXPECT_FALSE(n.net.SetInput(n.N("Vdd!"), LOW));
     EXPECT_EQ(n.V("Vdd!"), '1');
