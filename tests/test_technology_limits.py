@@ -53,10 +53,12 @@ LINES = [
 
 def with_line(name):
     """The default technology with the named case's line replaced (its
-    first occurrence), and that line's number."""
+    first occurrence in its section), and that line's number."""
     _, old, new, _ = next(c for c in LINES if c[0] == name)
     lines = default_technology().split("\n")
-    at = lines.index(old)
+    # The grow of the input styles, not an output style's of the same words.
+    start = lines.index("cifinput") if name.startswith("grow") else 0
+    at = lines.index(old, start)
     lines[at] = new
     return "\n".join(lines), at + 1
 

@@ -261,6 +261,10 @@ extern TileTypeBitMask DBNotConnectTbl[TT_MAXTYPES];
 extern PlaneMask DBConnPlanes[TT_MAXTYPES];
 // Per type, the other planes holding types it connects to.
 extern PlaneMask DBAllConnPlanes[TT_MAXTYPES];
+// What a type is made of, for taking a contact apart into plain layers:
+// its residues below its home plane, on it and above it (0 where it has
+// none).  A type that is no contact is its own home residue.
+void DBTypeResidues(TileType type, TileType residues[3]);
 
 // Registers the technology sections of the database with TechAddClient:
 // tech, version, planes, types, then whatever afterTypes registers (the
