@@ -188,6 +188,14 @@ class FakeSimulator(SimCase):
         self.assertEqual(sorted(got[4:6]), sorted(["path  out", "path  " + bare[:-1]]))
         # A word that names no node command is sent once, without names.
         self.assertEqual(got[6:], ["zz 1  "])
+        # Whatever changes the selection makes the list be found again: the
+        # names of deleted paint are never used.
+        r = self.editor(["load flat", "startrsim x.sim"] + select(IN, "poly") +
+                        ["getnode", "delete", "getnode", "tool rsim", "pushbutton middle down"],
+                        env=env)
+        self.assertIn("node name : in\nYou must select paint (not a cell) to use getnode.\n"
+                      "You must select paint (rather than a cell) to use Rsim on the selection.\n",
+                      r.after)
 
     def test_values_unknown_nodes_and_split_replies(self):
         # The answer for "in" comes in pieces that split the line, the time
@@ -456,7 +464,6 @@ def best_name(names):
 
 
 @unittest.skipUnless(os.path.exists(program("zamix")), "the editor is not built")
-@unittest.skipUnless(os.path.exists(EXT2SIM), "tests/ext2sim.py, the converter, is not there")
 class OwnSimulator(SimCase):
 
     def setUp(self):
@@ -519,10 +526,16 @@ class OwnSimulator(SimCase):
             self.assertEqual(len(net), 1, (name, nets))
             self.assertEqual(name, best_name(net[0]))
         self.assertEqual([n for n, _ in got[:4]], ["u1/in", "u2/in", "u3/in", "u3/out"])
-        # A global name is given without its path or '!'.
+        # A global name is given without its path or '!'.  A name of the
+        # abort list stops the search, said once for the walk.
         r = self.editor(["load chain", "box 0 -3 52 15", "expand"] +
-                        select((40, 0, 42, 4), "ndiff") + ["getnode"])
+                        select((40, 0, 42, 4), "ndiff") + ["getnode"] +
+                        select((12, 5, 38, 7), "m1") + ["getnode abort out", "getnode",
+                                                        "getnode abort", "getnode"])
         self.assertIn("node name : Gnd\n", r.after)
+        aborted = r.after.split("node name : Gnd\n", 1)[1]
+        self.assertEqual(aborted.count('Node name search aborted on "out"\n'), 1, r.after)
+        self.assertTrue(aborted.endswith("node name : u3/in\nnode name : u2/in\n"), r.after)
 
     def test_a_nand_gate(self):
         lines = ["load nand", "startrsim nand.sim", "tool rsim"]
