@@ -8,7 +8,6 @@
 #include "commands/commands.h"
 #include "dbwind/dbwind.h"
 #include "extract/extract.h"
-#include "graphics/graphics.h"
 #include "select/select.h"
 #include "signals/signals.h"
 #include "sim/simInt.h"
@@ -81,35 +80,19 @@ static uint64_t simSelectionPrint()
     return h;
 }
 
-static int simContinueFunc(Tile *, ClientData)
+// Marks taken every tile of def connected to the material of the mask
+// under the area.
+static void simMarkConnected(CellDef *def, const Rect *area, const TileTypeBitMask *mask)
 {
-    return 0;
-}
-
-// Walks everything connected to the first tile of the mask in the area,
-// leaving the tiles marked; 1 when the callback stopped the walk.
-static int SimSearchConnected(CellDef *def, const Rect *area, const TileTypeBitMask *mask,
-                              const TileTypeBitMask *connect, const Rect *clip, TileSrFunc func,
-                              ClientData cdata)
-{
-    for (int p = PL_TECHDEPBASE; p < DBNumPlanes; p++) {
-        Tile *start = nullptr;
-        if (def->cd_planes[p] == nullptr
-            || !DBSrPaintArea(nullptr, def->cd_planes[p], area, mask, DBFirstTileFunc,
-                              (ClientData)&start)
-            || start == nullptr)
-            continue;
-        ConnectWalk walk;
-        walk.cw_def = def;
-        walk.cw_plane = def->cd_planes[p];
-        walk.cw_connect = connect;
-        walk.cw_func = func;
-        walk.cw_cdata = cdata;
-        walk.cw_pass = 0;
-        walk.cw_bounds = *clip;
-        return DBConnectMarkFunc(start, (ClientData)&walk);
-    }
-    return 0;
+    std::vector<Tile *> tiles;
+    DBSrConnectedTiles(
+        def, area, mask, DBConnectTbl, &TiPlaneRect,
+        [](Tile *t, ClientData cd) -> int {
+            ((std::vector<Tile *> *)cd)->push_back(t);
+            return 0;
+        },
+        (ClientData)&tiles);
+    for (Tile *t : tiles) TiSetClient(t, (ClientData)1);
 }
 
 namespace {
@@ -140,8 +123,7 @@ static int simSelNodeFunc(Tile *tile, ClientData cdata)
     TileTypeBitMask own;
     TTMaskZero(&own);
     TTMaskSetType(&own, type);
-    SimSearchConnected(SelectDef, &scx.scx_area, &own, DBConnectTbl, &TiPlaneRect,
-                       simContinueFunc, nullptr);
+    simMarkConnected(SelectDef, &scx.scx_area, &own);
     char buf[SIM_CMDSIZE];
     const char *name = SimNodeNameOfType(&scx, type, 0, buf);
     if (strncmp(name, "@=", 2) != 0 && HashLookOnly(args->names, name) != nullptr) return 0;
@@ -358,36 +340,13 @@ const char *SimLookupNodeCmd(const char *word)
 
 #define SIM_TOOL_CURSOR 21
 
-static int simToolCorner = -1;
-
 void SimToolButton(WindowRec *w, TxCommand *cmd)
 {
     if (cmd->tx_button == TX_MIDDLE_BUTTON) {
         if (cmd->tx_buttonAction == TX_BUTTON_DOWN) SimLabelNodeValues(w);
         return;
     }
-    // Left and right move the box as the box tool's do.
-    int other = cmd->tx_button == TX_LEFT_BUTTON ? TX_RIGHT_BUTTON : TX_LEFT_BUTTON;
-    if (cmd->tx_buttonAction == TX_BUTTON_DOWN) {
-        int both = TX_LEFT_BUTTON | TX_RIGHT_BUTTON;
-        if ((WindButtonsDown & both) == both) {
-            simToolCorner = DBWGetBoxCorner(cmd);
-            DBWSetBoxCursor(other, simToolCorner);
-        } else {
-            simToolCorner = cmd->tx_button == TX_LEFT_BUTTON ? DBW_LOWER_LEFT : DBW_UPPER_RIGHT;
-            DBWSetBoxCursor(cmd->tx_button, simToolCorner);
-        }
-        return;
-    }
-    if (WindButtonsDown != 0) {
-        DBWSetBoxCursor(other, simToolCorner);
-        return;
-    }
-    if (GrSetCursorProc != nullptr) (*GrSetCursorProc)(SIM_TOOL_CURSOR);
-    if (cmd->tx_button == TX_LEFT_BUTTON)
-        DBWMoveBox(simToolCorner, cmd, true, nullptr);
-    else if (cmd->tx_button == TX_RIGHT_BUTTON)
-        DBWMoveBoxCorner(simToolCorner, cmd, true, nullptr);
+    DBWBoxButtons(cmd, SIM_TOOL_CURSOR);
 }
 
 static const char simToolHelp[] =

@@ -48,6 +48,29 @@ struct Net {
     {
         return sw::ValueChar(net.Nodes()[N(name)].value);
     }
+
+    // Each step of a table: the inputs set, a run, then the values of
+    // nodes ("s=1 t=X").
+    struct Step {
+        std::vector<std::pair<std::string, sw::Value>> set;
+        std::string expect;
+    };
+
+    void Table(const std::vector<Step> &steps)
+    {
+        int i = 0;
+        for (const Step &st : steps) {
+            for (auto &[name, v] : st.set) Set(name, v);
+            Run();
+            std::istringstream in(st.expect);
+            for (std::string w; in >> w;) {
+                std::string name = w.substr(0, w.size() - 2);
+                EXPECT_EQ(std::string(1, V(name)), w.substr(w.size() - 1))
+                    << "step " << i << ": " << name;
+            }
+            i++;
+        }
+    }
 };
 
 // A CMOS inverter between in and out.
@@ -115,37 +138,17 @@ TEST(Evaluation, NandAndNorTruthTables)
 
 TEST(Evaluation, StoredChargeAndItsSharing)
 {
-    // in passes through g onto s; s and t can be joined through j.
+    // in passes through g onto s; s and t can be joined through j.  Cut
+    // off, s keeps its charge whatever the input does; t, never driven,
+    // is X, and joined to s the charges differ and both are X; driven
+    // again both follow, and cut off again both keep 0 and agree.
     Net n("n g in s 2 4\nn j s t 2 4\n" + Inverter("s", "sb"));
-    n.Set("j", LOW);
-    n.Set("g", HIGH);
-    n.Set("in", HIGH);
-    n.Run();
-    EXPECT_EQ(n.V("s"), '1');
-    EXPECT_EQ(n.V("sb"), '0');
-    // Cut off, s keeps its charge whatever the input does.
-    n.Set("g", LOW);
-    n.Run();
-    n.Set("in", LOW);
-    n.Run();
-    EXPECT_EQ(n.V("s"), '1');
-    EXPECT_EQ(n.V("sb"), '0');
-    // t, never driven, is X: joined to s, the charges differ and both are X.
-    EXPECT_EQ(n.V("t"), 'X');
-    n.Set("j", HIGH);
-    n.Run();
-    EXPECT_EQ(n.V("s"), 'X');
-    EXPECT_EQ(n.V("t"), 'X');
-    // Driven again, both follow; cut off again, both keep 0 and agree.
-    n.Set("g", HIGH);
-    n.Run();
-    EXPECT_EQ(n.V("t"), '0');
-    n.Set("g", LOW);
-    n.Set("in", HIGH);
-    n.Run();
-    EXPECT_EQ(n.V("s"), '0');
-    EXPECT_EQ(n.V("t"), '0');
-    EXPECT_EQ(n.V("sb"), '1');
+    n.Table({{{{"j", LOW}, {"g", HIGH}, {"in", HIGH}}, "s=1 sb=0"},
+             {{{"g", LOW}}, ""},
+             {{{"in", LOW}}, "s=1 sb=0 t=X"},
+             {{{"j", HIGH}}, "s=X t=X"},
+             {{{"g", HIGH}}, "t=0"},
+             {{{"g", LOW}, {"in", HIGH}}, "s=0 t=0 sb=1"}});
 }
 
 TEST(Evaluation, FightsAndUnknownSwitches)
@@ -154,38 +157,19 @@ TEST(Evaluation, FightsAndUnknownSwitches)
     // unknown switch the other input makes the node X only when it could
     // win.
     Net n("n g1 a out 2 4\nn g2 b out 2 4\n");
-    n.Set("a", HIGH);
-    n.Set("b", LOW);
-    n.Set("g1", HIGH);
-    n.Set("g2", HIGH);
-    n.Run();
-    EXPECT_EQ(n.V("out"), 'X');
-    n.Set("g2", LOW);
-    n.Run();
-    EXPECT_EQ(n.V("out"), '1');
-    n.Set("g2", UNKNOWN);
-    n.Run();
-    EXPECT_EQ(n.V("out"), 'X');
-    n.Set("b", HIGH);
-    n.Run();
-    EXPECT_EQ(n.V("out"), '1');
+    n.Table({{{{"a", HIGH}, {"b", LOW}, {"g1", HIGH}, {"g2", HIGH}}, "out=X"},
+             {{{"g2", LOW}}, "out=1"},
+             {{{"g2", UNKNOWN}}, "out=X"},
+             {{{"b", HIGH}}, "out=1"}});
 }
 
 TEST(Evaluation, RatioedLogicWithADepletionLoad)
 {
-    // The depletion pull-up is weaker than the pull-down it fights.
+    // The depletion pull-up is weaker than the pull-down it fights; an
+    // unknown pull-down against it gives an unknown.
     Net n("d out Vdd out 2 8\ne in out GND 2 4\n");
     ASSERT_TRUE(n.errors.empty());
-    n.Set("in", HIGH);
-    n.Run();
-    EXPECT_EQ(n.V("out"), '0');
-    n.Set("in", LOW);
-    n.Run();
-    EXPECT_EQ(n.V("out"), '1');
-    // An unknown pull-down against the load: unknown.
-    n.Set("in", UNKNOWN);
-    n.Run();
-    EXPECT_EQ(n.V("out"), 'X');
+    n.Table({{{{"in", HIGH}}, "out=0"}, {{{"in", LOW}}, "out=1"}, {{{"in", UNKNOWN}}, "out=X"}});
 }
 
 TEST(Evaluation, AnOscillatorRunsForTheStepOnlyAndStops)
