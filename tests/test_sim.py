@@ -19,8 +19,8 @@ net."""
 import json
 import os
 import re
+import shutil
 import signal
-import stat
 import subprocess
 import sys
 import time
@@ -557,6 +557,59 @@ class OwnSimulator(SimCase):
         self.assertEqual(r.status, 0, r)
         self.assertIn("sim> d out\nout=0\ntime = 100\n", r.after)
         self.assertIn("sim> .\n", r.after)
+
+
+# A ring of three inverters: it runs for as long as it is stepped once the
+# input that starts it is let go.
+RING = "".join("p %s Vdd %s 2 4\nn %s %s GND 2 4\n" % (a, b, a, b)
+               for a, b in (("a", "b"), ("b", "c"), ("c", "a")))
+
+
+@unittest.skipUnless(os.path.exists(program("zamix")) and shutil.which("tmux"),
+                     "the editor or tmux is missing")
+class OnATerminal(ZamixCase):
+    """The interrupt key at a real terminal breaks off a long simulation:
+    the simulator stops its step and the dialogue goes on."""
+
+    def tmux(self, *args):
+        return subprocess.run(["tmux", "-L", self.socket] + list(args), capture_output=True,
+                              text=True, timeout=30)
+
+    def wait_for(self, what, timeout=30):
+        deadline = time.time() + timeout
+        while time.time() < deadline:
+            screen = self.tmux("capture-pane", "-p").stdout
+            if re.search(what, screen):
+                return screen
+            time.sleep(0.1)
+        self.fail("timed out waiting for %r:\n%s" % (what, self.tmux("capture-pane", "-p").stdout))
+
+    def test_the_interrupt_key_ends_a_long_step(self):
+        self.write("ring.sim", RING)
+        self.socket = "zamixsim-%d" % os.getpid()
+        env = " ".join("%s=%s" % kv for kv in self.env(TERM="xterm").items())
+        self.tmux("new-session", "-d", "-x", "100", "-y", "30",
+                  "cd %s && env -i %s %s -d NULL" % (self.cwd, env, program("zamix")))
+        try:
+            self.wait_for("Using technology")
+            self.tmux("send-keys", ":rsim ring.sim", "Enter")
+            self.wait_for(r"(?m)^sim>\s*$")
+            for line in ("l a", "s 5", "x a", "w a", "s 1000000000"):
+                self.tmux("send-keys", line, "Enter")
+            self.wait_for("sim> s 1000000000")
+            time.sleep(0.5)
+            self.tmux("send-keys", "C-c")
+            screen = self.wait_for(r"interrupted\na=[01]\ntime = \d+\nsim>")
+            self.assertNotIn("Simulator", screen)
+            self.tmux("send-keys", "d a", "Enter")
+            self.wait_for(r"sim> d a\na=[01]\ntime = \d+\nsim>")
+            self.tmux("send-keys", ".", "Enter", ":quit", "Enter")
+            deadline = time.time() + 30
+            while time.time() < deadline and self.tmux("list-sessions").returncode == 0:
+                time.sleep(0.1)
+            self.assertNotEqual(self.tmux("list-sessions").returncode, 0, "the editor did not end")
+        finally:
+            self.tmux("kill-server")
 
 
 if __name__ == "__main__":
