@@ -551,6 +551,28 @@ class OwnSimulator(SimCase):
                  ("X", 1): "X"}
         self.assertEqual(got, [("out", truth[c]) for c in cases], r.after)
 
+    def test_coordinate_names_through_a_turned_use(self):
+        # u2 is turned a half-turn: its transistors' corners, and so their
+        # terminals' coordinate names, are those of the turned unit squares,
+        # as the netlist has them.
+        r = self.editor(["load pair", "box 0 -3 12 15", "getcell inv", "identify u1",
+                         "box 20 -3 32 15", "getcell inv", "identify u2", "upsidedown",
+                         "sideways", "save pair", "extract all"])
+        self.assertEqual(r.status, 0, r)
+        subprocess.run([sys.executable, EXT2SIM, "pair", self.cwd], check=True)
+        r = self.editor(["load pair", "box 0 -3 32 15", "expand", "startrsim pair.sim"] +
+                        select((25, -3, 27, -1), "poly") + ["getnode fast", "simcmd h", "simcmd s"] +
+                        select((20, 5, 23, 7), "m1") + ["getnode fast", "simcmd d"])
+        self.assertEqual(r.status, 0, r)
+        names = re.findall(r"short node name : @=([gsd])(-?\d+),(-?\d+)\n", r.after)
+        self.assertEqual(len(names), 2, r.after)
+        with open(os.path.join(self.cwd, "pair.sim")) as f:
+            fets = {(int(w[6]), int(w[7])): w[1:4] for w in (l.split() for l in f)
+                    if w and w[0] in "np"}
+        for (terminal, x, y), net in zip(names, ("u2/in", "u2/out")):
+            self.assertEqual(fets[(int(x), int(y))]["gsd".index(terminal)], net)
+        self.assertIn("u2/out=0\n", r.after)
+
     def test_the_default_simulator_talks_to_the_editor(self):
         # Started by rsim alone, from the CAD tree, spoken to by hand.
         r = self.editor(["load nand", "rsim nand.sim", "> h a b", "> s", "> d out", "> ."])
