@@ -8,7 +8,7 @@ import unittest
 
 from layouttest import window_dumps
 from test_x11 import X11Case, colour_map, styles_of
-from x11test import dump, wait_for
+from x11test import dump, wait_for, window_pixel
 
 CMAP = "mos.7bit.std.cmap1"
 
@@ -40,11 +40,7 @@ class ColourWindow:
 
     def at(self, x, y):
         """The X window pixel that shows the surface point."""
-        w = self.dump
-        s = w["Surface area"]
-        px = ((x - s[0]) * w["Scale"] + w["Origin"][0]) >> 12
-        py = ((y - s[1]) * w["Scale"] + w["Origin"][1]) >> 12
-        return px, w["All area"][3] - py
+        return window_pixel(self.dump, x, y)
 
     def pixel(self, x, y):
         return dump(self.e.xvfb, self.xid).pixel(*self.at(x, y))
@@ -68,6 +64,22 @@ class TrueColour(X11Case):
         self.assertEqual(c.pixel(12000, 13500), cmap[0o17])
         self.assertEqual(c.pixel(3000, 8500), cmap[style[135]])
         self.assertEqual(c.pixel(9900, 8500), cmap[style[169]])
+        # No caption bar: the drawing reaches to the border at the top.
+        self.assertEqual(c.dump["Screen area"][3], c.dump["All area"][3] - 4)
+
+        # The signs of the "-" and "+" pumps sit in the middle of their boxes.
+        picture = dump(e.xvfb, c.xid)
+        ink = cmap[style[172]]
+        for x1 in (500, 10500, 12500, 22500):
+            for y1 in (8000, 5000, 2000):
+                left, top = c.at(x1, y1 + 1000)
+                right, bottom = c.at(x1 + 1000, y1)
+                inside = [(x, y) for x in range(left + 2, right - 1)
+                          for y in range(top + 2, bottom - 1) if picture.pixel(x, y) == ink]
+                self.assertTrue(inside, (x1, y1))
+                xs, ys = [p[0] for p in inside], [p[1] for p in inside]
+                self.assertLessEqual(abs(min(xs) + max(xs) - left - right), 2, (x1, y1, inside))
+                self.assertLessEqual(abs(min(ys) + max(ys) - top - bottom), 2, (x1, y1, inside))
 
         # Pressed in the colour box, released over the red bar: the window
         # edits the first entry of that colour.

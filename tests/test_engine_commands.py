@@ -1,6 +1,6 @@
-"""The commands of engines that are not in this version (extresist, cif,
-calma, plot, scalegrid, rsim, startrsim, simcmd, getnode), and the extract
-command's settings and usage messages, in the real editor: their words are
+"""The forms of cif, calma and scalegrid that need no file, and the
+extract and extresist commands' settings and usage messages, in the real
+editor: their words are
 parsed, their usage and error messages given and the settings they own
 kept; only where a command would call its engine does it say that the
 engine is not available.  One table of
@@ -117,9 +117,9 @@ class EngineCommands(ZamixCase):
             ("extresist skip m", "", 'Ambiguous layer (type) name "m"\n'),
             ("extresist box", "", ""),
             ("extresist box nosuch", "", ""),
-            ("extresist box poly", "", missing("extresist")),
-            ("extresist", "", missing("extresist")),
-            ("extresist all", "", missing("extresist")),
+            # (The engine's runs: test_resis.)
+            ("extresist box poly", "", ""),
+            ("extresist", "", "Cannot open file (UNNAMED).sim\n"),
         ])
         r = self.zamix(":extresist help\n:quit\n")
         self.assertIn(help_rows, r.out)
@@ -129,6 +129,9 @@ class EngineCommands(ZamixCase):
         cif_wrong = lambda word, row: ('Wrong arguments in "cif %s" command:\n    :cif %s\n'
                                        'Try ":cif help" for more help.\n' % (word, row))
         see_box = "Use the box to select the area in which you want to see CIF.\n"
+        no_layer = lambda name: ('CIF name "%s" doesn\'t exist in style "lambda=1.0".\n'
+                                 "The valid CIF layer names are: CWN, CWP, CAA, CSN, CSP, CPG, "
+                                 "CCA, CCP, CMF, CVA, CMS, CVS, CMT, COG, CXP.\n" % name)
         calma_wrong = ('Wrong number of arguments in "calma" command.  Try ":calma help" for '
                        "help.\n")
         # (The read forms that find their file: test_cif_read, test_calma_read.)
@@ -154,13 +157,10 @@ class EngineCommands(ZamixCase):
              cif_wrong("prefix", "prefix [path]\tprepend path to cell names in CIF output")),
             (("cif prefix /lib/", "cif prefix"), "", ""),
             ("cif read nofile", "", "Cannot open nofile.cif to read CIF.\n"),
-            ("cif *array poly", "", missing("cif")),
-            ("cif see poly", "", missing("cif")),
-            ("cif", "", missing("cif")),
-            ("cif write out", "", missing("cif")),
-            ("cif flat out", "", missing("cif")),
-            ("cif ostyle", "", missing("cif")),
-            ("cif statistics", "", missing("cif")),
+            ("cif *array poly", "", no_layer("poly")),
+            ("cif see poly", "", no_layer("poly")),
+            ("cif ostyle", "The CIF output styles are: lambda=1.0, lambda=0.5.\n"
+             'The current style is "lambda=1.0".\n', ""),
             (("closewindow", "cif"), CLOSED, "Point to a window first\n"),
             ("calma labels", "Labels will be output in .strm files\n", ""),
             ("calma nolabels", "Labels won't be output in .strm files\n", ""),
@@ -173,11 +173,9 @@ class EngineCommands(ZamixCase):
             ("calma read", "", calma_wrong),
             ("calma write a b", "", calma_wrong),
             ("calma read nofile", "", "Cannot open nofile.strm or nofile to read Calma GDS-II.\n"),
-            ("calma write out", "", missing("calma")),
-            ("calma", "", missing("calma")),
             (("closewindow", "calma"), CLOSED, "Point to a window first\n"),
         ])
-        # Nothing was written for the writers that are not there.
+        # Nothing was written by the forms that failed.
         self.assertEqual(sorted(f for f in os.listdir(self.cwd) if f != "flock_list"),
                          ["plain", "there.cif", "there.strm"])
         r = self.zamix(":cif bogus\n:cif help\n:cif help wizard\n:calma bogus\n:quit\n")
@@ -203,38 +201,9 @@ class EngineCommands(ZamixCase):
                       "The current CIF input style (\"cif istyle\") is used\n"
                       "    to select the mask layers read by :calma read.\n", r.out)
 
-    def test_plot_and_scalegrid(self):
-        rows = {
-            "postscript": "postscript file [layers]    generate PostScript file for what's\n"
-                          "                                     underneath the box",
-            "pnm": "pnm file [scale [layers]]   generate PNM file for what's\n"
-                   "\t\t                     underneath the box",
-            "versatec": "versatec [size [layers]]    generate plot on Versatec printer, size\n"
-                        "\t\t                     inches wide for layers underneath box",
-            "parameters": "parameters [name value]     set or print out plotting parameters",
-        }
+    def test_scalegrid(self):
         usage = "Usage:  scalegrid a b, where a and b are integers\n"
         self.check([
-            ("plot postscript", "", "Wrong number of arguments:\n    plot %s\n"
-             % rows["postscript"]),
-            ("plot gremlin a b c", "",
-             "Wrong number of arguments:\n    plot gremlin file [layers]\t     generate gremlin "
-             "file for what's\n\t\t                     underneath the box\n"),
-            ("plot pnm", "", "Too few arguments:\n    plot %s\n" % rows["pnm"]),
-            ("plot pnm a b c d", "", "Too many arguments:\n    plot %s\n" % rows["pnm"]),
-            ("plot versatec a b c", "", "Too many arguments:\n    plot %s\n" % rows["versatec"]),
-            ("plot parameters x", "", "Wrong arguments:\n    plot %s\n" % rows["parameters"]),
-            ("plot parameters ps 1", "",
-             "\"ps\" isn't a valid plot parameter.\n" + missing("plot")),
-            ("plot parameters nosuch 1", "",
-             "\"nosuch\" isn't a valid plot parameter.\n" + missing("plot")),
-            ("plot parameters ps_w 500", "", missing("plot")),
-            ("plot parameters", "", missing("plot")),
-            ("plot postscript out", "", missing("plot")),
-            ("plot pnm out 2 m1,poly", "", missing("plot")),
-            ("plot versatec", "", missing("plot")),
-            (("setpoint 2000 2000", "plot pnm out"), "",
-             "The cursor must be over a layout window to plot.\n"),
             ("scalegrid 2:1", "Zamix internal unit scaled by 2.000\n", ""),
             ("scalegrid 2/1", "Zamix internal unit scaled by 2.000\n", ""),
             ("scalegrid 1 3", "Zamix internal unit scaled by 0.333\n", ""),
@@ -245,43 +214,6 @@ class EngineCommands(ZamixCase):
             ("scalegrid 0 1", "", usage),
             ("scalegrid 2:", "", usage),
             ("scalegrid -2/1", "", usage),
-        ])
-        # A bad layer list stops the plot after the list's own message.
-        r = self.zamix(":plot postscript out nosuch\n:quit\n")
-        self.assertNotIn("engine", r.err)
-        self.assertNotEqual(r.err, "")
-        self.assertFalse(os.path.exists(os.path.join(self.cwd, "out")))
-        # The box must be in the cursor's window.
-        r = self.zamix(":load other\n:box 0 0 1 1\n:load second\n:plot pnm out\n:quit\n")
-        self.assertIn("The box and cursor must appear in the same window\n"
-                      "    for plotting.  The box indicates the area to\n", r.err)
-        r = self.zamix(":plot\n:plot bogus\n:quit\n")
-        self.assertEqual(r.err, "\"bogus\" isn't a valid plot option.\n", r)
-        self.assertEqual(r.out.count('The "plot" commands are:\n    plot postscript file'), 2, r)
-        self.assertIn("    plot help                        print this help information\n", r.out)
-
-    def test_simulator(self):
-        getnode_usage = ("Usage: getnode [abort [str]]\n   or: getnode alias on\n"
-                         "   or: getnode alias off\n   or: getnode fast\n")
-        self.check([
-            ("rsim", "usage: rsim [options] file\n", ""),
-            ("startrsim", "usage: startrsim [options] file\n", ""),
-            ("rsim -x f", "", missing("rsim")),
-            ("startrsim f", "", missing("startrsim")),
-            (("closewindow", "rsim f"), CLOSED, "Put the cursor in a layout window.\n"),
-            ("simcmd", "You must first start the simulator by using the rsim command.\n", ""),
-            ("simcmd h a b", "You must first start the simulator by using the rsim command.\n",
-             ""),
-            ("getnode", "", missing("getnode")),
-            ("getnode fast", "", missing("getnode")),
-            (("closewindow", "getnode"), CLOSED, "Put the cursor in a layout window\n"),
-            (("getnode abort", "getnode abort", "getnode abort vdd", "getnode abort gnd",
-              "getnode abort", "getnode alias on", "getnode alias on", "getnode alias off",
-              "getnode alias off"), "", ""),
-            ("getnode alias maybe", "", getnode_usage),
-            ("getnode Abort", "", getnode_usage),
-            ("getnode fast x", "", getnode_usage),
-            ("getnode abort a b", "", getnode_usage),
         ])
 
 

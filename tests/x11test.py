@@ -143,6 +143,15 @@ class Picture:
         return self.colors[value]
 
 
+def window_pixel(w, x, y):
+    """The pixel of an editor's X window (y down) that shows the surface
+    point (x, y), from the window's "*winddump" listing."""
+    s = w["Surface area"]
+    px = ((x - s[0]) * w["Scale"] + w["Origin"][0]) >> 12
+    py = ((y - s[1]) * w["Scale"] + w["Origin"][1]) >> 12
+    return px, w["All area"][3] - py
+
+
 def dump(xvfb, window_id="root"):
     """A Picture of a window (the whole screen by default)."""
     args = [TOOLS["xwd"], "-silent"] + (["-root"] if window_id == "root" else ["-id", window_id])

@@ -15,7 +15,11 @@
 #include "main/main.h"
 #include "main/zamixBuild.h"
 #include "mzrouter/mzrouter.h"
+#include "netmenu/netmenu.h"
+#include "plot/plot.h"
 #include "plow/plow.h"
+#include "resis/resis.h"
+#include "router/router.h"
 #include "select/select.h"
 #include "sim/sim.h"
 #include "tech/tech.h"
@@ -36,7 +40,9 @@ static void zamixTechSections(ClientData)
     int planes = DBTechSectionPlanes, types = DBTechSectionTypes;
     int contact = DBTechSectionContact, connect = DBTechSectionConnect;
 
-    TechAddClient("cifoutput", nullptr, nullptr, nullptr, 0, nullptr, false);
+    // The checker's rules on CIF layers name the output styles.
+    CIFInit();
+    TechAddClient("cifoutput", CIFTechInit, CIFTechLine, CIFTechFinal, 0, nullptr, false);
     TechAddClient("cifinput", CIFReadTechInit, CIFReadTechLine, CIFReadTechFinal, 0, nullptr,
                   false);
     TechAddClient("mzrouter", MZTechInit, MZTechLine, MZTechFinal, planes | types,
@@ -48,10 +54,10 @@ static void zamixTechSections(ClientData)
     TechAddClient("drc", nullptr, MZTechDRCLine, nullptr, mzrouterSection, nullptr, false);
     TechAddClient("extract", nullptr, ExtTechLine, ExtTechFinal, types | connect, nullptr, false);
     TechAddClient("wiring", WireTechInit, WireTechLine, WireTechFinal, types, nullptr, false);
-    TechAddClient("router", nullptr, nullptr, nullptr, types, nullptr, false);
+    TechAddClient("router", RtrTechInit, RtrTechLine, RtrTechFinal, types, nullptr, false);
     TechAddClient("plowing", plowTechInit, PlowTechLine, PlowTechFinal, types | contact | connect,
                   nullptr, false);
-    TechAddClient("plot", nullptr, nullptr, nullptr, types, nullptr, false);
+    TechAddClient("plot", PlotTechInit, PlotTechLine, PlotTechFinal, types, nullptr, false);
 }
 
 static const char *zamixStyleType(ClientData)
@@ -66,12 +72,16 @@ static void zamixInitModules(ClientData)
     DBWinit();
     CMWinit();
     ExtModuleInit();
+    ResInit();
     PlowInit();
     SelectInit();
     WireInit();
     DRCInit();
     SimRegisterTool();
     CalmaReadInit();
+    CalmaWriteInit();
+    NMinit();
+    PlotInit();
     MZInit();
     IRInit();
 }
