@@ -22,7 +22,6 @@
 
 #include "database/database.h"
 #include "drc/drc.h"
-#include "mzrouter/mzInternal.h"
 #include "mzrouter/mzrouter.h"
 #include "tech/tech.h"
 #include "undo/undo.h"
@@ -119,10 +118,10 @@ Run RouteOnce(int n, int trial, bool coarse)
     double t1 = CpuSeconds();
     run.seconds = t1 - t0;
     run.cost = path != nullptr ? DoubleToReal(path->rp_cost) : -1;
-    mzSearchCounts(&run.processed, &run.added, &run.blooms);
+    MZSearchCounts(&run.processed, &run.added, &run.blooms);
     MZClean();
 
-    mzFreeParms(parms, true);
+    MZFreeParms(parms);
     DBCellDeleteUse(use);
     DBCellDeleteDef(f.def);
     return run;

@@ -245,8 +245,6 @@ void mzAddPoint(RoutePath *prev, Point *point, RouteLayer *layer, int orient, in
                 DoubleInt segmentCost);
 void mzBloomInit(RoutePath *path);
 void mzPrintStats();
-// The counts of the last search: points processed and added, blooms.
-void mzSearchCounts(int *processed, int *added, int *blooms);
 void mzResetSearchStats();
 
 extern int mzPathSource;
