@@ -50,8 +50,10 @@ sc = json.load(open(os.environ["FAKESIM"]))
 log = open(sc["log"], "a", buffering=1)
 log.write("argv " + json.dumps(sys.argv) + "\n")
 def handler(name, action):
+    # Straight to the file: a signal can come while the log's buffer is
+    # being flushed, where a buffered write would be a reentrant call.
     def h(sig, frame):
-        log.write("signal " + name + "\n")
+        os.write(log.fileno(), ("signal " + name + "\n").encode())
         if action == "exit":
             sys.exit(0)
     return h
