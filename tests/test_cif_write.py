@@ -14,6 +14,7 @@ import resource
 import signal
 import struct
 import subprocess
+import time
 import unittest
 
 from layouttest import read_cell
@@ -511,6 +512,54 @@ class CifFile(ZamixCase):
             self.assertEqual(self.read(name), "old\n")
         with open(os.path.join(self.cwd, "near.strm"), "rb") as f:
             self.assertIn(struct.pack(">iiii", 671000000, 0, 671004000, 0), f.read())
+
+    def test_an_interrupted_write_leaves_the_old_file(self):
+        # Interrupted, a writer leaves out the cells and masks not yet done
+        # and still ends its file: that file would only look whole.
+        rects = "".join("rect %d %d %d %d\n" % (x * 8, y * 8, x * 8 + 4, y * 8 + 4)
+                        for x in range(300) for y in range(300))
+        self.write("big.zmx", "zamix\ntech scmos\ntimestamp 5\n<< pdiffusion >>\n" + rects
+                   + "<< end >>\n")
+        for name in ("a.cif", "f.cif", "a.strm"):
+            self.write(name, "old\n")
+        p = subprocess.Popen([program("zamix"), "-d", "NULL"], stdin=subprocess.PIPE,
+                             stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=self.env(),
+                             cwd=self.cwd)
+        try:
+            p.stdin.write(b":load big\n:box\n")
+            p.stdin.flush()
+            seen = b""
+            while b"Root cell coordinates" not in seen:
+                chunk = os.read(p.stdout.fileno(), 4096)
+                self.assertTrue(chunk, seen)
+                seen += chunk
+            # Each interrupted while it runs, the next once it has answered
+            # (an unknown command marks the end of its answer).
+            err, marker = b"", b"Unknown command.  (Did you point to the correct window?)\n"
+            for n, command in enumerate((b"cif write a", b"cif flat f", b"calma write a")):
+                p.stdin.write(b":" + command + b"\n")
+                p.stdin.flush()
+                time.sleep(0.5)
+                p.send_signal(signal.SIGINT)
+                p.stdin.write(b":nosuch\n")
+                p.stdin.flush()
+                while err.count(marker) <= n:
+                    chunk = os.read(p.stderr.fileno(), 4096)
+                    self.assertTrue(chunk, err)
+                    err += chunk
+            _, rest = p.communicate(b":quit\n", timeout=300)
+            err += rest
+        finally:
+            if p.poll() is None:
+                p.kill()
+                p.wait()
+        self.assertEqual(err.decode(), "".join("Interrupted: nothing was written; %s is as it "
+                                               "was.\n%s" % (n, marker.decode())
+                                               for n in ("a.cif", "f.cif", "a.strm")))
+        for name in ("a.cif", "f.cif", "a.strm"):
+            self.assertEqual(self.read(name), "old\n")
+        self.assertEqual(sorted(os.listdir(self.cwd)),
+                         ["a.cif", "a.strm", "big.zmx", "f.cif", "flock_list"])
 
     def test_writes_that_fail_leave_no_file(self):
         write_cells(self, HIER)
