@@ -242,7 +242,7 @@ static bool cifCellFits(CellDef *def)
     if ((most + style->cs_halo) * scale <= reach) return true;
     TxError("Cell %s reaches beyond %lld units from the origin, as far as CIF style %s can "
             "go; nothing was written.\n",
-            def->cd_name, reach / scale - style->cs_halo,
+            def->cd_name, std::max(reach / scale - style->cs_halo, 0LL),
             style->cs_name != nullptr ? style->cs_name : "");
     return false;
 }
