@@ -530,10 +530,13 @@ bool DBNearestLabel(CellUse *rootUse, const Rect *area, const Point *point, int 
 
 // The database's undo clients.
 void DBUndoInit(void);
+// index: where the label stands in the cell's list after it was put, or
+// stood before it was erased; -1 for a put, the end of the list.  Undo
+// and redo then take out exactly that label and put it back in its place.
 void DBUndoPutLabel(CellDef *def, const Rect *rect, int position, const char *text,
-                    TileType type);
+                    TileType type, int index = -1);
 void DBUndoEraseLabel(CellDef *def, const Rect *rect, int position, const char *text,
-                      TileType type);
+                      TileType type, int index = -1);
 // Kinds of use changes.
 #define UNDO_USE_OLDID 0            // identifier before a rename
 #define UNDO_USE_NEWID 1            // identifier after a rename

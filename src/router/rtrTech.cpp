@@ -13,6 +13,7 @@
 
 #include "database/database.h"
 #include "dbwind/dbwind.h"
+#include "netmenu/netmenu.h"
 #include "tech/tech.h"
 #include "utils/utils.h"
 
@@ -35,8 +36,34 @@ int RtrSepDown[TT_MAXTYPES];
 int RtrMaxSepUp = 0;
 int RtrMaxSepDown = 0;
 
+static void rtrGcrError(GCRChannel *ch, int col, int row, const char *msg, GCRNet *net)
+{
+    RtrChannelError(ch, col, row, msg, (NLNet *) net);
+}
+
+static int rtrGcrSpacing()
+{
+    return RtrGridSpacing;
+}
+
+static int rtrGcrChannelAt(const Point *p, GCRChannel **ch)
+{
+    if (RtrChannelPlane == nullptr) return 1;
+    Tile *tp = TiSrPoint(nullptr, RtrChannelPlane, p);
+    if (TiGetBody(tp) != (ClientData) 0) return 2;
+    HashEntry *he = HashLookOnly(&rtrChannelTable, tp);
+    if (he == nullptr || he->h_value == nullptr) return 3;
+    *ch = (GCRChannel *) he->h_value;
+    return 0;
+}
+
 void RtrTechInit()
 {
+    // The channel router reports through the router: registered with the
+    // router's section, the first thing of the router a technology reads.
+    static const GCRRouterProcs procs = {rtrGcrError, rtrGcrSpacing, rtrGcrChannelAt};
+    GCRSetRouterProcs(&procs);
+
     RtrLayer1Type = RtrLayer2Type = RtrContactType = 0;
     RtrLayer1Width = RtrLayer2Width = RtrContactWidth = 2;
     RtrLayer1Surround = RtrLayer2Surround = 0;
@@ -185,4 +212,7 @@ void RtrTechFinal()
     }
     DBWRouterWidths widths = {RtrLayer1Width, RtrLayer2Width, RtrContactWidth};
     DBWSetRouterWidths(&widths);
+    // The netlist window's measurements count the router's layers.
+    NMRouterTypes types = {RtrLayer1Type, RtrLayer2Type, RtrContactType};
+    NMSetRouterTypes(&types);
 }
