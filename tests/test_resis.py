@@ -27,7 +27,10 @@ the extractor tests' reader (extnet.py) and its network solved with NumPy.
 import os
 import random
 import re
+import resource
 import shutil
+import signal
+import subprocess
 import sys
 import unittest
 
@@ -769,6 +772,27 @@ class Faults(ResisCase):
         self.assertNotIn("a", self.killed())
         # The extraction file itself is never written.
         self.assertEqual(self.read("c.ext"), ext)
+
+    def test_a_patch_that_cannot_be_written_whole_is_removed(self):
+        # Cut short, the patch would kill nets it never adds again.
+        self.two_nets()
+
+        def limit():
+            signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+            resource.setrlimit(resource.RLIMIT_FSIZE, (20, 20))
+        proc = subprocess.run([program("zamix"), "-d", "NULL"], input=":load c\n:box 0 0 1 1\n"
+                              ":extresist lumped\n:extresist all\n:quit\n", capture_output=True,
+                              text=True, env=self.env(), cwd=self.cwd, preexec_fn=limit,
+                              timeout=120)
+        self.assertIn("I/O error in writing file c.res.ext; it was removed.\n", proc.stderr, proc)
+        self.assertIn("I/O error in writing file c.res.lump; it was removed.\n", proc.stderr)
+        self.assertFalse(os.path.exists(os.path.join(self.cwd, "c.res.ext")))
+        self.assertFalse(os.path.exists(os.path.join(self.cwd, "c.res.lump")))
+        # Written whole, both stay.
+        self.extresist("extresist lumped", "extresist all")
+        self.assertLessEqual({"a", "b"}, set(self.killed()))
+        self.assertRegex(self.read("c.res.lump"), r"(?m)^R a \d+$")
+        self.assertGreater(os.path.getsize(os.path.join(self.cwd, "c.res.lump")), 20)
 
     def test_missing_files(self):
         r = self.zamix_lines("box 0 0 1 1", "extresist")
