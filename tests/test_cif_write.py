@@ -10,7 +10,6 @@ rules on CIF layers, scalegrid, and the style and statistics options."""
 
 import os
 import re
-import resource
 import signal
 import struct
 import subprocess
@@ -21,7 +20,7 @@ from layouttest import read_cell
 from readtest import cell_of
 from writetest import (KLAYOUT, Cell, Model, Technology, Use, elements, flatten, klayout_read,
                        nonzero, paint_pixels, pixels, scmos_text, technology, write_cells)
-from zamixtest import ZamixCase, program
+from zamixtest import ZamixCase, program, read_until
 
 SCMOS = Technology(scmos_text())
 NAMED = {l["name"] for l in SCMOS.styles["lambda=1.0"]["layers"]}
@@ -528,25 +527,18 @@ class CifFile(ZamixCase):
         try:
             p.stdin.write(b":load big\n:box\n")
             p.stdin.flush()
-            seen = b""
-            while b"Root cell coordinates" not in seen:
-                chunk = os.read(p.stdout.fileno(), 4096)
-                self.assertTrue(chunk, seen)
-                seen += chunk
+            read_until(p.stdout, b"Root cell coordinates")
             # Each interrupted while it runs, the next once it has answered
             # (an unknown command marks the end of its answer).
             err, marker = b"", b"Unknown command.  (Did you point to the correct window?)\n"
-            for n, command in enumerate((b"cif write a", b"cif flat f", b"calma write a")):
+            for command in (b"cif write a", b"cif flat f", b"calma write a"):
                 p.stdin.write(b":" + command + b"\n")
                 p.stdin.flush()
                 time.sleep(0.5)
                 p.send_signal(signal.SIGINT)
                 p.stdin.write(b":nosuch\n")
                 p.stdin.flush()
-                while err.count(marker) <= n:
-                    chunk = os.read(p.stderr.fileno(), 4096)
-                    self.assertTrue(chunk, err)
-                    err += chunk
+                err += read_until(p.stderr, marker)
             _, rest = p.communicate(b":quit\n", timeout=300)
             err += rest
         finally:
@@ -572,14 +564,8 @@ class CifFile(ZamixCase):
         self.write("hier.cif", "old\n")
         before = sorted(os.listdir(self.cwd))
 
-        def limit():
-            signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
-            resource.setrlimit(resource.RLIMIT_FSIZE, (1000, 1000))
-        proc = subprocess.run([program("zamix"), "-d", "NULL"], input=":load top\n"
-                              ":cif write hier\n:cif flat hier\n:quit\n", capture_output=True,
-                              text=True, env=self.env(), cwd=self.cwd, preexec_fn=limit,
-                              timeout=60)
-        self.assertEqual(quiet(proc.stderr), "I/O error in writing file hier.\n"
+        proc = self.zamix_file_limit(":load top\n:cif write hier\n:cif flat hier\n:quit\n", 1000)
+        self.assertEqual(quiet(proc.err), "I/O error in writing file hier.\n"
                          "Nothing was written: hier.cif is as it was.\n" * 2, proc)
         self.assertEqual(self.read("hier.cif"), "old\n")
         self.assertEqual(sorted(os.listdir(self.cwd)), before)

@@ -11,7 +11,7 @@ import shutil
 import subprocess
 import unittest
 
-from zamixtest import ZamixCase, program, CAD
+from zamixtest import ZamixCase, program, CAD, read_until
 from plottest import (SYS, Tech, Paint, boundary, unit_edges, read_pam, read_gremlin,
                       tech_sections)
 
@@ -1026,11 +1026,7 @@ class Interrupted(PlotCase):
         try:
             p.stdin.write(cmds.encode())
             p.stdin.flush()
-            seen = b""
-            while b"Raster:###" not in seen:
-                chunk = os.read(p.stdout.fileno(), 4096)
-                self.assertTrue(chunk, seen)
-                seen += chunk
+            read_until(p.stdout, b"Raster:###")
             p.send_signal(signal.SIGINT)
             out, err = p.communicate(b":quit\nyes\n", timeout=120)
         finally:

@@ -27,10 +27,7 @@ the extractor tests' reader (extnet.py) and its network solved with NumPy.
 import os
 import random
 import re
-import resource
 import shutil
-import signal
-import subprocess
 import sys
 import unittest
 
@@ -777,15 +774,10 @@ class Faults(ResisCase):
         # Cut short, the patch would kill nets it never adds again.
         self.two_nets()
 
-        def limit():
-            signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
-            resource.setrlimit(resource.RLIMIT_FSIZE, (20, 20))
-        proc = subprocess.run([program("zamix"), "-d", "NULL"], input=":load c\n:box 0 0 1 1\n"
-                              ":extresist lumped\n:extresist all\n:quit\n", capture_output=True,
-                              text=True, env=self.env(), cwd=self.cwd, preexec_fn=limit,
-                              timeout=120)
-        self.assertIn("I/O error in writing file c.res.ext; it was removed.\n", proc.stderr, proc)
-        self.assertIn("I/O error in writing file c.res.lump; it was removed.\n", proc.stderr)
+        proc = self.zamix_file_limit(":load c\n:box 0 0 1 1\n:extresist lumped\n:extresist all\n"
+                                     ":quit\n", 20)
+        self.assertIn("I/O error in writing file c.res.ext; it was removed.\n", proc.err, proc)
+        self.assertIn("I/O error in writing file c.res.lump; it was removed.\n", proc.err)
         self.assertFalse(os.path.exists(os.path.join(self.cwd, "c.res.ext")))
         self.assertFalse(os.path.exists(os.path.join(self.cwd, "c.res.lump")))
         # Written whole, both stay.
