@@ -744,6 +744,20 @@ class Faults(ResisCase):
         self.assertIn("Error in sim file x\n", r.err)
         self.assertIn("error in input file:\n", r.err)
         self.assertEqual(sorted(self.killed()), ["a", "b"])
+        # Values that are no numbers: each line is refused, and no "nan"
+        # or "inf" reaches the patch.
+        fet = [l for l in sim.split("\n") if l.startswith("n ")][0].split()
+        for bad, message in (("C a GND nan", "Bad Capacitor\nError in sim file C\n"),
+                             ("R b inf", "Bad Resistor\nError in sim file R\n"),
+                             (" ".join(fet[:5] + ["nan"] + fet[6:]),
+                              "error in input file:\nError in sim file n\n")):
+            with self.subTest(line=bad):
+                self.write("c.sim", bad + "\n" + sim)
+                r = self.extresist("extresist all")
+                self.assertIn(message, r.err)
+                patch = self.read("c.res.ext")
+                self.assertNotRegex(patch, r"(?i)\b(nan|inf)\b")
+                self.assertLessEqual({"a", "b"}, set(self.killed()))
         # A net the node file does not place, and one it places on nothing.
         self.write("c.sim", sim)
         lines = nodes.split("\n")
