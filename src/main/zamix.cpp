@@ -11,6 +11,7 @@
 #include "dbwind/dbwind.h"
 #include "drc/drc.h"
 #include "extract/extract.h"
+#include "grouter/grouter.h"
 #include "main/main.h"
 #include "main/zamixBuild.h"
 #include "netmenu/netmenu.h"
@@ -73,6 +74,7 @@ static void zamixInitModules(ClientData)
     SimRegisterTool();
     CalmaReadInit();
     NMinit();
+    GlInit();
     PlotInit();
 }
 
