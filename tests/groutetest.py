@@ -111,6 +111,30 @@ def random_layout(rng, rows, cols, nets, max_terms=4, gaps=(42, 70), sizes=(28, 
     return layout
 
 
+# The crossing layout: four blocks S by S in two rows and two columns, the
+# rows GH apart and the columns GV apart, so that one channel of four
+# tracks runs between the rows across the whole width and the gap between
+# the columns is cut above and below it into channels of three columns.
+S, GV, GH = 70, 42, 49
+
+
+def crossing_layout(band, crossing):
+    """The crossing layout with `band` nets from the top edge of the
+    lower-left block to the top edge of the lower-right one, spanning the
+    gap between them at the channel between the rows, and `crossing` nets
+    from low on the lower-left block's right edge to high on the upper-left
+    one's: these go up through the gap and across that channel.  The band
+    nets are the smaller, routed first."""
+    a = Block("a", 0, 0, S, S, {"m%d" % i: (S, 10 + 7 * i) for i in range(crossing)})
+    a.labels.update({"h%d" % j: (S - 4 - 7 * j, S) for j in range(band)})
+    b = Block("b", S + GV, 0, S, S, {"h%d" % j: (4 + 7 * j, S) for j in range(band)})
+    c = Block("c", 0, S + GH, S, S, {"m%d" % i: (S, S - 10 - 7 * i) for i in range(crossing)})
+    d = Block("d", S + GV, S + GH, S, S, {"x": (4, 0)})
+    nets = [["a/m%d" % i, "c/m%d" % i] for i in range(crossing)]
+    nets += [["a/h%d" % j, "b/h%d" % j] for j in range(band)]
+    return Layout([a, b, c, d], nets)
+
+
 class Route:
     """What the driver printed."""
 
@@ -160,6 +184,14 @@ class Route:
                 for n, v in zip(names, m.groups()):
                     self.counts[n] = int(v)
 
+    def channel_at(self, x, y):
+        """The channel whose area holds the point."""
+        for i, ch in self.channels.items():
+            x1, y1, x2, y2 = ch["area"]
+            if x1 <= x < x2 and y1 <= y < y2:
+                return i
+        return None
+
     def grid(self, pin):
         """The pin's grid column and track in its channel."""
         ch = self.channels[pin["ch"]]
@@ -205,10 +237,10 @@ class Route:
         return bad
 
 
-def run_route(case, layout, name="top", flags=(), margin=35, timeout=300):
+def run_route(case, layout, name="top", flags=(), margin=35, interrupt=False, timeout=300):
     """The driver on the layout written by the case, over its blocks with a
     margin of free space around them."""
-    args = [GLOBALROUTE]
+    args = [GLOBALROUTE] + (["-i"] if interrupt else [])
     for f in flags:
         args += ["-f", f]
     args += ["-a"] + [str(v) for v in layout.area(margin)]

@@ -1,11 +1,12 @@
 // Test driver: the global route of a cell's netlist, on the null display
 // with the default technology from the CAD tree ($CAD_HOME).
-//     globalroute [-f flag]... [-a xbot ybot xtop ytop] cell netlist
+//     globalroute [-f flag]... [-a xbot ybot xtop ytop] [-i] cell netlist
 // Decomposes the area (the cell's bounding box by default) into channels,
 // sets their pins, obstacles and hazards up as the route core does, gives
 // every terminal a stem to the nearest channel side facing it, runs the
 // global router through the route drivers' registration with the named
-// "grouter" flags set, and prints the channels, their initial densities,
+// "grouter" flags set (with -i, an interrupt pending as it starts), and
+// prints the channels, their initial densities,
 // the stems and every pin the route took:
 //     channel <id> <type> <xbot> <ybot> <xtop> <ytop> <length> <width>
 //     dens <id> col|track <count 1> ... <count n>
@@ -30,6 +31,7 @@
 #include "main/main.h"
 #include "netmenu/netmenu.h"
 #include "router/router.h"
+#include "signals/signals.h"
 #include "tech/tech.h"
 #include "textio/textio.h"
 #include "undo/undo.h"
@@ -225,7 +227,7 @@ void printPins()
 int main(int argc, char **argv)
 {
     std::vector<std::string> flags;
-    bool haveArea = false;
+    bool haveArea = false, interrupt = false;
     Rect area{};
     int i = 1;
     for (; i < argc && argv[i][0] == '-'; i++) {
@@ -235,13 +237,15 @@ int main(int argc, char **argv)
             area = {{atoi(argv[i + 1]), atoi(argv[i + 2])}, {atoi(argv[i + 3]), atoi(argv[i + 4])}};
             haveArea = true;
             i += 4;
+        } else if (strcmp(argv[i], "-i") == 0) {
+            interrupt = true;
         } else {
             fprintf(stderr, "unknown option %s\n", argv[i]);
             return 2;
         }
     }
     if (argc - i != 2) {
-        fprintf(stderr, "usage: globalroute [-f flag]... [-a xbot ybot xtop ytop] cell netlist\n");
+        fprintf(stderr, "usage: globalroute [-f flag]... [-a xbot ybot xtop ytop] [-i] cell netlist\n");
         return 2;
     }
     startUp();
@@ -269,7 +273,9 @@ int main(int argc, char **argv)
     printChannels();
     printStems(&list);
     fflush(stdout);
+    if (interrupt) SigInterruptPending = 1;
     bool ok = RtrGlobalRoute(rtrChannelList, &list);
+    SigInterruptPending = 0;
     fflush(stdout);
     printPins();
     for (int n = 0; n < DBWFeedbackCount; n++) {
