@@ -49,8 +49,11 @@ class GlobalRoute(ZamixCase):
             rows, cols = rng.randint(1, 5), rng.randint(2, 5)
             layout = random_layout(rng, rows, cols, rng.randint(2, 3 * rows * cols), gaps=(35, 56))
             layout.write(self)
-            route = run_route(self, layout, flags=["verbose"])
-            what = "layout %d (%dx%d, %d nets)" % (i, rows, cols, len(layout.nets))
+            # The plain search, the one pruned throughout, and the two routes
+            # of congestion pricing.
+            flags = [["verbose"], ["verbose", "fast"], ["verbose", "penalties"]][i % 3]
+            route = run_route(self, layout, flags=flags)
+            what = "layout %d (%dx%d, %d nets, %s)" % (i, rows, cols, len(layout.nets), flags[-1])
             unreached = check_connected(self, layout, route, what, complete=False)
             terms = sum(len(n) - 1 for n in layout.nets)
             self.assertEqual(route.counts["terminals"], terms, what)
