@@ -134,12 +134,19 @@ bool DBWGetBox(CellDef **root, Rect *rect);
 WindowRec *DBWGetBoxWindow(Rect *rect, int *mask);
 bool DBWGetEditBox(Rect *rect);
 void DBWSetBox(CellDef *rootDef, Rect *rect);
+// A box held within the coordinate limit, side by side: TRUE when some
+// side had to be held.  The box moves below are held so, silently.
+bool DBWHoldRect(const GeoWideRect &r, Rect *held);
 // fromScreen: the second argument is a TxCommand whose cursor gives the
 // point and root; otherwise a Point in root coordinates.
 void DBWMoveBox(int corner, void *pointOrCommand, bool fromScreen, CellDef *root);
 void DBWMoveBoxCorner(int corner, void *pointOrCommand, bool fromScreen, CellDef *root);
 int DBWGetBoxCorner(TxCommand *cmd);
 void DBWSetBoxCursor(int button, int corner);
+// The box tool's left and right buttons, for the tools that share them:
+// move the box by a corner, or by the corner picked with the other button;
+// when every button is up again the tool's cursor glyph comes back.
+void DBWBoxButtons(TxCommand *cmd, int cursor);
 
 // The current command's cursor point in its layout window's root
 // coordinates (and the box of its pixel), snapped when DBWSnapToGrid; the
