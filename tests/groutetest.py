@@ -11,7 +11,7 @@ import os
 import re
 import subprocess
 
-from zamixtest import CAD
+from extnet import UnionFind
 
 BUILD = os.environ.get("ZAMIX_BUILD") or os.path.join(
     os.path.dirname(__file__), "..", "build")
@@ -249,21 +249,6 @@ def run_route(case, layout, name="top", flags=(), margin=35, interrupt=False, ti
     return Route(proc.stdout, proc.stderr, proc.returncode)
 
 
-class Union:
-    def __init__(self):
-        self.parent = {}
-
-    def find(self, a):
-        self.parent.setdefault(a, a)
-        while self.parent[a] != a:
-            self.parent[a] = self.parent[self.parent[a]]
-            a = self.parent[a]
-        return a
-
-    def join(self, a, b):
-        self.parent[self.find(a)] = self.find(b)
-
-
 def check_connected(case, layout, route, what="", complete=True):
     """Every net's terminals joined through the pins it took; every segment
     of a channel with two pins or more; both pins of a used crossing
@@ -282,22 +267,22 @@ def check_connected(case, layout, route, what="", complete=True):
         unreached.add(m.group(1))
     if complete:
         case.assertEqual(unreached, set(), what)
-    u = Union()
+    u = UnionFind()
     at = {}
     for p in route.pins:
         at[(p["ch"], p["x"], p["y"])] = p
     for (c, net, seg), pins in route.groups().items():
         case.assertGreaterEqual(len(pins), 2, "%s: lone pin of %s/%d in channel %d" % (what, net, seg, c))
         for p in pins[1:]:
-            u.join(("p", c, pins[0]["side"], pins[0]["index"]), ("p", c, p["side"], p["index"]))
+            u.union(("p", c, pins[0]["side"], pins[0]["index"]), ("p", c, p["side"], p["index"]))
     for p in route.pins:
         if p["seg"] == -1 or p["linked"] is None:
             continue
         twin = at.get((p["linked"], p["x"], p["y"]))
         if twin is not None and twin["net"] == p["net"] and twin["seg"] != -1:
-            u.join(("p", p["ch"], p["side"], p["index"]), ("p", twin["ch"], twin["side"], twin["index"]))
+            u.union(("p", p["ch"], p["side"], p["index"]), ("p", twin["ch"], twin["side"], twin["index"]))
     for s in route.stems:
-        u.join(("t", s["term"]), ("p", s["ch"], s["side"], s["index"]))
+        u.union(("t", s["term"]), ("p", s["ch"], s["side"], s["index"]))
     for net in layout.nets:
         reached = [t for t in net if t not in unreached]
         roots = {u.find(("t", t)) for t in reached}

@@ -144,6 +144,19 @@ class Channels : public testing::Test {
         return net;
     }
 
+    // Two channels side by side and linked, with a net from the left side
+    // of the left one to the right side of the right one; the map made.
+    NLNet *Pair(GCRChannel **a, GCRChannel **b)
+    {
+        *a = Make(R(-2, -2, 22, 14));
+        *b = Make(R(22, -2, 46, 14));
+        Link(*a, GCR_RIGHT, *b);
+        NLNet *net = Net({{"t1", &(*a)->gcr_leftPins[2]}, {"t2", &(*b)->gcr_rightPins[3]}});
+        Start();
+        glStatsInit();
+        return net;
+    }
+
     // The pieces of the map over an area, as (xbot, xtop, ybot, ytop, body).
     static std::vector<std::vector<int>> Pieces(const Rect &area)
     {
@@ -471,12 +484,8 @@ TEST_F(Channels, RoutesThroughACrossingAndSkipsWhatItCannotReach)
 
 TEST_F(Channels, ABlockedDestinationIsNoRoute)
 {
-    GCRChannel *a = Make(R(-2, -2, 22, 14));
-    GCRChannel *b = Make(R(22, -2, 46, 14));
-    Link(a, GCR_RIGHT, b);
-    NLNet *net = Net({{"t1", &a->gcr_leftPins[2]}, {"t2", &b->gcr_rightPins[3]}});
-    Start();
-    glStatsInit();
+    GCRChannel *a, *b;
+    NLNet *net = Pair(&a, &b);
     // The whole of b closed.
     GlChanInfo *info = GLCHAN(b);
     for (int t = 1; t <= b->gcr_width; t++) info->gc_workByTrack.dm_counts[t] = 6;
@@ -495,12 +504,8 @@ TEST_F(Channels, ABlockedDestinationIsNoRoute)
 
 TEST_F(Channels, AnInterruptEndsTheSearch)
 {
-    GCRChannel *a = Make(R(-2, -2, 22, 14));
-    GCRChannel *b = Make(R(22, -2, 46, 14));
-    Link(a, GCR_RIGHT, b);
-    NLNet *net = Net({{"t1", &a->gcr_leftPins[2]}, {"t2", &b->gcr_rightPins[3]}});
-    Start();
-    glStatsInit();
+    GCRChannel *a, *b;
+    NLNet *net = Pair(&a, &b);
     SigInterruptPending = 1;
     EXPECT_EQ(glMultiSteiner(nullptr, net, glProcessLoc, glCrossMark, false, nullptr), 1);
     EXPECT_EQ(b->gcr_rightPins[3].gcr_segment, -1);
