@@ -146,6 +146,7 @@ class Route:
         self.pins = []
         self.ok = None
         self.feedback = []
+        self.flags = None
         self.counts = {}
         for line in out.splitlines():
             line = line.lstrip("#!")
@@ -168,6 +169,8 @@ class Route:
                                   "seg": int(w[7]), "linked": None if w[8] == "-" else int(w[8])})
             elif w[0] == "feedback":
                 self.feedback.append(line[len("feedback "):])
+            elif w[0] == "flags":
+                self.flags = (int(w[1]), int(w[2]))
             elif w[0] == "route":
                 self.ok = w[1] == "ok"
         patterns = [

@@ -135,6 +135,7 @@ class GlobalRoute(ZamixCase):
             (["verbose", "histo", "log"], single, False, "nothing"),
             (["verbose"], layout, True, "nothing"),
             (["verbose", "greedy"], layout, False, "no pins"),
+            (["verbose", "stemsonly"], layout, False, "all routed"),
             (["verbose", "chan"], layout, False, "map only"),
         ]
         for flags, lay, interrupted, expect in cases:
@@ -144,7 +145,13 @@ class GlobalRoute(ZamixCase):
                 self.assertEqual(route.status, 0, route.err)
                 self.assertNotIn("botched", route.err)
                 self.assertTrue(route.ok)
+                # The flags the route drivers read through the registration.
+                self.assertEqual(route.flags, ("stemsonly" in flags, "greedy" in flags))
                 taken = [p for p in route.pins if p["seg"] != -1]
+                if expect == "all routed":
+                    # The global router itself goes on: the drivers stop.
+                    check_connected(self, lay, route)
+                    continue
                 self.assertEqual(taken, [])
                 if expect == "map only":
                     # The map's checks: one normal piece over each channel;

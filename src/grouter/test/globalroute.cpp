@@ -14,6 +14,7 @@
 //     nostem <net> <terminal>
 //     pin <channel id> <side> <index> <x> <y> <net> <segment> <linked channel id or ->
 //     feedback <text>
+//     flags <stemsonly> <greedy>   (as the route drivers read them, 0 or 1)
 //     route ok|abandoned
 
 #include <cstdio>
@@ -143,6 +144,8 @@ int main(int argc, char **argv)
         Rect r;
         printf("feedback %s\n", DBWFeedbackNth(n, &r, nullptr, nullptr));
     }
+    const RtrGlobalRouter *procs = RtrGetGlobalRouter();
+    printf("flags %d %d\n", (*procs->gr_stemsOnly)() ? 1 : 0, (*procs->gr_greedy)() ? 1 : 0);
     printf("route %s\n", ok ? "ok" : "abandoned");
     NLFree(&list);
     return 0;
