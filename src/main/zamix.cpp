@@ -11,6 +11,7 @@
 #include "dbwind/dbwind.h"
 #include "drc/drc.h"
 #include "extract/extract.h"
+#include "grouter/grouter.h"
 #include "main/main.h"
 #include "main/zamixBuild.h"
 #include "netmenu/netmenu.h"
@@ -78,6 +79,7 @@ static void zamixInitModules(ClientData)
     CalmaReadInit();
     CalmaWriteInit();
     NMinit();
+    GlInit();
     PlotInit();
 }
 
