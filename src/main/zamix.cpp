@@ -11,6 +11,7 @@
 #include "dbwind/dbwind.h"
 #include "drc/drc.h"
 #include "extract/extract.h"
+#include "grouter/grouter.h"
 #include "irouter/irouter.h"
 #include "main/main.h"
 #include "main/zamixBuild.h"
@@ -81,6 +82,7 @@ static void zamixInitModules(ClientData)
     CalmaReadInit();
     CalmaWriteInit();
     NMinit();
+    GlInit();
     PlotInit();
     MZInit();
     IRInit();

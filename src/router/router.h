@@ -101,6 +101,24 @@ void RtrHazards(GCRChannel *ch);
 // The global router registers whether its "showpins" flag is set.
 void RtrSetShowPinsProc(bool (*proc)());
 
+// ---- the global router ----
+//
+// The global router lies above this module; it registers its entry and the
+// flags the route drivers read when it initialises.  route gives every net
+// of the list a chain of crossings, leaving the chosen pins with their net
+// and segment; FALSE when it gave up after an internal error, and the route
+// must then stop.
+struct RtrGlobalRouter {
+    bool (*gr_route)(GCRChannel *channels, NLNetList *netList);
+    bool (*gr_stemsOnly)();     // its flag "stemsonly": stop after the stems
+    bool (*gr_greedy)();        // its flag "greedy": no crossings taken
+};
+void RtrSetGlobalRouter(const RtrGlobalRouter *procs);
+// NULL until one registers.
+const RtrGlobalRouter *RtrGetGlobalRouter();
+// The registered route; FALSE, after a message, when there is none.
+bool RtrGlobalRoute(GCRChannel *channels, NLNetList *netList);
+
 // ---- channel routing and paint-back ----
 
 extern int rtrMaxMetalEnabled;          // 1: vertical poly to metal before painting

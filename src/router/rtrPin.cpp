@@ -8,12 +8,34 @@
 
 #include "dbwind/dbwind.h"
 #include "graphics/graphics.h"
+#include "textio/textio.h"
 
 static bool (*rtrShowPinsProc)() = nullptr;
 
 void RtrSetShowPinsProc(bool (*proc)())
 {
     rtrShowPinsProc = proc;
+}
+
+static const RtrGlobalRouter *rtrGlobalRouter = nullptr;
+
+void RtrSetGlobalRouter(const RtrGlobalRouter *procs)
+{
+    rtrGlobalRouter = procs;
+}
+
+const RtrGlobalRouter *RtrGetGlobalRouter()
+{
+    return rtrGlobalRouter;
+}
+
+bool RtrGlobalRoute(GCRChannel *channels, NLNetList *netList)
+{
+    if (rtrGlobalRouter == nullptr || rtrGlobalRouter->gr_route == nullptr) {
+        TxError("The global router is not available in this version.\n");
+        return false;
+    }
+    return (*rtrGlobalRouter->gr_route)(channels, netList);
 }
 
 static bool rtrUsedNet(const GCRPin *p)
