@@ -1,15 +1,19 @@
-// "calma read" as a user gives it: the editor on the null display reads a
-// GDS-II stream named on the command line (reads times in one run, for a
-// stream too small to time once) and quits.  The time of a read is the
-// best run of the editor reading the stream less the best run of the
-// editor starting and quitting alone (five of each; the machine may be
-// busy with other work), over the reads.  Writes {"read_ms": ...,
-// "start_ms": ...} to the JSON file; read_ms is null when the difference
-// is lost in the start-up's own variation.  An input style (cif istyle)
-// is chosen first when given.  calma_compare.py runs it on the streams
-// KLayout writes and reads (klayout_calma.py) in the same run.
+// "calma read", "calma write" and "cif write" as a user gives them: the
+// editor on the null display reads a GDS-II stream named on the command
+// line (reads times in one run, for a stream too small to time once) and
+// quits; given a top cell, it also reads the stream once, loads that cell
+// and writes it as GDS-II or CIF.  The time of a read is the best run of
+// the editor reading the stream less the best run of the editor starting
+// and quitting alone, over the reads; the time of a write is the best run
+// reading and writing less the best run reading (five of each; the machine
+// may be busy with other work).  Writes {"read_ms", "start_ms", "reads",
+// "calma_write_ms", "cif_write_ms"} to the JSON file; a time is null when
+// the difference is lost in the start-up's own variation.  An input style
+// (cif istyle) is chosen first when given ("-": the default).
+// calma_compare.py runs it on the streams KLayout writes and reads
+// (klayout_calma.py) in the same run.
 //
-// Usage: calma_bench <zamix> <CAD tree> <stream> <out.json> [reads [style]]
+// Usage: calma_bench <zamix> <CAD tree> <stream> <out.json> [reads [style [top cell]]]
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -19,6 +23,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 extern char **environ;
@@ -68,32 +73,50 @@ static double best(const char *zamix, const std::string &commands)
     return b;
 }
 
+// "%.3f" of the difference, or null when it is not above zero.
+static std::string calmaMs(double with, double without, int times)
+{
+    if (with <= without) return "null";
+    char text[32];
+    snprintf(text, sizeof text, "%.3f", (with - without) / times);
+    return text;
+}
+
 int main(int argc, char **argv)
 {
-    if (argc < 5 || argc > 7) {
+    if (argc < 5 || argc > 8) {
         fprintf(stderr, "usage: calma_bench <zamix> <CAD tree> <stream> <out.json> [reads "
-                        "[style]]\n");
+                        "[style [top cell]]]\n");
         return 2;
     }
     setenv("CAD_HOME", argv[2], 1);
     int reads = argc > 5 ? atoi(argv[5]) : 1;
     if (reads < 1) reads = 1;
-    std::string style = argc > 6 ? std::string(":cif istyle ") + argv[6] + "\n" : "";
+    std::string style = argc > 6 && strcmp(argv[6], "-") != 0
+                            ? std::string(":cif istyle ") + argv[6] + "\n"
+                            : "";
+    std::string read = std::string(":calma read ") + argv[3] + "\n";
     std::string commands = style;
-    for (int i = 0; i < reads; i++) commands += std::string(":calma read ") + argv[3] + "\n";
+    for (int i = 0; i < reads; i++) commands += read;
     // The cells read are modified: quitting asks, and is told yes.
     double start = best(argv[1], style + ":quit\n");
-    double read = best(argv[1], commands + ":quit\nyes\n");
+    double readAll = best(argv[1], commands + ":quit\nyes\n");
+    std::string calma = "null", cif = "null";
+    if (argc > 7) {
+        std::string loaded = style + read + ":load " + argv[7] + "\n";
+        double load = best(argv[1], loaded + ":quit\nyes\n");
+        calma = calmaMs(best(argv[1], loaded + ":calma write bench_out\n:quit\nyes\n"), load, 1);
+        cif = calmaMs(best(argv[1], loaded + ":cif write bench_out\n:quit\nyes\n"), load, 1);
+    }
     FILE *f = fopen(argv[4], "w");
     if (f == nullptr) {
         perror(argv[4]);
         return 1;
     }
-    if (read > start)
-        fprintf(f, "{\"read_ms\": %.3f, \"start_ms\": %.3f, \"reads\": %d}\n",
-                (read - start) / reads, start, reads);
-    else
-        fprintf(f, "{\"read_ms\": null, \"start_ms\": %.3f, \"reads\": %d}\n", start, reads);
+    fprintf(f,
+            "{\"read_ms\": %s, \"start_ms\": %.3f, \"reads\": %d, \"calma_write_ms\": %s, "
+            "\"cif_write_ms\": %s}\n",
+            calmaMs(readAll, start, reads).c_str(), start, reads, calma.c_str(), cif.c_str());
     fclose(f);
     return 0;
 }

@@ -9,8 +9,10 @@ reading with the merge of the layer, the material as the editor's planes
 hold it); the chains are also written here from the top down, each
 structure before the one it refers to.  calma_bench times "calma read" of
 each in the editor (the array read twenty times in one run: once is below
-the start-up's own variation).  Prints the times side by side, their
-ratios, and how the chains' time grows from 2000 to 20000 structures.
+the start-up's own variation), and "calma write" and "cif write" of the
+flat layout and the array back, against KLayout's GDS-II and CIF writers.
+Prints the times side by side, their ratios, and how the chains' and the
+diagonals' time grows with their size.
 
 Usage: calma_compare.py CALMA_BENCH ZAMIX CAD_TREE TILES_BENCH
 """
@@ -103,14 +105,14 @@ def main():
         if k is None:
             return 0
         z = {}
-        runs = {"flat": (1, "lambda=0.5"), "array": (20, None)}
+        # (reads, input style, top cell whose writes are timed)
+        runs = {"flat": (1, "lambda=0.5", "FLAT"), "array": (20, "-", "ARRAY")}
         for stream in ("flat", "array", "chain2000", "chain20000", "down2000", "down20000",
                        "diag2000", "diag20000"):
             out = os.path.join(tmp, stream + ".json")
-            reads, style = runs.get(stream, (1, None))
-            args = [bench, zamix, cad, os.path.join(tmp, stream + ".gds"), out, str(reads)]
-            subprocess.run(args + ([style] if style else []), cwd=tmp, check=True,
-                           env=dict(os.environ, HOME=tmp))
+            args = [bench, zamix, cad, os.path.join(tmp, stream + ".gds"), out]
+            args += [str(a) for a in runs.get(stream, ())]
+            subprocess.run(args, cwd=tmp, check=True, env=dict(os.environ, HOME=tmp))
             with open(out) as f:
                 z[stream] = json.load(f)
 
@@ -157,6 +159,17 @@ def main():
             print("  chain growth from 2000 to 20000 structures, %s: Zamix x%.1f, KLayout x%.1f "
                   "(linear: x10)" % (label, b / a, k[kind + "20000_read_ms"]
                                      / k[kind + "2000_read_ms"]))
+    print()
+    print("Writing the flat layout and the array back, best of five (Zamix: calma write and cif "
+          "write of the mask layers of the default style, less the read; KLayout: its own "
+          "GDS-II and CIF writers, best of three):")
+    for stream, label in (("flat", "10^6 random boxes, flat"), ("array", "1000 x 1000 array")):
+        for ours, theirs, fmt in (("calma_write_ms", "_gds_write_ms", "GDS-II"),
+                                  ("cif_write_ms", "_cif_write_ms", "CIF")):
+            zm, km = z[stream][ours], k[stream + theirs]
+            print("  %-26s %-6s Zamix %s   KLayout %9.2f ms%s" % (
+                label, fmt, "%9.2f ms" % zm if zm is not None else "too small to time", km,
+                "   ratio %.2f" % (zm / km) if zm is not None and km > 0 else ""))
     return 0
 
 

@@ -73,16 +73,23 @@ def write(tmp, name, text):
         f.write(text)
 
 
-def zamix(cad, tmp, lines):
+def zamix_run(cad, tmp, lines, quit=":quit\n"):
+    """The editor with the commands in a fresh HOME, then quit (which asks
+    when cells changed, and is answered by what quit holds): (seconds,
+    result)."""
     env = {"PATH": "/usr/bin:/bin", "HOME": tmp, "CAD_HOME": cad, "LANG": "C"}
     t0 = time.perf_counter()
     r = subprocess.run([os.path.join(cad, "bin", "zamix"), "-d", "NULL"],
-                       input="".join(":%s\n" % l for l in lines) + ":quit\n",
+                       input="".join(":%s\n" % l for l in lines) + quit,
                        capture_output=True, text=True, cwd=tmp, env=env)
     t = time.perf_counter() - t0
     if r.returncode != 0:
         sys.exit("zamix failed:\n" + r.stdout + r.stderr)
-    return t
+    return t, r
+
+
+def zamix(cad, tmp, lines):
+    return zamix_run(cad, tmp, lines)[0]
 
 
 def extract_time(cad, tmp, cell, runs=2):

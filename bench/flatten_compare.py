@@ -12,10 +12,10 @@ or worse.
 Usage: flatten_compare.py CAD_DIR
 """
 import os
-import subprocess
 import sys
 import tempfile
-import time
+
+import extract_compare
 
 LEAF = """zamix
 tech scmos
@@ -39,15 +39,7 @@ RUNS = 3
 
 
 def zamix(cad, tmp, lines):
-    env = {"PATH": "/usr/bin:/bin", "HOME": tmp, "CAD_HOME": cad, "LANG": "C"}
-    t0 = time.perf_counter()
-    r = subprocess.run([os.path.join(cad, "bin", "zamix"), "-d", "NULL"],
-                       input="".join(":%s\n" % l for l in lines) + ":quit\nyes\n",
-                       capture_output=True, text=True, cwd=tmp, env=env)
-    t = time.perf_counter() - t0
-    if r.returncode != 0:
-        sys.exit("zamix failed:\n" + r.stdout + r.stderr)
-    return t
+    return extract_compare.zamix_run(cad, tmp, lines, quit=":quit\nyes\n")[0]
 
 
 def best(cad, tmp, lines):

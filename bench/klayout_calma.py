@@ -9,9 +9,10 @@
 # DIR/chain20000.gds, in the order KLayout writes them, children first),
 # all in metal1 (GDS-II 49) with a database unit of a nanometre, and the
 # best time of three reads of each, as well as of the chains DIR/down*.gds
-# written by calma_compare.py from the top down, and for the flat stream of
-# one read with the merge of its layer (Region.merged, the material as the
-# editor's planes hold it), in milliseconds, to out as JSON.
+# written by calma_compare.py from the top down, for the flat stream of one
+# read with the merge of its layer (Region.merged, the material as the
+# editor's planes hold it), and of three writes of the flat stream and the
+# array as GDS-II and as CIF, in milliseconds, to out as JSON.
 import array as arr
 import json
 import os
@@ -73,6 +74,20 @@ def best_read(path, merge=False, runs=3):
     return best
 
 
+def best_write(path, fmt):
+    ly = pya.Layout()
+    ly.read(path)
+    options = pya.SaveLayoutOptions()
+    options.format = fmt
+    out = path + "." + fmt.lower()
+    best = 1e30
+    for _ in range(3):
+        t0 = time.perf_counter()
+        ly.write(out, options)
+        best = min(best, (time.perf_counter() - t0) * 1000.0)
+    return best
+
+
 d = dir  # noqa: F821 (set by -rd)
 result = {"version": pya.Application.instance().version()}
 result["flat_boxes"] = flat(os.path.join(d, "flat.gds"))
@@ -85,5 +100,8 @@ for name in ("flat", "array", "chain2000", "chain20000", "down2000", "down20000"
         result[name + "_read_ms"] = best_read(path)
         result[name + "_bytes"] = os.path.getsize(path)
 result["flat_merged_ms"] = best_read(os.path.join(d, "flat.gds"), merge=True, runs=1)
+for name in ("flat", "array"):
+    result[name + "_gds_write_ms"] = best_write(os.path.join(d, name + ".gds"), "GDS2")
+    result[name + "_cif_write_ms"] = best_write(os.path.join(d, name + ".gds"), "CIF")
 with open(out, "w") as f:  # noqa: F821
     json.dump(result, f)

@@ -39,6 +39,13 @@ def read_ext(path):
                 cell["equiv"].append((q[1], q[2]))
             elif w[0] == "merge":
                 cell["merge"].append((q[1], q[2]))
+            elif w[0] == "killnode":
+                cell.setdefault("killnode", []).append(q[1])
+            elif w[0] == "rnode":
+                # A node of a resistor network (a ".res.ext" patch).
+                cell.setdefault("rnodes", []).append((q[1], float(q[3]), int(q[4]), int(q[5])))
+            elif w[0] == "resist":
+                cell.setdefault("resist", []).append((q[1], q[2], int(q[3])))
             elif w[0] == "fet":
                 # The gate, each terminal and the substrate, as nets; the
                 # size: area, gate perimeter and the terminals' lengths.
@@ -77,16 +84,40 @@ def expand_ranges(name):
     return ["%s[%d,%d]%s" % (m.group(1), y, x, m.group(3)) for y in ranges[0] for x in ranges[1]]
 
 
-def hier_netlist(directory, root):
-    """Flattens the extraction files below root: (union-find of names, fets)."""
-    uf = UnionFind()
-    fets = []
+def elements(uses, prefix, trans):
+    """Every element of a cell's uses (child, uid, array or None, transform):
+    (child cell, the prefix of names inside it, its transform to the root)."""
+    for child, uid, arr, t in uses:
+        if arr is None:
+            yield child, prefix + uid + "/", compose(trans, t)
+            continue
+        xlo, xhi, xsep, ylo, yhi, ysep = arr
+        for yy in range(min(ylo, yhi), max(ylo, yhi) + 1):
+            for xx in range(min(xlo, xhi), max(xlo, xhi) + 1):
+                shift = (1, 0, abs(xx - xlo) * xsep, 0, 1, abs(yy - ylo) * ysep)
+                if xlo != xhi and ylo != yhi:
+                    sub = "%s[%d,%d]/" % (uid, yy, xx)
+                else:
+                    sub = "%s[%d]/" % (uid, xx if xlo != xhi else yy)
+                yield child, prefix + sub, compose(compose(trans, t), shift)
+
+
+def ext_loader(directory, reader=read_ext):
+    """The cell's extraction file in the directory, each read once."""
     cells = {}
 
     def load(name):
         if name not in cells:
-            cells[name] = read_ext(os.path.join(directory, name + ".ext"))
+            cells[name] = reader(os.path.join(directory, name + ".ext"))
         return cells[name]
+    return load
+
+
+def hier_netlist(directory, root):
+    """Flattens the extraction files below root: (union-find of names, fets)."""
+    uf = UnionFind()
+    fets = []
+    load = ext_loader(directory)
 
     def walk(name, prefix, trans):
         c = load(name)
@@ -103,19 +134,8 @@ def hier_netlist(directory, root):
             gx, gy = transform(trans, x, y)
             g = lambda n: n if n.endswith("!") else prefix + n
             fets.append(((ftype, gx, gy), g(gate), [g(t) for t in terms], g(subs), size))
-        for child, uid, arr, t in c["uses"]:
-            if arr is None:
-                walk(child, prefix + uid + "/", compose(trans, t))
-                continue
-            xlo, xhi, xsep, ylo, yhi, ysep = arr
-            for yy in range(min(ylo, yhi), max(ylo, yhi) + 1):
-                for xx in range(min(xlo, xhi), max(xlo, xhi) + 1):
-                    shift = (1, 0, abs(xx - xlo) * xsep, 0, 1, abs(yy - ylo) * ysep)
-                    if xlo != xhi and ylo != yhi:
-                        sub = "%s[%d,%d]/" % (uid, yy, xx)
-                    else:
-                        sub = "%s[%d]/" % (uid, xx if xlo != xhi else yy)
-                    walk(child, prefix + sub, compose(compose(trans, t), shift))
+        for child, sub, to_root in elements(c["uses"], prefix, trans):
+            walk(child, sub, to_root)
 
     walk(root, "", (1, 0, 0, 0, 1, 0))
     return uf, fets

@@ -341,35 +341,32 @@ class BuiltStreams(GdsRead):
         self.assertLess(time.monotonic() - start, 20)
         self.assertIn("2 non-Manhattan paths converted to stair-steps.", r.out)
 
-        def stairs(a, b):
-            """The stair steps of one diagonal segment, as the reader makes
-            them (one unit across the shorter way, rounded toward a)."""
+        def stairs_x(a, b):
+            """The stair steps of a segment longer in x than in y, as the
+            reader makes them (one unit across in y, rounded toward a)."""
             (x0, y0), (x1, y1) = a, b
             dx, dy = x1 - x0, y1 - y0
+            out = []
+            h = 1 if dy > 0 else -1
+            px, ly, y = x0, y0, y0 + h
+            while (y < y1) if dy > 0 else (y > y1):
+                out.append((px, y))
+                px = x0 + int((y - y0) * dx / dy)
+                out.append((px, y))
+                ly, y = y, y + h
+            if px != x1:
+                out.append((x1, ly))
+            return out
+
+        def stairs(a, b):
+            """The stair steps of one diagonal segment; one that is longer
+            in y is stepped as its mirror in the diagonal."""
+            dx, dy = b[0] - a[0], b[1] - a[1]
             if dx == 0 or dy == 0:
                 return [b]
-            out = []
             if abs(dx) > abs(dy):
-                h = 1 if dy > 0 else -1
-                px, ly, y = x0, y0, y0 + h
-                while (y < y1) if dy > 0 else (y > y1):
-                    out.append((px, y))
-                    px = x0 + int((y - y0) * dx / dy)
-                    out.append((px, y))
-                    ly, y = y, y + h
-                if px != x1:
-                    out.append((x1, ly))
-            else:
-                h = 1 if dx > 0 else -1
-                py, lx, x = y0, x0, x0 + h
-                while (x < x1) if dx > 0 else (x > x1):
-                    out.append((x, py))
-                    py = y0 + int((x - x0) * dy / dx)
-                    out.append((x, py))
-                    lx, x = x, x + h
-                if py != y1:
-                    out.append((lx, y1))
-            return out + [b]
+                return stairs_x(a, b) + [b]
+            return [(x, y) for y, x in stairs_x((a[1], a[0]), (b[1], b[0]))] + [b]
 
         covered = set()
         half = width // 2

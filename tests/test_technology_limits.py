@@ -27,7 +27,7 @@ TRANSISTOR = "zamix\ntech scmos\ntimestamp 5\n<< ndiffusion >>\nrect 0 0 3 10\nr
 LINES = [
     ("exact overlap of space", "\texact_overlap\tndc,pdc,nsc,psc,pc,m2c,m3c",
      "\texact_overlap\t~nwell", 'The layers of "exact_overlap" must not include space\n'),
-    ("width of space", '\twidth\tpoly,nfet,pfet\t2\t"Poly width < 2"',
+    ("width of space", '\twidth\tpoly,pc,nfet,pfet\t2\t"Poly width < 2"',
      '\twidth\t~(poly)/active\t3\t"x"', 'The layers of "width" must not include space\n'),
     ("space as a transistor", "\tfet\tpfet\tpdiff,pdc\t2\tpfet\tVdd!\tnwell\t300\t860",
      "\tfet\tspace\tpdiff,pdc\t2\tpfet\tVdd!\tnwell\t300\t860",
@@ -53,10 +53,12 @@ LINES = [
 
 def with_line(name):
     """The default technology with the named case's line replaced (its
-    first occurrence), and that line's number."""
+    first occurrence in its section), and that line's number."""
     _, old, new, _ = next(c for c in LINES if c[0] == name)
     lines = default_technology().split("\n")
-    at = lines.index(old)
+    # The grow of the input styles, not an output style's of the same words.
+    start = lines.index("cifinput") if name.startswith("grow") else 0
+    at = lines.index(old, start)
     lines[at] = new
     return "\n".join(lines), at + 1
 

@@ -213,67 +213,46 @@ CellDef *cifFindSymbolCell(int number)
 
 // ---- the input style's layers over the read planes ----
 
-// The operations of the input side run over CIF planes alone: and, or,
-// and-not, grow and shrink.  (The output side's CIFGenLayer runs the same
-// operations, over paint as well; it takes this one's place when both
-// sides are in one tree.)
-
-static Plane *cifScratchPlane = nullptr;
-static const TileTypeBitMask cifSpaceBits = {{1, 0, 0, 0, 0, 0}};
-
-struct CIFPaintTo {
-    Plane *plane;
-    const PaintResultType *row;
-    int grow;                       // sides moved outward by this much
-    Rect clip;                      // before they move
-};
-
-// A finite side moves outward; one at the planes' reach stays.
-static void cifGrowRect(Rect *r, int d)
+// A plane of one space tile.
+static bool cifPlaneIsSpace(Plane *plane)
 {
-    if (d == 0) return;
-    if (r->r_xbot > TiPlaneRect.r_xbot) r->r_xbot = std::max(r->r_xbot - d, TiPlaneRect.r_xbot);
-    if (r->r_ybot > TiPlaneRect.r_ybot) r->r_ybot = std::max(r->r_ybot - d, TiPlaneRect.r_ybot);
-    if (r->r_xtop < TiPlaneRect.r_xtop) r->r_xtop = std::min(r->r_xtop + d, TiPlaneRect.r_xtop);
-    if (r->r_ytop < TiPlaneRect.r_ytop) r->r_ytop = std::min(r->r_ytop + d, TiPlaneRect.r_ytop);
+    Tile *t = TR(plane->pl_left);
+    return TiGetType(t) == TT_SPACE && TR(t) == plane->pl_right && RT(t) == plane->pl_top
+           && LB(t) == plane->pl_bottom && BL(t) == plane->pl_left;
 }
 
-static int cifPaintTileFunc(Tile *tile, ClientData cdata)
+// The kept rectangles of the CIF layers an input layer's operations read,
+// painted into their read planes first.  An "and" or "and-not" while what
+// the operations made so far is still empty finds no material whatever it
+// reads: a contact "and" a metal where the file has no cut needs no metal
+// plane, and the metal's rectangles are painted only into the cell.
+static void cifKeptForOps(const CIFOp *ops, Plane **planes)
 {
-    CIFPaintTo *to = (CIFPaintTo *)cdata;
-    Rect r;
-    TiToRect(tile, &r);
-    GeoClip(&r, &to->clip);
-    cifGrowRect(&r, to->grow);
-    DBPlanePaint(to->plane, &r, to->row, nullptr);
-    return 0;
-}
-
-// Paints (or erases) the tiles of mask's type in from, within clip, into to.
-static void cifCopyTiles(Plane *from, const TileTypeBitMask *mask, Plane *to,
-                         const PaintResultType *row, int grow, const Rect &clip = TiPlaneRect)
-{
-    CIFPaintTo arg = {to, row, grow, clip};
-    DBSrPaintArea(nullptr, from, &clip, mask, cifPaintTileFunc, (ClientData)&arg);
-}
-
-// An operation's inputs within clip.
-static void cifOpInputs(const CIFOp *op, Plane **planes, Plane *to, const PaintResultType *row,
-                        const Rect &clip)
-{
-    for (int j = 0; j < TT_MAXTYPES && j < MAXCIFRLAYERS; j++)
-        if (TTMaskHasType(&op->cifMask, j)) {
-            cifKeptIntoPlane(planes, j);
-            cifCopyTiles(planes[j], &CIFSolidBits, to, row, 0, clip);
+    const CIFKept *kept = cifKeptOf(planes);
+    const int n = std::min(TT_MAXTYPES, MAXCIFRLAYERS);
+    bool empty = true;
+    for (const CIFOp *op = ops; op != nullptr; op = op->next) {
+        bool filters = op->opcode == CIFOP_AND || op->opcode == CIFOP_ANDNOT;
+        bool any = false;
+        for (int j = 0; j < n; j++) {
+            if (!TTMaskHasType(&op->cifMask, j)) continue;
+            if (!(filters && empty)) cifKeptIntoPlane(planes, j);
+            any = any || !kept[j].rects.empty() || !cifPlaneIsSpace(planes[j]);
         }
+        // Growing or shrinking nothing leaves nothing; the other operations
+        // are taken to make material.
+        if ((op->opcode == CIFOP_OR && any)
+            || (!filters && op->opcode != CIFOP_OR && op->opcode != CIFOP_GROW
+                && op->opcode != CIFOP_SHRINK))
+            empty = false;
+    }
 }
 
-// The plane an input layer's operations compute from the read planes; a
-// new plane the caller frees, or one of the read planes themselves when
-// the layer is just one of them (*borrowed).  Nothing but "or" adds
-// material, so the others look only where material is: within the current
-// plane's bounding box.
-static Plane *cifReadGenLayer(const CIFOp *ops, Plane **planes, bool *borrowed)
+// The plane an input layer's operations compute from the read planes (the
+// output side's interpreter, over CIF planes alone): a new plane the
+// caller frees, or one of the read planes themselves when the layer is
+// just one of them (*borrowed).
+static Plane *cifReadGenLayer(CIFOp *ops, Plane **planes, bool *borrowed)
 {
     *borrowed = false;
     if (ops != nullptr && ops->next == nullptr && ops->opcode == CIFOP_OR) {
@@ -288,36 +267,8 @@ static Plane *cifReadGenLayer(const CIFOp *ops, Plane **planes, bool *borrowed)
             return planes[only];
         }
     }
-    if (cifScratchPlane == nullptr) cifScratchPlane = DBPlaneCreate((ClientData)0);
-    Plane *cur = DBPlaneCreate((ClientData)0);
-    for (const CIFOp *op = ops; op != nullptr; op = op->next) {
-        Rect bbox;
-        if (op->opcode != CIFOP_OR && !DBBoundPlane(cur, &bbox)) continue;
-        switch (op->opcode) {
-        case CIFOP_AND:
-            DBPlaneReset(cifScratchPlane);
-            cifOpInputs(op, planes, cifScratchPlane, CIFPaintTable, bbox);
-            cifCopyTiles(cifScratchPlane, &cifSpaceBits, cur, CIFEraseTable, 0, bbox);
-            break;
-        case CIFOP_OR: cifOpInputs(op, planes, cur, CIFPaintTable, TiPlaneRect); break;
-        case CIFOP_ANDNOT: cifOpInputs(op, planes, cur, CIFEraseTable, bbox); break;
-        case CIFOP_GROW: {
-            DBPlaneReset(cifScratchPlane);
-            cifCopyTiles(cur, &CIFSolidBits, cifScratchPlane, CIFPaintTable, op->distance);
-            std::swap(cur, cifScratchPlane);
-            break;
-        }
-        case CIFOP_SHRINK: {
-            DBPlaneReset(cifScratchPlane);
-            DBPlanePaint(cifScratchPlane, &TiPlaneRect, CIFPaintTable, nullptr);
-            cifCopyTiles(cur, &cifSpaceBits, cifScratchPlane, CIFEraseTable, op->distance);
-            std::swap(cur, cifScratchPlane);
-            break;
-        }
-        default: break;
-        }
-    }
-    return cur;
+    cifKeptForOps(ops, planes);
+    return CIFGenLayer(ops, &TiPlaneRect, nullptr, planes);
 }
 
 // Tiles come in the walk order of the plane they are read from, which is

@@ -260,6 +260,9 @@ bool DBMaskComponentsMeet(const TileTypeBitMask *a, const TileTypeBitMask *b,
                           TileTypeBitMask *result);
 // The first contact joining exactly the planes of a and b, or 0.
 TileType DBContactTypeFor(TileType a, TileType b);
+// The residues of a type: a contact's layers on each of its planes, any
+// other type itself.
+TileTypeBitMask DBResidueMask(TileType type);
 
 // The start procedures of the "planes" and "types" sections.
 void DBTechInitPlaneNames(void);
@@ -275,6 +278,10 @@ extern TileTypeBitMask DBNotConnectTbl[TT_MAXTYPES];
 extern PlaneMask DBConnPlanes[TT_MAXTYPES];
 // Per type, the other planes holding types it connects to.
 extern PlaneMask DBAllConnPlanes[TT_MAXTYPES];
+// What a type is made of, for taking a contact apart into plain layers:
+// its residues below its home plane, on it and above it (0 where it has
+// none).  A type that is no contact is its own home residue.
+void DBTypeResidues(TileType type, TileType residues[3]);
 
 // Registers the technology sections of the database with TechAddClient:
 // tech, version, planes, types, then whatever afterTypes registers (the
@@ -390,6 +397,18 @@ struct HierContext {
     Rect scx_area;                  // in the use's definition
     Transform scx_trans;            // the use's definition -> root
 };
+// The context of a search from a root use: its first array element, the
+// area in its definition's coordinates, no transform.
+inline HierContext DBRootContext(CellUse *use, const Rect *area)
+{
+    HierContext scx;
+    scx.scx_use = use;
+    scx.scx_x = use->cu_array.ar_xlo;
+    scx.scx_y = use->cu_array.ar_ylo;
+    scx.scx_area = *area;
+    scx.scx_trans = GeoIdentityTransform;
+    return scx;
+}
 
 // A caller's buffer for hierarchical names use-id[subscripts]/.../label:
 // tp_first the start, tp_next the end of the text so far, tp_last the last
@@ -542,8 +561,8 @@ void DBEraseLabelsIf(CellDef *def, bool (*predicate)(Label *label));
 // Labels put into one cell, each in place of the cell's labels of the same
 // rectangle, position and text (DBEraseLabelsMatching with any type, then
 // DBPutLabel), as the copies of many labels do: the cell's labels are
-// indexed at the first put, so that each put costs what it would in an
-// empty cell.  The index follows only the changes made through it: it
+// indexed at the first put, so that a put that replaces none (most do)
+// costs what it would in an empty cell.  The index follows only the changes made through it: it
 // serves one operation, while nothing else changes the cell's labels.
 class DBLabelReplacer {
 public:
@@ -567,10 +586,13 @@ bool DBNearestLabel(CellUse *rootUse, const Rect *area, const Point *point, int 
 
 // The database's undo clients.
 void DBUndoInit(void);
+// index: where the label stands in the cell's list after it was put, or
+// stood before it was erased; -1 for a put, the end of the list.  Undo
+// and redo then take out exactly that label and put it back in its place.
 void DBUndoPutLabel(CellDef *def, const Rect *rect, int position, const char *text,
-                    TileType type);
+                    TileType type, int index = -1);
 void DBUndoEraseLabel(CellDef *def, const Rect *rect, int position, const char *text,
-                      TileType type);
+                      TileType type, int index = -1);
 // Kinds of use changes.
 #define UNDO_USE_OLDID 0            // identifier before a rename
 #define UNDO_USE_NEWID 1            // identifier after a rename

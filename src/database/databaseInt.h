@@ -11,6 +11,13 @@
 // Each does nothing (or answers none) until its module registered.
 void dbAreaChanged(CellDef *def, Rect *area, int windowMask, TileTypeBitMask *types);
 void dbLabelChanged(CellDef *def, char *text, Rect *rect, int position, int windowMask);
+// The replay of label events: a label put at index of the list (-1, or
+// beyond its end: at the end), and the one label at index taken out, or,
+// when another stands there, the last one that matches.
+void dbLabelInsertAt(CellDef *def, int index, const Rect *rect, int position, const char *text,
+                     TileType type);
+void dbLabelRemoveAt(CellDef *def, int index, const Rect *rect, int position, const char *text,
+                     TileType type);
 void dbAllChanged();
 void dbQueueCheck(CellDef *def, int operation, Rect *area);
 CellDef *dbSelectionDef();
@@ -425,17 +432,9 @@ inline bool dbReady(CellDef *def)
 {
     return (def->cd_flags & CELL_AVAILABLE) || DBCellLoad(def, nullptr, true);
 }
-// The context of a search from a root use: its first array element, the
-// area in its definition's coordinates, no transform.
 inline HierContext dbRootContext(CellUse *use, const Rect *area)
 {
-    HierContext scx;
-    scx.scx_use = use;
-    scx.scx_x = use->cu_array.ar_xlo;
-    scx.scx_y = use->cu_array.ar_ylo;
-    scx.scx_area = *area;
-    scx.scx_trans = GeoIdentityTransform;
-    return scx;
+    return DBRootContext(use, area);
 }
 // The label lies inside the area; for a zero-wide or zero-high area also a
 // label touching it that does not enclose it strictly on all four sides.

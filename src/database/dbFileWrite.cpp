@@ -4,7 +4,6 @@
 // as it was.
 
 #include <fcntl.h>
-#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -303,19 +302,6 @@ bool dbWriteCellBody(CellDef *def, FILE *f)
 
 // ---- saving ----
 
-// The name with a leading "~" form expanded; the name itself when that
-// fails.  Only the first element is expanded, the rest is kept as written.
-static std::string dbExpandName(const std::string &name)
-{
-    char buf[1001];
-    const char *src = name.c_str();
-    char *dst = buf;
-    if (PathExpand(&src, &dst, (int)sizeof buf) < 0)
-        return name;
-    std::string path(buf, (size_t)(dst - buf));
-    path += src;
-    return path;
-}
 
 static bool dbSameFile(const std::string &a, const std::string &b)
 {
@@ -329,56 +315,6 @@ static bool dbSameFile(const std::string &a, const std::string &b)
         return s.substr(i);
     };
     return plain(a) == plain(b);
-}
-
-// Seven characters for a temporary name.
-static void dbTempSuffix(char out[8])
-{
-    static const char chars[] =
-        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-    unsigned char raw[7];
-    if (getrandom(raw, sizeof raw, GRND_NONBLOCK) != (ssize_t)sizeof raw) {
-        static unsigned long seed = 0;
-        seed = seed * 6364136223846793005UL + (unsigned long)time(nullptr)
-               + (unsigned long)getpid() * 1442695040888963407UL + 1;
-        for (int i = 0; i < 7; i++)
-            raw[i] = (unsigned char)(seed >> (8 * i + 3));
-    }
-    for (int i = 0; i < 7; i++)
-        out[i] = chars[raw[i] % (sizeof chars - 1)];
-    out[7] = '\0';
-}
-
-// Creates a fresh temporary file "<path>.<7 characters>" for writing,
-// refusing to reuse any existing name, with the permissions the file at
-// path has (else those a new file gets).  -1 when none can be created.
-static int dbCreateTemp(const std::string &path, std::string *tempName)
-{
-    struct stat st;
-    bool exists = stat(path.c_str(), &st) == 0;
-    mode_t mask = umask(0);
-    umask(mask);
-    mode_t mode = exists ? (st.st_mode & 07777) : (0666 & ~mask);
-    for (int attempt = 0; attempt < 100; attempt++) {
-        char suffix[8];
-        dbTempSuffix(suffix);
-        *tempName = path + "." + suffix;
-        int fd = open(tempName->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-        if (fd < 0) {
-            if (errno == EEXIST)
-                continue;
-            return -1;
-        }
-        if (exists && fchown(fd, st.st_uid, st.st_gid) != 0) {
-            // Another owner cannot be given away; the group may still be.
-            if (fchown(fd, (uid_t)-1, st.st_gid) != 0) {
-            }
-        }
-        fchmod(fd, mode);
-        return fd;
-    }
-    errno = EEXIST;
-    return -1;
 }
 
 // Writes the cell over the file in place, for a directory where no new file
@@ -448,7 +384,7 @@ static bool dbSaveWork(CellDef *def, const std::string &path)
     }
 
     std::string temp;
-    int fd = dbCreateTemp(path, &temp);
+    int fd = PathCreateTemp(path.c_str(), &temp);
     if (fd < 0)
         return dbSaveInPlace(def, path);
 
@@ -497,12 +433,12 @@ bool dbCellSave(CellDef *def, const char *fileName, bool emergency)
         name = std::string(def->cd_name) + DB_FILE_EXT;
     else
         return false;
-    std::string path = dbExpandName(name);
+    std::string path = PathExpandName(name);
 
     // What could not be read must not silently take the place of the file.
     const char *source = dbFileIncompleteSource(def);
     if (!emergency && (def->cd_flags & CELL_FILE_INCOMPLETE) && source != nullptr
-        && dbSameFile(path, dbExpandName(source))) {
+        && dbSameFile(path, PathExpandName(source))) {
         TxError("Cell %s was not read completely from %s, so it is not written over that "
                 "file.\nSave it under another name.\n",
                 def->cd_name, source);

@@ -7,7 +7,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "database/database.h"
@@ -99,9 +98,9 @@ static inline bool dbLabelTouches(const Rect &lab, const Rect &area)
            && lab.r_ytop >= area.r_ybot;
 }
 
-// Unlinks the label after prev (none: the first), records and shows the
-// erasure, and frees it.
-static void dbLabelErase(CellDef *def, Label *prev, Label *lab)
+// Unlinks the label after prev (none: the first), which stands at index
+// of the list, records and shows the erasure, and frees it.
+static void dbLabelErase(CellDef *def, Label *prev, Label *lab, int index)
 {
     if (prev == nullptr)
         def->cd_labels = lab->lab_next;
@@ -109,7 +108,7 @@ static void dbLabelErase(CellDef *def, Label *prev, Label *lab)
         prev->lab_next = lab->lab_next;
     if (def->cd_lastLabel == lab)
         def->cd_lastLabel = prev;
-    DBUndoEraseLabel(def, &lab->lab_rect, lab->lab_just, lab->lab_text, lab->lab_type);
+    DBUndoEraseLabel(def, &lab->lab_rect, lab->lab_just, lab->lab_text, lab->lab_type, index);
     dbLabelChanged(def, lab->lab_text, &lab->lab_rect, lab->lab_just, ~0);
     freeZamix(lab);
 }
@@ -120,17 +119,68 @@ template <typename Pred> static bool dbEraseLabelsWhere(CellDef *def, Pred pred)
     bool erased = false;
     Label *prev = nullptr;
     Label *lab = def->cd_labels;
+    int index = 0;
     while (lab != nullptr) {
         Label *next = lab->lab_next;
         if (pred(lab)) {
-            dbLabelErase(def, prev, lab);
+            dbLabelErase(def, prev, lab, index);
             erased = true;
         } else {
             prev = lab;
+            index++;
         }
         lab = next;
     }
     return erased;
+}
+
+static bool dbLabelIs(const Label *lab, const Rect *rect, int position, const char *text,
+                      TileType type)
+{
+    return lab->lab_type == type && lab->lab_just == position
+           && lab->lab_rect.r_xbot == rect->r_xbot && lab->lab_rect.r_ybot == rect->r_ybot
+           && lab->lab_rect.r_xtop == rect->r_xtop && lab->lab_rect.r_ytop == rect->r_ytop
+           && strcmp(lab->lab_text, text) == 0;
+}
+
+void dbLabelInsertAt(CellDef *def, int index, const Rect *rect, int position, const char *text,
+                     TileType type)
+{
+    if (index < 0) {
+        // At the end, as putting it did.
+        DBPutLabel(def, rect, position, text, type);
+        return;
+    }
+    Label *lab = dbLabelNew(rect, position, text, type);
+    Label **link = &def->cd_labels;
+    for (int i = 0; i < index && *link != nullptr; i++)
+        link = &(*link)->lab_next;
+    lab->lab_next = *link;
+    if (*link == nullptr)
+        def->cd_lastLabel = lab;
+    *link = lab;
+    DBUndoPutLabel(def, rect, position, text, type, index);
+    def->cd_flags |= CELL_MODIFIED | CELL_NEEDS_STAMP;
+}
+
+void dbLabelRemoveAt(CellDef *def, int index, const Rect *rect, int position, const char *text,
+                     TileType type)
+{
+    Label *prev = nullptr, *found = nullptr, *foundPrev = nullptr;
+    int foundIndex = -1, i = 0;
+    for (Label *lab = def->cd_labels; lab != nullptr; prev = lab, lab = lab->lab_next, i++) {
+        if (!dbLabelIs(lab, rect, position, text, type))
+            continue;
+        found = lab;
+        foundPrev = prev;
+        foundIndex = i;
+        if (i == index)
+            break;
+    }
+    if (found == nullptr)
+        return;
+    dbLabelErase(def, foundPrev, found, foundIndex);
+    def->cd_flags |= CELL_MODIFIED | CELL_NEEDS_STAMP;
 }
 
 bool DBEraseLabelsInArea(CellDef *def, const Rect *area, const TileTypeBitMask *mask)
@@ -233,11 +283,6 @@ private:
 
 struct DBLabelReplacer::Index {
     dbLabelTable byKey;
-    // The label before each (none: the first), made at the first erasure
-    // (most copies erase nothing) and kept from then on; the true last.
-    std::unordered_map<Label *, Label *> before;
-    bool haveBefore = false;
-    Label *last = nullptr;
 };
 
 static uint64_t dbLabelHash(const Rect *rect, int position, const char *text)
@@ -254,7 +299,7 @@ static uint64_t dbLabelHash(const Rect *rect, int position, const char *text)
     return h;
 }
 
-static bool dbLabelIs(const Label *lab, const Rect *rect, int position, const char *text)
+static bool dbLabelAt(const Label *lab, const Rect *rect, int position, const char *text)
 {
     return lab->lab_rect.r_xbot == rect->r_xbot && lab->lab_rect.r_ybot == rect->r_ybot
            && lab->lab_rect.r_xtop == rect->r_xtop && lab->lab_rect.r_ytop == rect->r_ytop
@@ -280,52 +325,25 @@ void DBLabelReplacer::put(const Rect *rect, int position, const char *text, Tile
     }
     if (index_ == nullptr) {
         index_ = new Index;
-        Label *prev = nullptr;
-        for (Label *lab = def_->cd_labels; lab != nullptr; prev = lab, lab = lab->lab_next)
+        for (Label *lab = def_->cd_labels; lab != nullptr; lab = lab->lab_next)
             index_->byKey.add(dbLabelHash(&lab->lab_rect, lab->lab_just, lab->lab_text), lab);
-        index_->last = prev;
     }
     const uint64_t h = dbLabelHash(rect, position, text);
     std::vector<Label *> same;
     index_->byKey.forEach(h, [&](Label *lab) {
-        if (dbLabelIs(lab, rect, position, text))
+        if (dbLabelAt(lab, rect, position, text))
             same.push_back(lab);
     });
+    // The erasure, where there is one, is the search's own (the labels of
+    // most copies meet none).
     for (Label *lab : same)
         index_->byKey.remove(h, lab);
-    if (same.size() > 1) {
-        // Labels the cell already held twice go in list order, as the
-        // search erases them.
+    if (!same.empty())
         DBEraseLabelsMatching(def_, rect, position, -1, text);
-        index_->before.clear();
-        index_->haveBefore = false;
-        index_->last = nullptr;
-        for (Label *lab = def_->cd_labels; lab != nullptr; lab = lab->lab_next)
-            index_->last = lab;
-    } else if (same.size() == 1) {
-        if (!index_->haveBefore) {
-            Label *prev = nullptr;
-            for (Label *lab = def_->cd_labels; lab != nullptr; prev = lab, lab = lab->lab_next)
-                index_->before[lab] = prev;
-            index_->haveBefore = true;
-        }
-        Label *lab = same[0];
-        Label *prev = index_->before[lab], *next = lab->lab_next;
-        index_->before.erase(lab);
-        if (next != nullptr)
-            index_->before[next] = prev;
-        else
-            index_->last = prev;
-        dbLabelErase(def_, prev, lab);
-    }
     // Appended after the true last (DBPutLabel finds it too, when the
     // cell's last pointer went stale).
     DBPutLabel(def_, rect, position, text, type);
-    Label *lab = def_->cd_lastLabel;
-    if (index_->haveBefore)
-        index_->before[lab] = index_->last;
-    index_->last = lab;
-    index_->byKey.add(h, lab);
+    index_->byKey.add(h, def_->cd_lastLabel);
 }
 
 void DBEraseLabelsIf(CellDef *def, bool (*predicate)(Label *label))
@@ -335,13 +353,14 @@ void DBEraseLabelsIf(CellDef *def, bool (*predicate)(Label *label))
 
 void DBLabelsSetPosition(CellDef *def, const Rect *area, int position)
 {
-    for (Label *lab = def->cd_labels; lab != nullptr; lab = lab->lab_next) {
+    int index = 0;
+    for (Label *lab = def->cd_labels; lab != nullptr; lab = lab->lab_next, index++) {
         if (!dbLabelTouches(lab->lab_rect, *area) || lab->lab_just == position)
             continue;
-        DBUndoEraseLabel(def, &lab->lab_rect, lab->lab_just, lab->lab_text, lab->lab_type);
+        DBUndoEraseLabel(def, &lab->lab_rect, lab->lab_just, lab->lab_text, lab->lab_type, index);
         dbLabelChanged(def, lab->lab_text, &lab->lab_rect, lab->lab_just, ~0);
         lab->lab_just = position;
-        DBUndoPutLabel(def, &lab->lab_rect, lab->lab_just, lab->lab_text, lab->lab_type);
+        DBUndoPutLabel(def, &lab->lab_rect, lab->lab_just, lab->lab_text, lab->lab_type, index);
         dbLabelChanged(def, lab->lab_text, &lab->lab_rect, lab->lab_just, ~0);
     }
 }
@@ -355,7 +374,8 @@ static const char *dbTypeName(TileType type)
 void DBFixLabelTypes(CellDef *def, const Rect *area)
 {
     bool changed = false;
-    for (Label *lab = def->cd_labels; lab != nullptr; lab = lab->lab_next) {
+    int index = 0;
+    for (Label *lab = def->cd_labels; lab != nullptr; lab = lab->lab_next, index++) {
         if (!dbLabelTouches(lab->lab_rect, *area))
             continue;
         TileType best = dbLabelBestType(def, lab);
@@ -364,9 +384,10 @@ void DBFixLabelTypes(CellDef *def, const Rect *area)
         if (!(def->cd_flags & CELL_INTERNAL))
             TxPrintf("Moving label \"%s\" from %s to %s in cell %s.\n", lab->lab_text,
                      dbTypeName(lab->lab_type), dbTypeName(best), def->cd_name);
-        DBUndoEraseLabel(def, &lab->lab_rect, lab->lab_just, lab->lab_text, lab->lab_type);
+        // Changed in place: undo puts it back where it stands.
+        DBUndoEraseLabel(def, &lab->lab_rect, lab->lab_just, lab->lab_text, lab->lab_type, index);
         lab->lab_type = best;
-        DBUndoPutLabel(def, &lab->lab_rect, lab->lab_just, lab->lab_text, lab->lab_type);
+        DBUndoPutLabel(def, &lab->lab_rect, lab->lab_just, lab->lab_text, lab->lab_type, index);
         changed = true;
     }
     if (changed)

@@ -152,6 +152,14 @@ TileType dbImageOnPlanes(TileType contact, int plane, TileType previous)
     return -1;
 }
 
+void DBTypeResidues(TileType type, TileType residues[3])
+{
+    const ContactTypeRec *c = &dbContactInfo[type];
+    residues[0] = c->cr_below;
+    residues[1] = c->cr_home;
+    residues[2] = c->cr_above;
+}
+
 TileType DBContactTypeFor(TileType a, TileType b)
 {
     PlaneMask planes = PlaneNumToMaskBit(DBTypePlaneTbl[a]) | PlaneNumToMaskBit(DBTypePlaneTbl[b]);
@@ -160,6 +168,21 @@ TileType DBContactTypeFor(TileType a, TileType b)
             return t;
     TxPrintf("No contact type for %d %d\n", a, b);
     return 0;
+}
+
+TileTypeBitMask DBResidueMask(TileType type)
+{
+    TileTypeBitMask mask;
+    TTMaskZero(&mask);
+    const ContactTypeRec *rec = &dbContactInfo[type];
+    if (!rec->cr_isContact) {
+        TTMaskSetType(&mask, type);
+        return mask;
+    }
+    for (TileType t : {rec->cr_below, rec->cr_home, rec->cr_above})
+        if (t > 0)
+            TTMaskSetType(&mask, t);
+    return mask;
 }
 
 void dbTechPrintImageOf(int i)

@@ -56,8 +56,8 @@ void drcFreeWhyTexts(void)
 // distance -1, so that an insertion never replaces the list's head.
 static bool drcListsHaveDummies = false;
 
-static DRCRule *drcNewRule(int distance, const TileTypeBitMask *ok, const TileTypeBitMask *corner,
-                           int cornerDistance, char *why, int flags, int plane)
+DRCRule *drcNewRule(int distance, const TileTypeBitMask *ok, const TileTypeBitMask *corner,
+                    int cornerDistance, char *why, int flags, int plane)
 {
     DRCRule *r = (DRCRule *)mallocZamix(sizeof *r);
     r->distance = distance;
@@ -103,7 +103,7 @@ static DRCRule *drcListTail(TileType t1, TileType t2)
 // A decimal integer: an optional sign and the digits that follow; a word
 // without them reads as 0.  False, after a complaint, when the number does
 // not fit in an int.
-static bool drcReadInt(const char *word, int *value)
+bool drcReadInt(const char *word, int *value)
 {
     const char *p = word;
     bool negative = false;
@@ -131,7 +131,7 @@ static bool drcReadInt(const char *word, int *value)
 
 // A rule distance: a number whose reach from any coordinate of a plane,
 // and whose effect on the step size, still fit in an int.
-static bool drcReadDistance(const char *word, int *value)
+bool drcReadDistance(const char *word, int *value)
 {
     if (!drcReadInt(word, value))
         return false;
@@ -522,20 +522,6 @@ static int drcRuleStepsize(int, char *argv[])
     return 0;
 }
 
-// The rules on CIF output layers need a CIF output style; until CIF
-// generation exists there is none to name.
-static int drcRuleCifstyle(int, char *argv[])
-{
-    TechError("Unknown DRC cifstyle %s\n", argv[1]);
-    return 0;
-}
-
-static int drcCifRule(int, char *[])
-{
-    TechError("Missing cif style for drc\n");
-    return 0;
-}
-
 struct drcKeyword {
     const char *rk_keyword;
     int rk_minargs;
@@ -557,10 +543,10 @@ static const drcKeyword drcRuleKeywords[] = {
     {"area", 5, 5, drcRuleArea, "layers area horizon why"},
     {"maxwidth", 5, 5, drcRuleMaxwidth, "layers maxwidth bends why"},
     {"cifstyle", 2, 2, drcRuleCifstyle, "cif_style"},
-    {"cifwidth", 4, 4, drcCifRule, "layers width why"},
-    {"cifspacing", 6, 6, drcCifRule, "layers1 layers2 separation adjacency why"},
-    {"cifarea", 5, 5, drcCifRule, "layers area horizon why"},
-    {"cifmaxwidth", 5, 5, drcCifRule, "layers maxwidth bends why"},
+    {"cifwidth", 4, 4, drcCifRuleWidth, "layers width why"},
+    {"cifspacing", 6, 6, drcCifRuleSpacing, "layers1 layers2 separation adjacency why"},
+    {"cifarea", 5, 5, drcCifRuleArea, "layers area horizon why"},
+    {"cifmaxwidth", 5, 5, drcCifRuleMaxwidth, "layers maxwidth bends why"},
     {"rectangle", 5, 5, drcRuleRectangle, "layers maxwidth [even|odd|any] why"},
     {nullptr, 0, 0, nullptr, nullptr},
 };
@@ -632,6 +618,7 @@ void DRCTechInit(void)
     }
     drcListsHaveDummies = true;
     drcBuildPaintTable();
+    drcCifTechInit();
 }
 
 static inline bool drcIsSpecial(const DRCRule *r)
@@ -641,6 +628,7 @@ static inline bool drcIsSpecial(const DRCRule *r)
 
 void DRCTechFinal(void)
 {
+    drcCifTechFinal();
     if (drcListsHaveDummies) {
         for (int i = 0; i < TT_MAXTYPES; i++) {
             for (int j = 0; j < TT_MAXTYPES; j++) {

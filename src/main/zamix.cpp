@@ -11,11 +11,15 @@
 #include "dbwind/dbwind.h"
 #include "drc/drc.h"
 #include "extract/extract.h"
+#include "grouter/grouter.h"
+#include "irouter/irouter.h"
 #include "main/main.h"
 #include "main/zamixBuild.h"
+#include "mzrouter/mzrouter.h"
 #include "netmenu/netmenu.h"
 #include "plot/plot.h"
 #include "plow/plow.h"
+#include "resis/resis.h"
 #include "router/router.h"
 #include "select/select.h"
 #include "sim/sim.h"
@@ -37,15 +41,18 @@ static void zamixTechSections(ClientData)
     int planes = DBTechSectionPlanes, types = DBTechSectionTypes;
     int contact = DBTechSectionContact, connect = DBTechSectionConnect;
 
-    TechAddClient("cifoutput", nullptr, nullptr, nullptr, 0, nullptr, false);
+    // The checker's rules on CIF layers name the output styles.
+    CIFInit();
+    TechAddClient("cifoutput", CIFTechInit, CIFTechLine, CIFTechFinal, 0, nullptr, false);
     TechAddClient("cifinput", CIFReadTechInit, CIFReadTechLine, CIFReadTechFinal, 0, nullptr,
                   false);
-    TechAddClient("mzrouter", nullptr, nullptr, nullptr, planes | types, &mzrouterSection, false);
-    // The design rules, plowing's reading of the same rules, and one more
-    // client that makes the router's section come first.
+    TechAddClient("mzrouter", MZTechInit, MZTechLine, MZTechFinal, planes | types,
+                  &mzrouterSection, false);
+    // The design rules, plowing's reading of the same rules, and the maze
+    // router's, which needs its styles read first.
     TechAddClient("drc", DRCTechInit, DRCTechLine, DRCTechFinal, planes | types, nullptr, false);
     TechAddClient("drc", PlowDRCInit, PlowDRCLine, PlowDRCFinal, 0, nullptr, false);
-    TechAddClient("drc", nullptr, nullptr, nullptr, mzrouterSection, nullptr, false);
+    TechAddClient("drc", nullptr, MZTechDRCLine, nullptr, mzrouterSection, nullptr, false);
     TechAddClient("extract", nullptr, ExtTechLine, ExtTechFinal, types | connect, nullptr, false);
     TechAddClient("wiring", WireTechInit, WireTechLine, WireTechFinal, types, nullptr, false);
     TechAddClient("router", RtrTechInit, RtrTechLine, RtrTechFinal, types, nullptr, false);
@@ -66,14 +73,19 @@ static void zamixInitModules(ClientData)
     DBWinit();
     CMWinit();
     ExtModuleInit();
+    ResInit();
     PlowInit();
     SelectInit();
     WireInit();
     DRCInit();
     SimRegisterTool();
     CalmaReadInit();
+    CalmaWriteInit();
     NMinit();
+    GlInit();
     PlotInit();
+    MZInit();
+    IRInit();
 }
 
 static void zamixLoadCell(const char *name, ClientData)

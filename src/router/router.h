@@ -1,8 +1,15 @@
-// router: the channel, global and gate-array routers.  For now it holds
-// their technology section: the two routing layers, the contact between
-// them and the grid, and what each obstacle type blocks of that grid.
+// router: the channel routing of a layout.  The routers route on a uniform
+// grid with two layers joined by one contact (the technology's "router"
+// section).  The routing area is cut into channels around the subcells;
+// each channel gets its pins and the layout's obstacles, is routed by the
+// greedy channel router (again mirrored when errors remain) and painted back
+// as wires and contacts; contacts can then be saved by swapping layers.
+// Progress is reported as milestones, routing errors as feedback.
 #pragma once
 
+#include "database/database.h"
+#include "gcr/gcr.h"
+#include "netlist/netlist.h"
 #include "tiles/tiles.h"
 
 // ---- the routers' technology parameters ----
@@ -38,3 +45,126 @@ extern int RtrMaxSepDown;
 void RtrTechInit();
 bool RtrTechLine(const char *sectionName, int argc, char *argv[]);
 void RtrTechFinal();
+
+// ---- the routing grid and the channels of a decomposition ----
+
+extern Point RtrGridOrigin;             // (0, 0): grid lines at origin + k * spacing
+extern Rect rtrRouteArea;               // the routing area, rounded
+// The channel plane (plane 2 of the channel cell): space tiles are
+// channels, type 1 obstacles; NULL before the first decomposition.  A
+// channel tile's client word is its channel.
+extern Plane *RtrChannelPlane;
+extern HashTable rtrChannelTable;       // channel tile -> GCRChannel
+extern GCRChannel *rtrChannelList;      // the channels made, newest first
+
+// The hidden cell "__CHANNEL__", made on first use.
+CellDef *RtrFindChannelDef();
+// Cuts the area (rounded in place to channel boundaries) into channels
+// around the subcells of rootUse; the channel cell, or NULL when the
+// rounded area is empty.  The net list is not used.
+CellDef *RtrDecompose(CellUse *rootUse, Rect *area, NLNetList *netList);
+// Selects the netlist of that name ("-": the root cell's), builds its net
+// list and decomposes the area.
+CellDef *RtrFindChannels(CellUse *rootUse, Rect *area, const char *netListName);
+// DBSrPaintArea callback over the channel plane inside rtrRouteArea: a
+// space tile becomes a channel.
+int rtrMakeChannel(Tile *tile, ClientData cdata);
+// Grows r by high at its high edges and low at its low edges, then out to
+// channel boundaries.
+void rtrRoundRect(Rect *r, int high, int low);
+
+// ---- milestones and feedback ----
+
+void RtrMilestoneStart(const char *name);
+void RtrMilestonePrint();       // "#", or "!" when feedback was added since
+void RtrMilestoneDone();
+void RtrRunStats();
+// An error at a grid point of a channel: a feedback record of the current
+// list.  net may be NULL.
+void RtrChannelError(GCRChannel *ch, int col, int row, const char *msg, NLNet *net);
+void rtrFBSave(const Rect *area, const char *text);
+void RtrFBSwitch();             // errors go to list 1 from now on
+void RtrFBPaint(int list);      // list becomes feedback; both are emptied
+void rtrFBClear();
+
+// ---- pins and hazards ----
+
+void RtrPinsInit(GCRChannel *ch);
+void rtrInitPinArray(GCRChannel *ch, int side, GCRPin *pins, int n);
+GCRPin *RtrPointToPin(GCRChannel *ch, int side, const Point *point);
+// TRUE when it changed a pin; repeated over all channels until none does.
+bool RtrPinsBlock(GCRChannel *ch);
+void RtrPinsLink(GCRChannel *ch);
+void rtrShowPin(GCRPin *pin);
+void RtrPinsFixStems(GCRChannel *ch);
+void RtrHazards(GCRChannel *ch);
+// The global router registers whether its "showpins" flag is set.
+void RtrSetShowPinsProc(bool (*proc)());
+
+// ---- the global router ----
+//
+// The global router lies above this module; it registers its entry and the
+// flags the route drivers read when it initialises.  route gives every net
+// of the list a chain of crossings, leaving the chosen pins with their net
+// and segment; FALSE when it gave up after an internal error, and the route
+// must then stop.
+struct RtrGlobalRouter {
+    bool (*gr_route)(GCRChannel *channels, NLNetList *netList);
+    bool (*gr_stemsOnly)();     // its flag "stemsonly": stop after the stems
+    bool (*gr_greedy)();        // its flag "greedy": no crossings taken
+};
+void RtrSetGlobalRouter(const RtrGlobalRouter *procs);
+// NULL until one registers.
+const RtrGlobalRouter *RtrGetGlobalRouter();
+// The registered route; FALSE, after a message, when there is none.
+bool RtrGlobalRoute(GCRChannel *channels, NLNetList *netList);
+
+// ---- channel routing and paint-back ----
+
+extern int rtrMaxMetalEnabled;          // 1: vertical poly to metal before painting
+extern int rtrMaxMetalMinLength;        // 2
+extern int rtrMetalLength, rtrPolyLength, rtrViaCount;
+
+void RtrChannelBounds(const Rect *area, int *length, int *width, Point *origin);
+void RtrChannelObstacles(CellUse *use, GCRChannel *ch);
+void RtrChannelDensity(GCRChannel *ch);
+void RtrChannelCleanObstacles(GCRChannel *ch);
+// Routes the channel along its longer axis, again mirrored when errors
+// remain, keeps the better result and adds its errors to *total.
+void RtrChannelRoute(GCRChannel *ch, int *total);
+void RtrPaintBack(GCRChannel *ch, CellDef *def);
+void RtrPaintContact(CellDef *def, const Rect *r);
+void rtrCountLength(TileType type, int length);
+void rtrMaxMetal(GCRChannel *ch);
+bool rtrEdgeMetalOk(GCRChannel *ch, int column, int side);
+bool rtrNeedsVia(GCRChannel *ch, int column, int track);
+
+// ---- via minimisation ----
+
+// One step of a walk over connected tiles: the tile and the step before
+// (the first step's has no tile), and the walk.
+struct RtrPathElem;
+typedef int (*RtrTravFunc)(Tile *tile, RtrPathElem *path);
+struct RtrTravContext {
+    CellDef *tc_def;
+    Plane *tc_plane;                    // of the current search
+    const TileTypeBitMask *tc_connect;  // per type, the types it connects to
+    RtrTravFunc tc_client;
+    ClientData tc_cdata;
+    int tc_pass;                        // 0 marking, 1 unmarking
+    Rect tc_bounds;
+};
+struct RtrPathElem {
+    Tile *pe_tile;
+    RtrPathElem *pe_prev;
+    RtrTravContext *pe_ctx;
+};
+// client(tile, path) once for every tile connected to material of
+// startMask under startArea, depth first; 1 when the client stopped it.
+// Every tile's client word is CLIENTDEFAULT again afterwards.
+int RtrTraverse(CellDef *def, const Rect *startArea, const TileTypeBitMask *startMask,
+                const TileTypeBitMask *connect, const Rect *bounds, RtrTravFunc client,
+                ClientData cdata);
+// Replaces wires of one layer between two contacts by the other layer and
+// removes the contacts no longer needed; the number removed.
+int RtrViaMinimize(CellDef *def);
