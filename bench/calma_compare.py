@@ -8,9 +8,10 @@ which also times its own reading of every stream, and for the flat one its
 reading with the merge of the layer, the material as the editor's planes
 hold it); the chains are also written here from the top down, each
 structure before the one it refers to.  calma_bench times "calma read" of
-each in the editor (the array read twenty times in one run: once is below
-the start-up's own variation), and "calma write" and "cif write" of the
-flat layout and the array back, against KLayout's GDS-II and CIF writers.
+each in the editor (the array read twenty times in one run and the short
+diagonal ten times: once is below the start-up's own variation), and
+"calma write" and "cif write" of the flat layout and the array back,
+against KLayout's GDS-II and CIF writers.
 Prints the times side by side, their ratios, and how the chains' and the
 diagonals' time grows with their size.
 
@@ -106,7 +107,8 @@ def main():
             return 0
         z = {}
         # (reads, input style, top cell whose writes are timed)
-        runs = {"flat": (1, "lambda=0.5", "FLAT"), "array": (20, "-", "ARRAY")}
+        runs = {"flat": (1, "lambda=0.5", "FLAT"), "array": (20, "-", "ARRAY"),
+                "diag2000": (10,), "diag20000": (1,)}
         for stream in ("flat", "array", "chain2000", "chain20000", "down2000", "down20000",
                        "diag2000", "diag20000"):
             out = os.path.join(tmp, stream + ".json")
