@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """Copies of many labels in the real editor on the null display: "flatten"
 of arrays of a small cell with four labels and of the same cell without
-labels, and "dump" of each flattened cell into an empty one (which copies
-its labels again, into the edit cell and the selection).  Each time is the
+labels, "dump" of each flattened cell into an empty one (which copies its
+labels again, into the edit cell and the selection) and "getcell" of it (an
+instance, which copies none).  Each time is the
 best of three runs less the run that only loads the cell; the ratio of the
 times with and without labels shows whether copying a label costs a
 constant (the labels are a fifth of the copied items here), and the growth
@@ -68,16 +69,22 @@ def main():
                                  "save f" + top])
                 empty = best(cad, tmp, ["load e" + top])
                 dump = best(cad, tmp, ["load e" + top, "dump f" + top]) - empty
-                times[name, n] = (flat, dump)
-            (fl, dl), (f0, d0) = times["leafl", n], times["leaf", n]
+                get = best(cad, tmp, ["load e" + top, "getcell f" + top]) - empty
+                times[name, n] = (flat, dump, get)
+            (fl, dl, gl), (f0, d0, g0) = times["leafl", n], times["leaf", n]
             print("  %3d x %-3d (%6d labels): flatten %7.3f s, without labels %7.3f s, ratio "
                   "%.2f [target 3: %s]; dump %7.3f s, without labels %7.3f s, ratio %.2f"
                   % (n, n, 4 * n * n, fl, f0, fl / f0, "met" if fl <= 3 * f0 else "MISSED",
                      dl, d0, dl / d0))
+            # getcell costs the reading of the cell, labels and all.
+            print("  %13s getcell of the flat cell %7.3f s, without labels %7.3f s, ratio %.2f"
+                  % ("", gl, g0, gl / g0))
         for name, what in (("leafl", "with labels"), ("leaf", "without labels")):
             print("  growth from 100 x 100 to 300 x 300 (x9 elements), %s: flatten x%.1f, "
-                  "dump x%.1f" % (what, times[name, 300][0] / times[name, 100][0],
-                                  times[name, 300][1] / times[name, 100][1]))
+                  "dump x%.1f, getcell x%.1f"
+                  % (what, times[name, 300][0] / times[name, 100][0],
+                     times[name, 300][1] / times[name, 100][1],
+                     times[name, 300][2] / times[name, 100][2]))
     return 0
 
 
