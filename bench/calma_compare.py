@@ -23,6 +23,7 @@ import struct
 import subprocess
 import sys
 import tempfile
+import time
 
 from klayout_run import run_klayout
 
@@ -92,6 +93,24 @@ def batch_paint_ms(tiles_bench, boxes, tmp):
     return best
 
 
+def safe_write_ms(directory, size):
+    """What the editor's writers do around a file of that size, alone: a
+    temporary file written, flushed to the disk and renamed over the name
+    (best of five)."""
+    best = None
+    for _ in range(5):
+        temp, path = os.path.join(directory, "safe.tmp"), os.path.join(directory, "safe.out")
+        start = time.perf_counter()
+        fd = os.open(temp, os.O_WRONLY | os.O_CREAT | os.O_EXCL, 0o600)
+        os.write(fd, bytes(size))
+        os.fsync(fd)
+        os.close(fd)
+        os.rename(temp, path)
+        t = (time.perf_counter() - start) * 1000
+        best = t if best is None else min(best, t)
+    return best
+
+
 def main():
     bench, zamix, cad, tiles = (os.path.abspath(a) for a in sys.argv[1:5])
     with tempfile.TemporaryDirectory() as tmp:
@@ -105,6 +124,7 @@ def main():
         k = run_klayout("klayout_calma.py", tmp, {"dir": tmp, "boxes": boxes})
         if k is None:
             return 0
+        flush = safe_write_ms(tmp, k["array_bytes"])
         z = {}
         # (reads, input style, top cell whose writes are timed)
         runs = {"flat": (1, "lambda=0.5", "FLAT"), "array": (20, "-", "ARRAY"),
@@ -172,6 +192,9 @@ def main():
             print("  %-26s %-6s Zamix %s   KLayout %9.2f ms%s" % (
                 label, fmt, "%9.2f ms" % zm if zm is not None else "too small to time", km,
                 "   ratio %.2f" % (zm / km) if zm is not None and km > 0 else ""))
+    print("  the array's GDS-II file is a few records: its write costs what every write of the "
+          "editor's costs, a temporary file flushed to the disk and renamed, %.3f ms alone for a "
+          "file of that size, where KLayout writes in place without flushing" % flush)
     return 0
 
 
