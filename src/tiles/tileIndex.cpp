@@ -225,17 +225,28 @@ Tile *tiIndexStart(TiStartIndex *ix, int x, int y)
     Tile **c = tiIndexNearestCell(ix, x, y);
     if (*c != nullptr)
         return *c;
+    // Each ring row by row, only its own cells: in an empty stretch of the
+    // grid (space left by an erasure) most locations come here and find
+    // nothing.
     int64_t cx = (c - ix->si_cells) % ix->si_nx, cy = (c - ix->si_cells) / ix->si_nx;
-    for (int64_t r = 1; r <= 2; r++)
+    for (int64_t r = 1; r <= 2; r++) {
+        const int64_t i0 = cx - r, i1 = cx + r;
+        const int64_t ilo = std::max<int64_t>(0, i0), ihi = std::min<int64_t>(ix->si_nx - 1, i1);
         for (int64_t j = std::max<int64_t>(0, cy - r); j <= std::min<int64_t>(ix->si_ny - 1, cy + r);
-             j++)
-            for (int64_t i = std::max<int64_t>(0, cx - r);
-                 i <= std::min<int64_t>(ix->si_nx - 1, cx + r); i++) {
-                if (std::max(std::llabs(i - cx), std::llabs(j - cy)) != r)
-                    continue;
-                if (Tile *e = ix->si_cells[j * ix->si_nx + i])
-                    return e;
+             j++) {
+            Tile *const *row = &ix->si_cells[j * ix->si_nx];
+            if (j == cy - r || j == cy + r) {
+                for (int64_t i = ilo; i <= ihi; i++)
+                    if (row[i] != nullptr)
+                        return row[i];
+            } else {
+                if (i0 >= 0 && row[i0] != nullptr)
+                    return row[i0];
+                if (i1 < ix->si_nx && row[i1] != nullptr)
+                    return row[i1];
             }
+        }
+    }
     return nullptr;
 }
 
@@ -313,12 +324,18 @@ Tile *tiLocateIndexed(Plane *plane, int x, int y)
     } else {
         // Work that moves about locally finds its target from the hint: the
         // hint goes first when its rows hold the target or its corner is
-        // nearer than that of the entry of the cell nearest the target.
-        Tile *nearest = tiIndexStart(ix, x, y);
-        bool hintFirst = tiRowsHold(hint, y) || nearest == nullptr
-                         || tiCornerDistance(hint, x, y) <= tiCornerDistance(nearest, x, y);
+        // nearer than that of the entry of the cell nearest the target
+        // (looked for only when needed: the hint mostly serves).
+        bool hintFirst = tiRowsHold(hint, y);
         if (hintFirst && tryFrom(hint))
             return best;
+        Tile *nearest = tiIndexStart(ix, x, y);
+        if (!hintFirst) {
+            hintFirst = nearest == nullptr
+                        || tiCornerDistance(hint, x, y) <= tiCornerDistance(nearest, x, y);
+            if (hintFirst && tryFrom(hint))
+                return best;
+        }
         // Elsewhere that entry mostly does; then the entries of the cells
         // around it and the hint, best first.
         found = nearest != nullptr && tryFrom(nearest);
