@@ -196,7 +196,7 @@ void extGenName(char *buf, size_t size, int plane, int x, int y)
     line.ch('_').str(y < 0 ? "n" : "").num(std::abs((long long)y)).ch('#');
     if (size == 0)
         return;
-    size_t n = std::min(strlen(line.c_str()), size - 1);
+    size_t n = std::min(line.size(), size - 1);
     memcpy(buf, line.c_str(), n);
     buf[n] = '\0';
 }

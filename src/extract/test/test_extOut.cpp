@@ -6,7 +6,10 @@
 #include <cfloat>
 #include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
+#include <random>
 #include <string>
 
 #include "extract/extOut.h"
@@ -34,6 +37,36 @@ TEST(ExtLine, NumbersAsPrintfWritesThem)
         ExtLine line;
         line.g6(v);
         EXPECT_EQ(line.c_str(), Printf("%.6g", v)) << v;
+    }
+    // Integers of every length, and lines longer than the buffer's start.
+    std::mt19937_64 digits(380);
+    ExtLine longLine;
+    std::string longWant;
+    for (int i = 0; i < 100000; i++) {
+        long long v = (long long)(digits() >> (digits() % 64));
+        if (i % 3 == 0)
+            v = -v;
+        ExtLine line;
+        line.num(v);
+        ASSERT_EQ(line.c_str(), std::to_string(v));
+        longLine.num(v).ch(' ');
+        longWant += std::to_string(v) + " ";
+    }
+    EXPECT_EQ(longLine.c_str(), longWant);
+    // Values of every magnitude, and those halfway between two of six
+    // digits, where a formatter of its own would round wrongly.
+    std::mt19937_64 rng(38);
+    for (int i = 0; i < 200000; i++) {
+        double v;
+        if (i % 2 == 0) {
+            uint64_t bits = rng();
+            std::memcpy(&v, &bits, sizeof v);
+        } else {
+            v = (double)(long long)(rng() % 20000000) / 10.0 * std::pow(10.0, (int)(rng() % 40) - 20);
+        }
+        ExtLine line;
+        line.g6(v);
+        ASSERT_EQ(line.c_str(), Printf("%.6g", v)) << v;
     }
     ExtLine line;
     line.str("node \"").str(nullptr).ch('"').num(-5).ch(' ').g6(2.5);
