@@ -1,12 +1,15 @@
-// "calma read" as a user gives it: the editor on the null display reads a
-// GDS-II stream named on the command line and quits.  The time of a read
-// is the best run of the editor reading the stream less the best run of
-// the editor starting and quitting alone (five of each; the machine may be
-// busy with other work).  Writes {"read_ms": ..., "start_ms": ...} to the
-// JSON file named last.  calma_compare.py runs it on the streams KLayout
-// writes and reads (klayout_calma.py) in the same run.
+// "calma read", "calma write" and "cif write" as a user gives them: the
+// editor on the null display reads a GDS-II stream named on the command
+// line (and loads its top cell, then writes it as GDS-II or CIF) and quits.
+// The time of a read is the best run of the editor reading the stream less
+// the best run of the editor starting and quitting alone; the time of a
+// write is the best run reading and writing less the best run reading (five
+// of each; the machine may be busy with other work).  Writes {"read_ms",
+// "start_ms", "calma_write_ms", "cif_write_ms"} to the JSON file named
+// last.  calma_compare.py runs it on the streams KLayout writes and reads
+// (klayout_calma.py) in the same run.
 //
-// Usage: calma_bench <zamix> <CAD tree> <stream> <out.json>
+// Usage: calma_bench <zamix> <CAD tree> <stream> <top cell> <out.json>
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -67,20 +70,28 @@ static double best(const char *zamix, const std::string &commands)
 
 int main(int argc, char **argv)
 {
-    if (argc != 5) {
-        fprintf(stderr, "usage: calma_bench <zamix> <CAD tree> <stream> <out.json>\n");
+    if (argc != 6) {
+        fprintf(stderr, "usage: calma_bench <zamix> <CAD tree> <stream> <top cell> <out.json>\n");
         return 2;
     }
     setenv("CAD_HOME", argv[2], 1);
     // The cells read are modified: quitting asks, and is told yes.
     double start = best(argv[1], ":quit\n");
-    double read = best(argv[1], std::string(":calma read ") + argv[3] + "\n:quit\nyes\n");
-    FILE *f = fopen(argv[4], "w");
+    std::string read = std::string(":calma read ") + argv[3] + "\n";
+    double readOnly = best(argv[1], read + ":quit\nyes\n");
+    std::string loaded = read + ":load " + argv[4] + "\n";
+    double load = best(argv[1], loaded + ":quit\nyes\n");
+    double calma = best(argv[1], loaded + ":calma write bench_out\n:quit\nyes\n");
+    double cif = best(argv[1], loaded + ":cif write bench_out\n:quit\nyes\n");
+    FILE *f = fopen(argv[5], "w");
     if (f == nullptr) {
-        perror(argv[4]);
+        perror(argv[5]);
         return 1;
     }
-    fprintf(f, "{\"read_ms\": %.3f, \"start_ms\": %.3f}\n", read - start, start);
+    fprintf(f,
+            "{\"read_ms\": %.3f, \"start_ms\": %.3f, \"calma_write_ms\": %.3f, "
+            "\"cif_write_ms\": %.3f}\n",
+            readOnly - start, start, calma - load, cif - load);
     fclose(f);
     return 0;
 }

@@ -1,5 +1,5 @@
-// The design-rule checker with the width and spacing rules of the default
-// technology's diffusion and three metal layers, on three generated designs:
+// The design-rule checker with the default technology's rules, on three
+// generated designs of its diffusion and three metal layers:
 //   flat    10^6 random wires, checked by the edge checker over the whole
 //           cell, and again by marking the cell and catching up (the
 //           background checker's squares);
@@ -11,9 +11,12 @@
 // Usage: drc_bench DIR
 // Writes into DIR: zamix.json (the times and counts), flat.gds, array.gds
 // and cells.gds (the same designs as GDS-II, layers 1 to 4, one database
-// unit per lambda), and errors.bin (one record per violation of the flat
-// check: int32 layer, xbot, ybot, xtop, ytop) for drc_compare.py, which runs
-// KLayout's DRC on the same files beside it.
+// unit per lambda), for drc_compare.py, which runs KLayout's DRC on the
+// same files beside it; and for its check of the flat design's error tiles
+// against a raster model of the rules, paint.bin (one record per wire:
+// int32 layer index 0 to 3, xbot, ybot, xtop, ytop) and errtiles.bin (one
+// record per error tile that drc check and catchup left: int32 xbot, ybot,
+// xtop, ytop).
 
 #include <algorithm>
 #include <chrono>
@@ -42,6 +45,7 @@ struct Layer {
     int width, spacing;
     int gdsLayer;
 };
+// The technology's width and spacing of each (KLayout's deck checks these).
 const Layer kLayers[4] = {
     {"ndiff", 3, 3, 1}, {"metal1", 3, 3, 2}, {"metal2", 3, 4, 3}, {"metal3", 6, 4, 4}};
 
@@ -322,19 +326,9 @@ CellUse *PlaceUse(CellDef *child, CellDef *parent, const Transform &t)
 
 // ---- the checks ----
 
-struct Found {
-    int planeToLayer[MAXPLANES];
-    std::vector<int32_t> records;
-    long count = 0;
-};
-
-void Record(CellDef *, Rect *area, DRCRule *rule, ClientData cdata)
+void Record(CellDef *, Rect *, DRCRule *, ClientData cdata)
 {
-    Found *f = (Found *)cdata;
-    f->count++;
-    int layer = rule->plane >= 0 && rule->plane < MAXPLANES ? f->planeToLayer[rule->plane] : 0;
-    f->records.insert(f->records.end(),
-                      {layer, area->r_xbot, area->r_ybot, area->r_xtop, area->r_ytop});
+    (*(long *)cdata)++;
 }
 
 double Ms(std::chrono::steady_clock::time_point a, std::chrono::steady_clock::time_point b)
@@ -362,6 +356,14 @@ int CountTiles(CellDef *def, int plane)
         },
         (ClientData)&n);
     return n;
+}
+
+int CollectErrorTile(Tile *tile, ClientData cd)
+{
+    std::vector<int32_t> &tiles = *(std::vector<int32_t> *)cd;
+    if (TiGetType(tile) == TT_ERROR_P)
+        tiles.insert(tiles.end(), {LEFT(tile), BOTTOM(tile), RIGHT(tile), TOP(tile)});
+    return 0;
 }
 
 // "drc check" over the whole cell and "drc catchup": the time, and the
@@ -411,23 +413,7 @@ int main(int argc, char **argv)
     UndoDisable();
     DRCInit();
 
-    // The width and spacing rules of the four layers, and the step size
-    // they give.
-    DRCTechInit();
-    for (const Layer &l : kLayers) {
-        std::string w = std::to_string(l.width), s = std::to_string(l.spacing);
-        std::string why1 = std::string(l.type) + " width", why2 = std::string(l.type) + " spacing";
-        std::vector<std::string> width = {"width", l.type, w, why1};
-        std::vector<std::string> spacing = {"spacing", l.type, l.type, s, "touching_ok", why2};
-        for (auto *words : {&width, &spacing}) {
-            std::vector<char *> argv2;
-            for (std::string &x : *words)
-                argv2.push_back(x.data());
-            if (!DRCTechLine("drc", (int)argv2.size(), argv2.data()))
-                return 1;
-        }
-    }
-    DRCTechFinal();
+    // The technology's own rules, and the step size its halo gives.
     DRCStepSize = 16 * DRCTechHalo;
     for (int k = 0; k < 4; k++)
         gTypes[k] = DBTypeFind(kLayers[k].type);
@@ -446,24 +432,30 @@ int main(int argc, char **argv)
     PaintBoxes(flat, sorted);
     auto t1 = std::chrono::steady_clock::now();
 
-    Found found;
-    for (int p = 0; p < MAXPLANES; p++)
-        found.planeToLayer[p] = 0;
-    for (int k = 0; k < 4; k++)
-        found.planeToLayer[DBTypePlaneTbl[gTypes[k]]] = kLayers[k].gdsLayer;
+    long violations = 0;
     // Violations may lie in the space around the cell's material: the
     // cell's box grown by the halo is checked, its edges and the halo beyond.
     Rect clip = Grow(flat->cd_bbox, DRCTechHalo), area = Grow(clip, DRCTechHalo);
     auto t2 = std::chrono::steady_clock::now();
-    DRCCheckPaintArea(flat, &area, &clip, Record, (ClientData)&found);
+    DRCCheckPaintArea(flat, &area, &clip, Record, (ClientData)&violations);
     auto t3 = std::chrono::steady_clock::now();
     Catchup flatCatchup = CheckAndCatchUp(flat, {flat});
 
-    FILE *e = fopen((dir + "/errors.bin").c_str(), "wb");
-    if (e == nullptr)
-        return 1;
-    fwrite(found.records.data(), sizeof(int32_t), found.records.size(), e);
-    fclose(e);
+    // The wires and the error tiles the checker left, for the comparison
+    // with the raster model of the rules.
+    std::vector<int32_t> wires, tiles;
+    for (const Box &b : boxes)
+        wires.insert(wires.end(), {b.layer, b.r.r_xbot, b.r.r_ybot, b.r.r_xtop, b.r.r_ytop});
+    DBSrPaintArea(nullptr, flat->cd_planes[PL_DRC_ERROR], &TiPlaneRect, &DBAllButSpaceBits,
+                  CollectErrorTile, (ClientData)&tiles);
+    for (auto [name, data] :
+         {std::pair{"/paint.bin", &wires}, std::pair{"/errtiles.bin", &tiles}}) {
+        FILE *e = fopen((dir + name).c_str(), "wb");
+        if (e == nullptr)
+            return 1;
+        fwrite(data->data(), sizeof(int32_t), data->size(), e);
+        fclose(e);
+    }
 
     // ---- array ----
     CellDef *bit = NewCell("bit"), *array = NewCell("bitarray");
@@ -534,9 +526,9 @@ int main(int argc, char **argv)
             "\"array_elements\": %d, \"array_catchup_ms\": %.1f, \"array_error_tiles\": %ld, "
             "\"cells_instances\": %zu, \"cells_catchup_ms\": %.1f, \"cells_error_tiles\": %ld, "
             "\"layers\": [",
-            kRects, Ms(t0, t1), Ms(t2, t3), found.count, DRCTechHalo, DRCStepSize,
-            flatCatchup.ms, flatCatchup.errorTiles, kArray * kArray, arrayCatchup.ms,
-            arrayCatchup.errorTiles, placed.size(), cellsCatchup.ms, cellsCatchup.errorTiles);
+            kRects, Ms(t0, t1), Ms(t2, t3), violations, DRCTechHalo, DRCStepSize, flatCatchup.ms,
+            flatCatchup.errorTiles, kArray * kArray, arrayCatchup.ms, arrayCatchup.errorTiles,
+            placed.size(), cellsCatchup.ms, cellsCatchup.errorTiles);
     for (int k = 0; k < 4; k++)
         fprintf(f, "%s{\"gds\": %d, \"width\": %d, \"spacing\": %d}", k ? ", " : "",
                 kLayers[k].gdsLayer, kLayers[k].width, kLayers[k].spacing);

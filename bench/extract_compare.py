@@ -7,6 +7,14 @@ that only loads the cell.  Where KLayout is installed, its netlist
 extractor (device extraction and connectivity in batch mode) works on the
 same flat layout in the same run, written as GDS-II by gdspy.
 
+The netlists the extractor wrote for the arrays and the flat 10^4 cell
+(an array's extraction files flattened into one netlist) are also compared
+with KLayout's extraction of the layout as the editor holds it, flattened
+by its flatten command, device by device (type, width, length, terminal
+nets) and net by net, by KLayout's netlist comparer
+(tests/klayout_netlist.py); a netlist that differs fails the run (exit
+status 1).
+
 Usage: extract_compare.py CAD_DIR
 """
 import json
@@ -16,6 +24,11 @@ import subprocess
 import sys
 import tempfile
 import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "tests"))
+from extnet import gate_size, hier_netlist  # noqa: E402
+from layouttest import read_cell  # noqa: E402
 
 # One inverter: two transistors, their contacts and the output strap.
 INV = {
@@ -60,7 +73,8 @@ def write(tmp, name, text):
         f.write(text)
 
 
-def zamix(cad, tmp, lines):
+def zamix_run(cad, tmp, lines):
+    """The editor with the commands in a fresh HOME: (seconds, result)."""
     env = {"PATH": "/usr/bin:/bin", "HOME": tmp, "CAD_HOME": cad, "LANG": "C"}
     t0 = time.perf_counter()
     r = subprocess.run([os.path.join(cad, "bin", "zamix"), "-d", "NULL"],
@@ -68,14 +82,41 @@ def zamix(cad, tmp, lines):
                        capture_output=True, text=True, cwd=tmp, env=env)
     t = time.perf_counter() - t0
     if r.returncode != 0:
-        sys.exit("zamix failed:\n" + r.out + r.stderr)
-    return t
+        sys.exit("zamix failed:\n" + r.stdout + r.stderr)
+    return t, r
+
+
+def zamix(cad, tmp, lines):
+    return zamix_run(cad, tmp, lines)[0]
 
 
 def extract_time(cad, tmp, cell, runs=2):
     load = min(zamix(cad, tmp, ["load " + cell]) for _ in range(runs))
     full = min(zamix(cad, tmp, ["load " + cell, "extract all"]) for _ in range(runs))
     return full - load
+
+
+def same_netlist(cad, tmp, klayout, cell):
+    """The extraction files below cell against KLayout's extraction of the
+    cell flattened: (KLayout's verdict, seconds it took)."""
+    flat = cell + "_flat"
+    zamix(cad, tmp, ["load " + cell, "flatten " + flat, "load " + flat, "save " + flat])
+    _, rects, _, _ = read_cell(os.path.join(tmp, flat + ".zmx"))
+    uf, fets = hier_netlist(tmp, cell)
+    devices = []
+    for (ftype, _, _), gate, terms, _, size in fets:
+        w, l = gate_size(size)
+        devices.append({"type": {"nfet": "NMOS", "pfet": "PMOS"}[ftype], "gate": uf.find(gate),
+                        "terms": [uf.find(t) for t in terms], "w": w, "l": l})
+    data, out = os.path.join(tmp, "netlist.json"), os.path.join(tmp, "verdict.json")
+    with open(data, "w") as f:
+        json.dump({"rects": rects, "devices": devices}, f)
+    t0 = time.perf_counter()
+    subprocess.run([klayout, "-b", "-rd", "data=" + data, "-rd", "out=" + out, "-r",
+                    os.path.join(HERE, "..", "tests", "klayout_netlist.py")],
+                   check=True, capture_output=True)
+    with open(out) as f:
+        return json.load(f), time.perf_counter() - t0
 
 
 def count_fets(path):
@@ -185,6 +226,28 @@ def main():
                                                               k["wall_s"]))
             print("  zamix / KLayout: %.2f" % (results["flat", 10 ** 5] / k["extract_s"]))
 
+        klayout = shutil.which("klayout")
+        if klayout is None:
+            print("  klayout not found: the netlists are not compared")
+            return 0
+        failed = 0
+        print("  the netlists against KLayout's extraction of the same layout:")
+        # (The 10^5 cell is left out: it is the 10^4 one five times again,
+        # and KLayout's comparer takes minutes over it.)
+        for cell in ("arr30", "arr100", "flat10000"):
+            verdict, seconds = same_netlist(cad, tmp, klayout, cell)
+            print("    %-10s %s: %d devices and %d nets, KLayout %d and %d (%.1f s)"
+                  % (cell, "match" if verdict["match"] else "DIFFER", verdict["ours"]["devices"],
+                     verdict["ours"]["nets"], verdict["theirs"]["devices"],
+                     verdict["theirs"]["nets"], seconds))
+            for line in verdict["log"][:5]:
+                print("      " + line)
+            failed += not verdict["match"]
+        if failed:
+            print("FAILED: %d netlists differ from KLayout's" % failed)
+            return 1
+    return 0
+
 
 if __name__ == "__main__":
-    main()
+    sys.exit(main())

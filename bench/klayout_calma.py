@@ -4,7 +4,8 @@
 # Writes DIR/flat.gds (10^6 random boxes in one cell) and DIR/array.gds (a
 # 1000 x 1000 array of a small cell), in the default technology's metal1
 # and metal2 (GDS-II 49 and 51) on a one-micron grid, and the best time of
-# three reads of each (milliseconds) to out as JSON.
+# three reads of each, and of three writes of each as GDS-II and as CIF
+# (milliseconds), to out as JSON.
 import json
 import os
 import random
@@ -51,6 +52,20 @@ def best_read(path):
     return best
 
 
+def best_write(path, fmt):
+    ly = pya.Layout()
+    ly.read(path)
+    options = pya.SaveLayoutOptions()
+    options.format = fmt
+    out = path + "." + fmt.lower()
+    best = 1e30
+    for _ in range(3):
+        t0 = time.perf_counter()
+        ly.write(out, options)
+        best = min(best, (time.perf_counter() - t0) * 1000.0)
+    return best
+
+
 paths = {name: os.path.join(dir, name + ".gds") for name in ("flat", "array")}  # noqa: F821
 flat(paths["flat"])
 array(paths["array"])
@@ -58,5 +73,7 @@ result = {"version": pya.Application.instance().version()}
 for name, path in paths.items():
     result[name + "_read_ms"] = best_read(path)
     result[name + "_bytes"] = os.path.getsize(path)
+    result[name + "_gds_write_ms"] = best_write(path, "GDS2")
+    result[name + "_cif_write_ms"] = best_write(path, "CIF")
 with open(out, "w") as f:  # noqa: F821
     json.dump(result, f)

@@ -9,6 +9,8 @@ import random
 import re
 import subprocess
 
+from extnet import UnionFind
+
 BUILD = os.environ.get("ZAMIX_BUILD") or os.path.join(
     os.path.dirname(__file__), "..", "build")
 CHANFILE = os.path.join(BUILD, "tests-bin", "chanfile")
@@ -202,21 +204,6 @@ def route_files(case, channels, *options):
 
 # ---- the model of the wiring ----
 
-class UnionFind:
-    def __init__(self):
-        self.up = {}
-
-    def find(self, a):
-        self.up.setdefault(a, a)
-        while self.up[a] != a:
-            self.up[a] = self.up[self.up[a]]
-            a = self.up[a]
-        return a
-
-    def union(self, a, b):
-        self.up[self.find(a)] = self.find(b)
-
-
 def wiring(ch, r):
     """The connections of the routed wires: a union-find over (node, layer)
     and the pins, and the wires that run through a cell blocked on both
@@ -336,3 +323,100 @@ def left_edge_tracks(ch):
         assert now, "constraints cycle"
         placed.update(now)
     return tracks
+
+
+# ---- layouts of subcells with terminals, for routes in the editor ----
+
+GRID = 7        # the default technology's routing grid
+CELL_H = 21     # height of a terminal cell
+
+
+def terminal_cell(n):
+    """A cell with n poly contacts on its top edge (labels t0.., text up)
+    and n on its bottom edge (b0.., text down), one grid step apart."""
+    rects, labels = [], []
+    for j in range(n):
+        gx = GRID * (j + 1)
+        for name, y0, pos in (("t", CELL_H - 4, 1), ("b", 0, 5)):
+            rects.append((gx - 1, y0, gx + 3, y0 + 4))
+            labels.append("rlabel pc %d %d %d %d %d %s%d" % (gx - 1, y0, gx + 3, y0 + 4, pos, name, j))
+    return ("zamix\ntech scmos\ntimestamp 100\n<< polycontact >>\n"
+            + "".join("rect %d %d %d %d\n" % r for r in rects)
+            + "<< labels >>\n" + "".join(l + "\n" for l in labels) + "<< end >>\n")
+
+
+class Layout:
+    """Rows of abutting terminal cells (one row an array) with channels
+    between them, nets among the terminals that face one channel, and
+    optionally a labelled metal1 obstacle ("obs") inside a channel.  The
+    channels are longer than wide, with room for their nets; a tall layout
+    has short channels of more tracks than columns, a net in each."""
+
+    def __init__(self, rng, rows=None, obstacle=False, tall=False):
+        self.n = 3 if tall else rng.randint(4, 6)
+        self.per_row = 1 if tall else rng.randint(2, 4)
+        self.rows = rows or rng.randint(2, 3)
+        self.pitch = GRID * self.n
+        self.width = self.per_row * self.pitch
+        self.array_row = rng.randrange(self.rows)
+        self.nets = []
+        self.ys = [0]
+        self.obstacle = None
+        for k in range(self.rows - 1):
+            below = [self.term(k, i, "t", j) for i in range(self.per_row) for j in range(self.n)]
+            above = [self.term(k + 1, i, "b", j) for i in range(self.per_row) for j in range(self.n)]
+            pool = below + above
+            rng.shuffle(pool)
+            nets = []
+            columns = self.per_row * self.n
+            for _ in range(1 if tall else rng.randint(1, max(1, columns // 3))):
+                if len(pool) < 2:
+                    break
+                take = rng.randint(2, min(4, len(pool)))
+                nets.append([pool.pop() for _ in range(take)])
+            self.nets.extend(nets)
+            tracks = columns + 3 if tall else min(len(nets) + 4, columns - 2)
+            gap = GRID * (tracks + 4)
+            y0 = self.ys[-1] + CELL_H
+            if obstacle and self.obstacle is None:
+                ym = y0 + gap // 2
+                x0 = rng.randint(GRID, max(GRID, self.width - 30))
+                self.obstacle = (x0, ym, x0 + rng.randint(8, 25), ym + 3)
+            self.ys.append(y0 + gap)
+
+    def term(self, row, i, side, j):
+        if row == self.array_row and self.per_row > 1:
+            return "r%d[%d]/%s%d" % (row, i, side, j)
+        return "r%dc%d/%s%d" % (row, i, side, j)
+
+    def box(self):
+        return (0, 0, self.width + GRID, self.ys[-1] + CELL_H)
+
+    def chip(self):
+        text = "zamix\ntech scmos\ntimestamp 200\n"
+        if self.obstacle:
+            text += "<< metal1 >>\nrect %d %d %d %d\n" % self.obstacle
+        box = "box %d 0 %d %d\n" % (GRID - 1, self.pitch + 3, CELL_H)
+        for k, y in enumerate(self.ys):
+            if k == self.array_row and self.per_row > 1:
+                text += "use blk r%d\narray 0 %d %d 0 0 0\ntimestamp 100\ntransform 1 0 0 0 1 %d\n%s" % (
+                    k, self.per_row - 1, self.pitch, y, box)
+                continue
+            for i in range(self.per_row):
+                text += "use blk r%dc%d\ntimestamp 100\ntransform 1 0 %d 0 1 %d\n%s" % (
+                    k, i, i * self.pitch, y, box)
+        if self.obstacle:
+            text += "<< labels >>\nrlabel metal1 %d %d %d %d 0 obs\n" % self.obstacle
+        return text + "<< end >>\n"
+
+    def netlist(self):
+        return " Netlist File\n" + "".join("\n" + "".join(t + "\n" for t in net) for net in self.nets)
+
+    def terminals(self):
+        out = []
+        for k in range(self.rows):
+            for i in range(self.per_row):
+                for j in range(self.n):
+                    for side in "tb":
+                        out.append(self.term(k, i, side, j))
+        return out

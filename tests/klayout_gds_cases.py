@@ -100,6 +100,27 @@ def random_layout():
     ly.write(os.path.join(out, "random.gds"))
 
 
+def arrays():
+    """Arrays whose column vector is not along x: exchanged vectors, plain
+    and turned, and skewed ones, in one vector and in both."""
+    ly = layout()
+    m1 = ly.layer(49, 0)
+    leaf = ly.create_cell("LEAF")
+    leaf.shapes(m1).insert(box(0, 0, 2, 1))
+    top = ly.create_cell("TOP")
+    for rot, x, y, a, b, na, nb in [
+            (pya.Trans.R0, 0, 0, (0, 3), (4, 0), 3, 2),
+            (pya.Trans.R90, 30, 0, (4, 0), (0, 3), 2, 3),
+            (pya.Trans.R0, 0, 30, (5, 1), (0, 3), 3, 2),
+            (pya.Trans.M45, 30, 30, (2, 0), (1, 4), 2, 3),
+            (pya.Trans.R0, 60, 0, (5, 1), (1, 4), 2, 2)]:
+        top.insert(pya.CellInstArray(leaf.cell_index(), pya.Trans(rot, um(x), um(y)),
+                                     pya.Vector(um(a[0]), um(a[1])),
+                                     pya.Vector(um(b[0]), um(b[1])), na, nb))
+    ly.write(os.path.join(out, "arrays.gds"))
+
+
 hierarchy()
 transforms()
 random_layout()
+arrays()

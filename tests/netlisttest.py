@@ -99,7 +99,7 @@ def read_feedback(path):
     for m in re.finditer(r'^box (-?\d+) (-?\d+) (-?\d+) (-?\d+)\nfeedback add "((?:[^"\\]|\\.)*)" (\w+)$',
                          text, re.M | re.S):
         box = tuple(int(v) for v in m.groups()[:4])
-        out.append((m.group(5).replace('\\"', '"'), box, m.group(6)))
+        out.append((m.group(5).replace('\\"', '"').replace('\\\n', '\n'), box, m.group(6)))
     return out
 
 

@@ -205,9 +205,9 @@ class KLayoutStreams(GdsRead):
             ["use LEAF", "transform -1 0 20 0 1 0", "box 0 0 2 1"],
         ]))
 
-    def test_random_layout_matches_klayouts_reading(self):
-        r, cells = self.read_stream("random.gds")
-        self.assertEqual(r.err, "")
+    def compare_with_klayout(self, stream, cells, layers):
+        """Our cells flattened from TOP against KLayout's reading of the
+        stream: no area of the layers may differ."""
         gds_layer = {"metal1": 49, "metal2": 51}
         ours = {}
         for name, (paint, uses, _) in cells.items():
@@ -222,21 +222,38 @@ class KLayoutStreams(GdsRead):
                         use["transform"] = [int(v) for v in words[1:]]
                 cell["uses"].append(use)
             ours[name] = cell
-        self.assertGreater(len(ours["TOP"]["rects"]["49"]), 500)
-        self.assertEqual(len(ours["TOP"]["uses"]), 1)
         with open(os.path.join(self.cwd, "ours.json"), "w") as f:
             json.dump(ours, f)
         result = os.path.join(self.cwd, "result.json")
-        subprocess.run([KLAYOUT, "-b", "-rd", "gds=" + os.path.join(self.cwd, "random.gds"),
+        subprocess.run([KLAYOUT, "-b", "-rd", "gds=" + os.path.join(self.cwd, stream),
                         "-rd", "cells=" + os.path.join(self.cwd, "ours.json"), "-rd", "top=TOP",
                         "-rd", "out=" + result, "-r", os.path.join(HERE, "klayout_gds_compare.py")],
                        check=True)
         with open(result) as f:
             compared = json.load(f)
-        self.assertEqual(sorted(compared), ["49", "51"])
+        self.assertEqual(sorted(compared), layers)
         for layer, c in compared.items():
             self.assertGreater(c["area"], 0, layer)
             self.assertEqual(c["xor_area"], 0, layer)
+        return ours
+
+    def test_random_layout_matches_klayouts_reading(self):
+        r, cells = self.read_stream("random.gds")
+        self.assertEqual(r.err, "")
+        ours = self.compare_with_klayout("random.gds", cells, ["49", "51"])
+        self.assertGreater(len(ours["TOP"]["rects"]["49"]), 500)
+        self.assertEqual(len(ours["TOP"]["uses"]), 1)
+
+    def test_skewed_arrays_match_klayouts_reading(self):
+        """Every element of an array whose vectors are not along the axes
+        lies where KLayout puts it."""
+        r, cells = self.read_stream("arrays.gds")
+        self.assertEqual(r.err, "".join(
+            ERR("TOP") + "Array of LEAF is skewed: read as %s.\n" % what
+            for what in ("3 arrays", "3 arrays", "4 uses")), r)
+        ours = self.compare_with_klayout("arrays.gds", cells, ["49"])
+        # Two plain arrays, three split into 3 + 3 arrays and 4 uses.
+        self.assertEqual(len(ours["TOP"]["uses"]), 12)
 
 
 @unittest.skipUnless(os.path.exists(program("zamix")), "the editor is not built")
@@ -370,6 +387,62 @@ class BuiltStreams(GdsRead):
                 else:
                     self.assertEqual(len(use), 3)
 
+    def test_arrays_with_exchanged_or_skewed_vectors(self):
+        leaf = structure("LEAF", rectangle(49, 0, 0, 10, 10))
+        use = "use LEAF"
+        skewed = ERR("TOP") + "Array of LEAF is skewed: read as %s.\n"
+        cases = [
+            # Columns along y, rows along x: the transposed array.
+            (aref("LEAF", 2, 3, 0, 0, 0, 2000, 3000, 0), "",
+             [[use, "array 0 2 1000 0 1 1000", "transform 1 0 0 0 1 0"]]),
+            # Skewed columns, rows along y: one array of rows per column.
+            (aref("LEAF", 3, 2, 0, 0, 300, 30, 0, 200), skewed % "3 arrays",
+             [[use, "array 0 0 0 0 1 100", "transform 1 0 %d 0 1 %d" % (100 * i, 10 * i)]
+              for i in range(3)]),
+            # Skewed rows, columns along x.
+            (aref("LEAF", 2, 2, 0, 0, 200, 0, 20, 200), skewed % "2 arrays",
+             [[use, "array 0 1 100 0 0 0", "transform 1 0 %d 0 1 %d" % (10 * j, 100 * j)]
+              for j in range(2)]),
+            # Both skewed: single uses.
+            (aref("LEAF", 2, 2, 0, 0, 200, 20, 20, 200), skewed % "4 uses",
+             [[use, "transform 1 0 %d 0 1 %d" % (100 * i + 10 * j, 10 * i + 100 * j)]
+              for i in range(2) for j in range(2)]),
+        ]
+        for element, err, want in cases:
+            with self.subTest(err=err, want=want):
+                r, cells = self.read_gds(library(leaf, structure("TOP", element)))
+                self.assertEqual(r.err, err)
+                self.assertEqual(without_ids(cells["TOP"][1]),
+                                 sorted(u + ["box 0 0 10 10"] for u in want))
+
+    def test_what_is_read_is_saved_so_that_it_reads_back(self):
+        """An empty structure name, and texts and references beyond the
+        coordinate limit: each is reported, and the saved cells load again
+        without a complaint."""
+        far = 100000000
+        data = library(
+            structure("", rectangle(49, 0, 0, 4, 4)),
+            structure("TOP", sref("", 10, 0), sref("", far, 0), sref("", 0, -far),
+                      aref("", 2, 1, 0, 0, 2 * far, 0, 0, 0),
+                      text(49, 0, 2, 2, "in"), text(49, 0, far, 2, "out"),
+                      text(49, 0, 2, -far, "down")))
+        r, cells = self.read_gds(data)
+        beyond = ERR("TOP") + ("Reference to _unnamed_ reaches beyond the coordinate limit "
+                               "(67108858); skipped.\n")
+        self.assertEqual(r.err, "".join([
+            ERR("(UNNAMED)") + "Cell name is empty; read as _unnamed_.\n",
+            beyond, beyond, beyond,
+            ERR("TOP") + 'Text "out" lies beyond the coordinate limit (67108858); skipped.\n',
+            ERR("TOP") + 'Text "down" lies beyond the coordinate limit (67108858); skipped.\n',
+        ]))
+        self.assertEqual(cells["_unnamed_"][0], rects(metal1=[(0, 0, 4, 4)]))
+        self.assertEqual(without_ids(cells["TOP"][1]),
+                         [["use _unnamed_", "transform 1 0 10 0 1 0", "box 0 0 4 4"]])
+        self.assertEqual(cells["TOP"][2], ["rlabel space 2 2 2 2 6 in"])
+        r = self.zamix(":load TOP\n:select cell _unnamed__0\n:what\n:quit\n",
+                       args=["-d", "NULL", "-T", self.tech])
+        self.assertEqual(r.err, "", r)
+
     def test_units_and_versions(self):
         leaf = structure("LEAF", rectangle(49, 0, 0, 30, 20), text(49, 0, 25, 17, "T"))
         cases = [
@@ -441,6 +514,11 @@ class DamagedStreams(GdsRead):
         self.assertEqual(without_ids(cells["TOP"][1]), sorted([
             ["use LEAF", "array 0 1 100 0 1 100", "transform 1 0 0 0 1 0", "box 0 0 42 60"],
             ["use LEAF", "transform 0 1 500 1 0 0", "box 0 0 42 60"]]))
+        # Cut inside the UNITS record, as every other cut is reported.
+        units = data.index(rec(UNITS, 5, r8(0.001) + r8(1e-8)))
+        for n in (units + 4, units + 12, units + 19):
+            r, cells = self.read_gds(data[:n])
+            self.assertEqual(r.err, ERR("(UNNAMED)") + "Unexpected EOF.\n")
 
     def test_bad_lengths_and_corruption(self):
         """Record lengths below the header, beyond the file, odd; then random

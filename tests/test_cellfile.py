@@ -65,5 +65,71 @@ class CellFiles(ZamixCase):
         self.assertEqual(saved, [])
 
 
+
+def use_block(child, uid, tx, ty, array=None, box=(0, 0, 10, 10)):
+    text = "use %s %s\n" % (child, uid)
+    if array:
+        text += "array %d %d %d %d %d %d\n" % array
+    return text + "timestamp 5\ntransform 1 0 %d 0 1 %d\nbox %d %d %d %d\n" % ((tx, ty) + box)
+
+
+@unittest.skipUnless(os.path.exists(program("zamix")), "the editor is not built")
+class StableFiles(ZamixCase):
+    """A cell read and saved unchanged writes the same file, however its
+    uses lie: uses sharing a lower-right corner kept in their order."""
+
+    CHILDREN = {"c": (0, 0, 10, 10), "d": (0, 0, 4, 4), "e": (0, -6, 10, 4)}
+
+    def setUp(self):
+        super().setUp()
+        for name, (xb, yb, xt, yt) in self.CHILDREN.items():
+            self.write(name + ".zmx", "zamix\ntech scmos\ntimestamp 5\n<< metal1 >>\n"
+                       "rect %d %d %d %d\n<< end >>\n" % (xb, yb, xt, yt))
+
+    def save_as(self, cell, name):
+        path = os.path.join(self.cwd, name + ".zmx")
+        if os.path.exists(path):
+            os.remove(path)
+        r = self.zamix(":load %s\n:save %s\n:quit\n" % (cell, name))
+        self.assertEqual(r.status, 0, r)
+        with open(os.path.join(self.cwd, name + ".zmx")) as f:
+            return f.read()
+
+    def test_save_reload_save_is_identical(self):
+        b = self.CHILDREN
+        layouts = {
+            "two at one place": [("c", "a", 0, 0), ("c", "b", 0, 0)],
+            "two children, one corner": [("c", "a", 0, 0), ("d", "b", 6, 0)],
+            "three at a corner and one apart": [
+                ("d", "x", 6, 0), ("c", "y", 0, 0), ("c", "z", 0, 0), ("c", "w", 20, 0)],
+            "an array at a plain use's corner": [
+                ("c", "arr", 0, 0, (0, 1, 10, 0, 0, 0)), ("c", "p", 10, 0)],
+            "corners met from below": [("e", "low", 0, 6), ("c", "high", 0, 0)],
+            "a row": [("c", "r%d" % i, 12 * i, 0) for i in range(5)],
+        }
+        for name, uses in layouts.items():
+            with self.subTest(name):
+                text = "zamix\ntech scmos\ntimestamp 5\n" + "".join(
+                    use_block(u[0], u[1], u[2], u[3], u[4] if len(u) > 4 else None,
+                              b[u[0]]) for u in uses) + "<< end >>\n"
+                self.write("top.zmx", text)
+                first = self.save_as("top", "s1")
+                second = self.save_as("s1", "s2")
+                third = self.save_as("s2", "s3")
+                self.assertEqual(second, first)
+                self.assertEqual(third, first)
+                # Every use is kept.
+                self.assertEqual(first.count("\nuse "), len(uses))
+
+    def test_uses_placed_in_an_edit_keep_their_order(self):
+        # Three children's lower-right corners at (10, 0).
+        r = self.zamix(":box 0 0 0 0\n:getcell c\n:box 6 0 6 0\n:getcell d\n"
+                       ":box 0 0 0 0\n:getcell e\n:save top\n:quit\n")
+        self.assertEqual(r.status, 0, r)
+        with open(os.path.join(self.cwd, "top.zmx")) as f:
+            first = f.read()
+        self.assertEqual(first.count("\nuse "), 3)
+        self.assertEqual(self.save_as("top", "again"), first)
+
 if __name__ == "__main__":
     unittest.main()

@@ -13,10 +13,14 @@ import random
 import subprocess
 import unittest
 
-from chantest import (CHANFILE, Channel, acyclic, check_routed, left_edge_tracks,
-                      parse_routes, random_channel, route_files, tracks_used,
-                      vertical_constraints)
+from chantest import (BUILD, CHANFILE, Channel, Layout, acyclic, check_routed,
+                      left_edge_tracks, parse_routes, random_channel, route_files,
+                      terminal_cell, tracks_used, vertical_constraints)
+from layouttest import read_cell
 from zamixtest import ZamixCase
+from extnet import hier_netlist
+
+RTRDRIVER = os.path.join(BUILD, "tests-bin", "rtrdriver")
 
 
 class ChannelFiles(ZamixCase):
@@ -166,6 +170,91 @@ class ChannelFiles(ZamixCase):
                 m = lambda n: order.get(n, 0)
                 self.assertEqual(got.left, [m(n) for n in ch.left])
                 self.assertEqual(got.top, [m(n) for n in ch.top])
+
+
+class PaintBack(ZamixCase):
+    """Layouts of terminal cells in rows, routed in the editor through the
+    decomposition into channels and painted back; the real editor then
+    extracts the result and checks its design rules."""
+
+    def driver(self, lines, cell="chip"):
+        # Saving over a cell file of an earlier run would ask first.
+        for line in lines:
+            if line.startswith("save "):
+                path = os.path.join(self.cwd, line.split()[1] + ".zmx")
+                if os.path.exists(path):
+                    os.remove(path)
+        proc = subprocess.run([RTRDRIVER, "-d", "NULL", cell],
+                              input="".join(":%s\n" % l for l in lines) + ":quit\nyes\n",
+                              capture_output=True, text=True, env=self.env(), cwd=self.cwd,
+                              timeout=600)
+        self.assertNotIn("botched", proc.stdout + proc.stderr)
+        self.assertNotIn("runtime error", proc.stderr)
+        self.assertEqual(proc.returncode, 0, proc.stderr[-3000:])
+        return proc
+
+    def setup_layout(self, layout):
+        self.write("blk.zmx", terminal_cell(layout.n))
+        self.write("chip.zmx", layout.chip())
+        self.write("chip.net", layout.netlist())
+
+    def check_cell(self, layout, name, routed=True):
+        """The extractor's nets of the cell are exactly the netlist's (each
+        terminal on its own before the route), and the checker finds no
+        error in it."""
+        for f in glob.glob(os.path.join(self.cwd, "*.ext")):
+            os.remove(f)
+        box = layout.box()
+        r = self.zamix(":extract all\n:box %d %d %d %d\n:drc check\n:drc catchup\n:drc count\n"
+                       ":quit\nyes\n" % (box[0] - 20, box[1] - 20, box[2] + 20, box[3] + 20),
+                       args=("-d", "NULL", name))
+        self.assertEqual(r.status, 0, r)
+        self.assertNotIn("error tile", r.out, name)
+        uf, fets = hier_netlist(self.cwd, name)
+        self.assertEqual(fets, [])
+        roots = {}
+        for net in (layout.nets if routed else [[t] for net in layout.nets for t in net]):
+            rs = set(uf.find(t) for t in net)
+            self.assertEqual(len(rs), 1, "%s: net %s is open" % (name, net))
+            root = rs.pop()
+            self.assertNotIn(root, roots, "%s: nets %s and %s are shorted" % (name, roots.get(root), net))
+            roots[root] = net
+        netted = set(t for net in layout.nets for t in net)
+        for t in layout.terminals() + (["obs"] if layout.obstacle else []):
+            if t not in netted:
+                self.assertNotIn(uf.find(t), roots, "%s: %s joined to a net" % (name, t))
+
+    def contacts(self, name):
+        paint = read_cell(os.path.join(self.cwd, name + ".zmx"))[1]
+        return sum((x2 - x1) * (y2 - y1) for x1, y1, x2, y2 in paint.get("polycontact", []))
+
+    def test_random_layouts_route_to_exactly_their_netlists(self):
+        rng = random.Random(4406)
+        report = []
+        for i in range(9):
+            layout = Layout(rng, obstacle=i % 2 == 1, rows=2 if i == 8 else None, tall=i == 8)
+            self.setup_layout(layout)
+            with self.subTest(layout=i):
+                # The layout itself is clean.
+                self.check_cell(layout, "chip", routed=False)
+                proc = self.driver(["box %d %d %d %d" % layout.box(), "*chanroute chip",
+                                    "save routed", "*viamin", "save viamin", "undo",
+                                    "undo", "save undone"])
+                self.assertIn("Routing errors: 0\n", proc.stdout)
+                self.assertIn("Channels: %d\n" % (layout.rows - 1), proc.stdout)
+                self.check_cell(layout, "routed")
+                self.check_cell(layout, "viamin")
+                before, after = self.contacts("routed"), self.contacts("viamin")
+                self.assertLessEqual(after, before)
+                report.append("%d rows of %d cells, %d nets: contacts %d, after via "
+                              "minimisation %d" % (layout.rows, layout.per_row, len(layout.nets),
+                                                   before, after))
+                # Both undone: the layout as it was.
+                undone = read_cell(os.path.join(self.cwd, "undone.zmx"))
+                chip = read_cell(os.path.join(self.cwd, "chip.zmx"))
+                self.assertEqual((undone[1], sorted(undone[2]), undone[3]),
+                                 (chip[1], sorted(chip[2]), chip[3]))
+        print("\n" + "\n".join(report))
 
 
 if __name__ == "__main__":

@@ -9,7 +9,7 @@ whole."""
 import os
 import unittest
 
-from readtest import ReadCase, UNIT_STYLES, technology
+from readtest import ReadCase, UNIT_STYLES, cell_of, technology
 from zamixtest import program
 
 ERR = "Error at line %d of CIF file: "
@@ -17,6 +17,79 @@ ERR = "Error at line %d of CIF file: "
 
 def rects(**layers):
     return {k: sorted(v) for k, v in layers.items()}
+
+
+def tdiv(a, b):
+    """Integer division truncating toward zero, as C's."""
+    q = abs(a) // abs(b)
+    return q if (a >= 0) == (b > 0) else -q
+
+
+def stair_points(points, s):
+    """The path with its diagonal segments in stair steps of s, taken along
+    the axis in which a segment is longer."""
+    out = [points[0]]
+    for p0, p1 in zip(points, points[1:]):
+        along = 0 if abs(p1[0] - p0[0]) > abs(p1[1] - p0[1]) else 1
+        a0, c0, a1, c1 = p0[along], p0[1 - along], p1[along], p1[1 - along]
+        if a1 != a0 and c1 != c0:
+            def pt(a, c):
+                return (a, c) if along == 0 else (c, a)
+            h = s if c1 > c0 else -s
+            pa, lc, c = a0, c0, c0 + h
+            while (c < c1) if h > 0 else (c > c1):
+                out.append(pt(pa, c))
+                pa = a0 + tdiv((c - c0) * (a1 - a0), c1 - c0)
+                out.append(pt(pa, c))
+                lc, c = c, c + h
+            if pa != a1:
+                out.append(pt(a1, lc))
+        out.append(p1)
+    return out
+
+
+def wire_squares(points, width):
+    """The unit squares a wire of a unit-scale style covers: the rectangle
+    of each point and its predecessor, in doubled units halved."""
+    doubled = stair_points([(2 * x, 2 * y) for x, y in points], 1)
+    squares = set()
+    for (ax, ay), (bx, by) in zip(doubled[:1] + doubled, doubled):
+        xbot, ybot = tdiv(min(ax, bx) - width, 2), tdiv(min(ay, by) - width, 2)
+        xtop, ytop = tdiv(max(ax, bx) + width, 2), tdiv(max(ay, by) + width, 2)
+        squares.update((x, y) for x in range(xbot, xtop) for y in range(ybot, ytop))
+    return squares
+
+
+def polygon_squares(points):
+    """The unit squares of a polygon of a unit-scale style: its closed,
+    stair-stepped outline cut into bands between the edges' start heights,
+    each band filled between the vertical edges across it where their
+    directions, counted from the left, leave zero."""
+    outline = stair_points(points + [points[0]], 1)
+    edges = list(zip(outline, outline[1:]))
+    ys = sorted({a[1] for a, _ in edges})
+    squares = set()
+    for ybot, ytop in zip(ys, ys[1:]):
+        across = sorted((a[0], 1 if b[1] > a[1] else -1) for a, b in edges
+                        if a[0] == b[0] and min(a[1], b[1]) <= ybot and max(a[1], b[1]) >= ytop)
+        count = left = 0
+        for x, d in across:
+            if count == 0:
+                left = x
+            count += d
+            if count == 0:
+                squares.update((u, v) for u in range(left, x) for v in range(ybot, ytop))
+    return squares
+
+
+def rect_squares(rect_list):
+    squares = set()
+    for xbot, ybot, xtop, ytop in rect_list:
+        for x in range(xbot, xtop):
+            for y in range(ybot, ytop):
+                assert (x, y) not in squares, "overlapping tiles"
+                squares.add((x, y))
+    return squares
 
 
 @unittest.skipUnless(os.path.exists(program("zamix")), "the editor is not built")
@@ -111,6 +184,42 @@ class CifGeometry(ReadCase):
                 self.assertEqual(r.err, ERR % 2 + message, command)
                 if command != "B -10 4 5 2;":
                     self.assertEqual(cells["top"][0], rects(metal1=[(0, 0, 2, 2)]))
+
+    def test_stair_stepped_wires_against_a_raster(self):
+        """Random wires with diagonal legs, turning back and forth, each in
+        a symbol of its own: each symbol's metal is the union of the
+        rectangles of its stair-stepped path, square for square."""
+        import random
+        rnd = random.Random(35)
+        wires = []
+        for n in range(40):
+            points = [(rnd.randint(-15, 30), rnd.randint(-15, 30))
+                      for _ in range(rnd.randint(2, 5))]
+            wires.append((rnd.randint(1, 9), points))
+        text = "".join("DS %d; L M1; W %d %s; DF;\nC %d;\n" % (
+            n + 1, w, " ".join("%d %d" % p for p in pts), n + 1)
+            for n, (w, pts) in enumerate(wires))
+        r, cells = self.read_cif(text + "E\n")
+        for n, (w, pts) in enumerate(wires):
+            with self.subTest(wire=n):
+                got = rect_squares(cells[str(n + 1)][0].get("metal1", []))
+                self.assertEqual(got, wire_squares(pts, w), (w, pts))
+
+    def test_stair_stepped_polygons_against_a_raster(self):
+        """Random polygons of four to six corners, diagonal sides among them,
+        some crossing themselves: each symbol's metal is the band fill of
+        the stair-stepped outline, square for square."""
+        import random
+        rnd = random.Random(350)
+        polys = [[(rnd.randint(0, 30), rnd.randint(0, 30)) for _ in range(rnd.randint(4, 6))]
+                 for _ in range(40)]
+        text = "".join("DS %d; L M1; P %s; DF;\nC %d;\n" % (
+            n + 1, " ".join("%d %d" % p for p in pts), n + 1) for n, pts in enumerate(polys))
+        r, cells = self.read_cif(text + "E\n")
+        for n, pts in enumerate(polys):
+            with self.subTest(polygon=n):
+                got = rect_squares(cells[str(n + 1)][0].get("metal1", []))
+                self.assertEqual(got, polygon_squares(pts), pts)
 
     def test_file_ends(self):
         cases = [
@@ -294,6 +403,20 @@ class CifSymbols(ReadCase):
         self.assertEqual(sorted(u[0] for u in cells["chip"][1]),
                          ["use 7 7_0", "use 8 8_0", "use a_.._b a_.._b_0"])
 
+    def test_a_row_of_sixty_thousand_calls_is_read_and_saved(self):
+        """Each use's tile beside the next: the searches of the subcell
+        plane walk a row as long as the file without nesting per tile."""
+        calls = "".join("C 1 T %d 0;\n" % (4 * i) for i in range(60000))
+        r, cells = self.read_cif("DS 1; L M1; B 2 2 1 1; DF;\n" + calls + "E\n")
+        self.assertEqual(r.err, "")
+        uses = cells["top"][1]
+        self.assertEqual(len(uses), 60000)
+        self.assertEqual(uses[0][1], "transform 1 0 0 0 1 0")
+        self.assertEqual(uses[-1][1], "transform 1 0 %d 0 1 0" % (4 * 59999))
+        # Nothing half-written is left beside the cells.
+        self.assertEqual(sorted(n for n in os.listdir(self.cwd) if ".zmx" in n),
+                         ["1.zmx", "top.zmx"])
+
     def test_interrupt_free_large_file(self):
         """Ten thousand boxes in one symbol and a hundred calls of it."""
         boxes = "".join("B 2 2 %d %d;\n" % (4 * (i % 100) + 1, 4 * (i // 100) + 1)
@@ -306,7 +429,103 @@ class CifSymbols(ReadCase):
 
 
 @unittest.skipUnless(os.path.exists(program("zamix")), "the editor is not built")
+class CifSignals(ReadCase):
+    """Signals during a long read: a symbol of crossing strips, whose
+    painting takes far longer than the second after which the signal comes
+    (in any build), is stopped between its pieces."""
+    tech = "ciftest"
+    tech_text = technology("ciftest", UNIT_STYLES)
+
+    def start_read(self):
+        import subprocess
+        n = 600
+        self.write("mesh.cif", "DS 1; L M1;\n" + "".join(
+            "B 2 %d %d %d;\nB %d 2 %d %d;\n" % (8 * n, 8 * i, 4 * n, 8 * n, 4 * n, 8 * i)
+            for i in range(n)) + "DF;\nC 1;\nE\n")
+        proc = subprocess.Popen(
+            [program("zamix"), "-d", "NULL", "-T", self.tech], stdin=subprocess.PIPE,
+            stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=self.env(), cwd=self.cwd,
+            text=True)
+        self.addCleanup(self.stop, proc)
+        proc.stdin.write(":echo ready\n:cif read mesh\n")
+        proc.stdin.flush()
+        self.assertEqual(self.line_with(proc, "ready"), "ready\n")
+        return proc
+
+    def line_with(self, proc, text):
+        while True:
+            line = proc.stdout.readline()
+            if not line or text in line:
+                return line
+
+    def stop(self, proc):
+        if proc.poll() is None:
+            proc.kill()
+            proc.wait()
+        for f in (proc.stdin, proc.stdout, proc.stderr):
+            try:
+                f.close()
+            except OSError:
+                pass
+
+    def test_terminate_during_a_long_read_saves_at_once(self):
+        import signal
+        import subprocess
+        import time
+        proc = self.start_read()
+        time.sleep(1.5)
+        self.assertIsNone(proc.poll(), "the read ended too soon to be stopped")
+        proc.send_signal(signal.SIGTERM)
+        sent = time.monotonic()
+        try:
+            status = proc.wait(timeout=10)
+        except subprocess.TimeoutExpired:
+            status = None
+        self.assertEqual(status, 1)
+        self.assertLess(time.monotonic() - sent, 1.0)
+        # The cell being read into, with its call of the symbol.
+        saved = sorted(n for n in os.listdir(self.cwd) if n.endswith(".save.zmx"))
+        self.assertIn("(UNNAMED).save.zmx", saved)
+
+    def test_interrupt_stops_a_long_read_keeping_what_was_read(self):
+        import signal
+        import time
+        proc = self.start_read()
+        time.sleep(1.5)
+        proc.send_signal(signal.SIGINT)
+        sent = time.monotonic()
+        proc.stdin.write(":writeall force\n:echo after\n")
+        proc.stdin.flush()
+        self.assertEqual(self.line_with(proc, "after"), "after\n")
+        self.assertLess(time.monotonic() - sent, 10)
+        proc.stdin.write(":quit\nyes\n")
+        proc.stdin.close()
+        self.assertEqual(proc.wait(timeout=30), 0)
+        # Part of the mesh, not all of it: the n strips each way, 2 wide
+        # and 8n long, cover 28n^2.
+        paint = cell_of(os.path.join(self.cwd, "1.zmx"))[0]
+        area = sum((r[2] - r[0]) * (r[3] - r[1]) for r in paint.get("metal1", []))
+        self.assertGreater(area, 0)
+        self.assertLess(area, 28 * 600 * 600)
+
+
+@unittest.skipUnless(os.path.exists(program("zamix")), "the editor is not built")
 class CifDefaultTechnology(ReadCase):
+
+    def test_a_long_diagonal_wire_costs_its_steps(self):
+        """A wire 2100 units wide from (0, 4200) down to (2121, 0), one step
+        per unit across: read in seconds, not minutes, its sides stepped."""
+        import time
+        self.write("w.cif", "DS 1 2100 2; L CPG; W200 0 400 202 0; DF;\nC 1;\nE\n")
+        start = time.monotonic()
+        r, cells = self.read_back("cif read w")
+        self.assertLess(time.monotonic() - start, 20)
+        poly = cells["1"][0]["polysilicon"]
+        # The two stepped sides give a strip for each step.
+        self.assertGreater(len(poly), 2000)
+        self.assertEqual((min(p[0] for p in poly), min(p[1] for p in poly),
+                          max(p[2] for p in poly), max(p[3] for p in poly)),
+                         (-1050, -1050, 2121 + 1050, 4200 + 1050))
 
     def test_styles_of_one_and_half_a_micron(self):
         self.write("m.cif", "L CMF; B 200 100 100 50;\nE\n")

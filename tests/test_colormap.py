@@ -105,6 +105,21 @@ class ColorMapWindow(ZamixCase):
         self.assertIn("Current color is 17 octal (15 decimal) (red = %d, green = %d, blue = %d)\n"
                       % (red, green, blue), r.out)
 
+    def test_send_runs_in_the_first_colour_window(self):
+        # Before a colour window is open the command has no window to edit.
+        r = self.zamix(":send color color 17\n:specialopen color 5\n"
+                       ":send color color 17\n:send color color\n:send color color 400\n"
+                       ":send color color zz\n:*winddump\n:quit\n")
+        self.assertEqual(r.status, 0, r)
+        self.assertEqual(r.err, "Point to a color window first.\n"
+                         "This colormap only has values from 0 to 177 (octal)\n"
+                         "A color is an octal number: zz\n")
+        red, green, blue = read_map(SYSTEM_MAP)[0o17]
+        self.assertIn("Current color is 17 octal (15 decimal) (red = %d, green = %d, blue = %d)\n"
+                      % (red, green, blue), r.out)
+        self.assertEqual([w["caption"] for w in window_dumps(r.out)
+                          if w["caption"].startswith("COLOR")], ["COLOR = 017"])
+
 
 if __name__ == "__main__":
     unittest.main()

@@ -64,6 +64,22 @@ class TrueColour(X11Case):
         self.assertEqual(c.pixel(12000, 13500), cmap[0o17])
         self.assertEqual(c.pixel(3000, 8500), cmap[style[135]])
         self.assertEqual(c.pixel(9900, 8500), cmap[style[169]])
+        # No caption bar: the drawing reaches to the border at the top.
+        self.assertEqual(c.dump["Screen area"][3], c.dump["All area"][3] - 4)
+
+        # The signs of the "-" and "+" pumps sit in the middle of their boxes.
+        picture = dump(e.xvfb, c.xid)
+        ink = cmap[style[172]]
+        for x1 in (500, 10500, 12500, 22500):
+            for y1 in (8000, 5000, 2000):
+                left, top = c.at(x1, y1 + 1000)
+                right, bottom = c.at(x1 + 1000, y1)
+                inside = [(x, y) for x in range(left + 2, right - 1)
+                          for y in range(top + 2, bottom - 1) if picture.pixel(x, y) == ink]
+                self.assertTrue(inside, (x1, y1))
+                xs, ys = [p[0] for p in inside], [p[1] for p in inside]
+                self.assertLessEqual(abs(min(xs) + max(xs) - left - right), 2, (x1, y1, inside))
+                self.assertLessEqual(abs(min(ys) + max(ys) - top - bottom), 2, (x1, y1, inside))
 
         # Pressed in the colour box, released over the red bar: the window
         # edits the first entry of that colour.

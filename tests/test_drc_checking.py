@@ -123,6 +123,25 @@ class DrcCommand(ZamixCase):
         r3 = self.run_lines("drc find")
         self.assertIn("There are no errors in (UNNAMED).\n", r3.out)
 
+    def test_results_in_a_cell_that_cannot_be_written_leave_it_unmodified(self):
+        """The errors found in a cell locked by another user are kept in
+        memory: quitting does not ask, writeall has nothing to write, and the
+        terminate signal saves no copy."""
+        text = cell_file({"ndiffusion": [(0, 0, 2, 10)], "checkpaint": [(-10, -10, 20, 20)]})
+        self.write("locked.zmx", text)
+        self.write("flock_list/locked.zmx.lock", "host: elsewhere pid: 4242 \nUSER: someone "
+                   "ZAMIXID: x\nPWD: /far\nTDstamp: Mon Jan  1 00:00:00 2024\n")
+        r = self.zamix(":drc catchup\n:box -5 -5 10 10\n:drc count\n:writeall\n:quit\n",
+                       args=("-d", "NULL", "locked"))
+        self.assertEqual(r.status, 0, r)
+        self.assertIn("Cell locked has just one error tile.\n", r.out)
+        self.assertNotIn("modified", r.out)
+        self.assertNotIn("cannot be written", r.out)
+        r = self.zamix(":drc catchup\n:shell kill -TERM $PPID\n", args=("-d", "NULL", "locked"))
+        self.assertEqual(sorted(os.listdir(self.cwd)), ["flock_list", "locked.zmx"], r)
+        with open(os.path.join(self.cwd, "locked.zmx")) as f:
+            self.assertEqual(f.read(), text)
+
 
 @unittest.skipUnless(os.path.exists(program("zamix")), "the editor is not built")
 class Interruption(ZamixCase):

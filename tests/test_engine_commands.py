@@ -1,6 +1,7 @@
-"""The commands of engines that are not in this version (extresist, cif,
-calma, scalegrid, rsim, startrsim, simcmd, getnode), and the extract
-command's settings and usage messages, in the real editor: their words are
+"""The commands of engines that are not in this version (rsim, startrsim,
+simcmd, getnode), the forms of cif, calma and scalegrid that need no file,
+and the extract and extresist commands' settings and usage messages, in the
+real editor: their words are
 parsed, their usage and error messages given and the settings they own
 kept; only where a command would call its engine does it say that the
 engine is not available.  One table of
@@ -117,9 +118,9 @@ class EngineCommands(ZamixCase):
             ("extresist skip m", "", 'Ambiguous layer (type) name "m"\n'),
             ("extresist box", "", ""),
             ("extresist box nosuch", "", ""),
-            ("extresist box poly", "", missing("extresist")),
-            ("extresist", "", missing("extresist")),
-            ("extresist all", "", missing("extresist")),
+            # (The engine's runs: test_resis.)
+            ("extresist box poly", "", ""),
+            ("extresist", "", "Cannot open file (UNNAMED).sim\n"),
         ])
         r = self.zamix(":extresist help\n:quit\n")
         self.assertIn(help_rows, r.out)
@@ -129,6 +130,9 @@ class EngineCommands(ZamixCase):
         cif_wrong = lambda word, row: ('Wrong arguments in "cif %s" command:\n    :cif %s\n'
                                        'Try ":cif help" for more help.\n' % (word, row))
         see_box = "Use the box to select the area in which you want to see CIF.\n"
+        no_layer = lambda name: ('CIF name "%s" doesn\'t exist in style "lambda=1.0".\n'
+                                 "The valid CIF layer names are: CWN, CWP, CAA, CSN, CSP, CPG, "
+                                 "CCA, CCP, CMF, CVA, CMS, CVS, CMT, COG, CXP.\n" % name)
         calma_wrong = ('Wrong number of arguments in "calma" command.  Try ":calma help" for '
                        "help.\n")
         # (The read forms that find their file: test_cif_read, test_calma_read.)
@@ -154,13 +158,10 @@ class EngineCommands(ZamixCase):
              cif_wrong("prefix", "prefix [path]\tprepend path to cell names in CIF output")),
             (("cif prefix /lib/", "cif prefix"), "", ""),
             ("cif read nofile", "", "Cannot open nofile.cif to read CIF.\n"),
-            ("cif *array poly", "", missing("cif")),
-            ("cif see poly", "", missing("cif")),
-            ("cif", "", missing("cif")),
-            ("cif write out", "", missing("cif")),
-            ("cif flat out", "", missing("cif")),
-            ("cif ostyle", "", missing("cif")),
-            ("cif statistics", "", missing("cif")),
+            ("cif *array poly", "", no_layer("poly")),
+            ("cif see poly", "", no_layer("poly")),
+            ("cif ostyle", "The CIF output styles are: lambda=1.0, lambda=0.5.\n"
+             'The current style is "lambda=1.0".\n', ""),
             (("closewindow", "cif"), CLOSED, "Point to a window first\n"),
             ("calma labels", "Labels will be output in .strm files\n", ""),
             ("calma nolabels", "Labels won't be output in .strm files\n", ""),
@@ -173,11 +174,9 @@ class EngineCommands(ZamixCase):
             ("calma read", "", calma_wrong),
             ("calma write a b", "", calma_wrong),
             ("calma read nofile", "", "Cannot open nofile.strm or nofile to read Calma GDS-II.\n"),
-            ("calma write out", "", missing("calma")),
-            ("calma", "", missing("calma")),
             (("closewindow", "calma"), CLOSED, "Point to a window first\n"),
         ])
-        # Nothing was written for the writers that are not there.
+        # Nothing was written by the forms that failed.
         self.assertEqual(sorted(f for f in os.listdir(self.cwd) if f != "flock_list"),
                          ["plain", "there.cif", "there.strm"])
         r = self.zamix(":cif bogus\n:cif help\n:cif help wizard\n:calma bogus\n:quit\n")

@@ -6,10 +6,10 @@ layout flattened by the editor's flatten command, through a small netlist
 comparer; the extract and *extract sub-commands with their messages."""
 
 import os
-import re
 import shutil
 import unittest
 
+from extnet import flat_netlist, hier_netlist
 from zamixtest import ZamixCase, program, FIXTURES, CAD
 
 BANNER_END = "Scalable CMOS: two wells, one poly, three metals (lambda rules)\n"
@@ -22,129 +22,7 @@ def golden(name):
         return f.read()
 
 
-# ---- a small netlist reader and comparer ----
-
-class UnionFind:
-    def __init__(self):
-        self.up = {}
-
-    def find(self, a):
-        self.up.setdefault(a, a)
-        while self.up[a] != a:
-            self.up[a] = self.up[self.up[a]]
-            a = self.up[a]
-        return a
-
-    def union(self, a, b):
-        self.up[self.find(a)] = self.find(b)
-
-
-def read_ext(path):
-    cell = {"uses": [], "equiv": [], "merge": [], "fets": [], "nodes": []}
-    with open(path) as f:
-        for line in f:
-            w = re.findall(r'"[^"]*"|\S+', line)
-            q = [x.strip('"') for x in w]
-            if w[0] == "use":
-                m = re.match(r"([^\[]+)(?:\[(-?\d+):(-?\d+):(-?\d+)\]\[(-?\d+):(-?\d+):(-?\d+)\])?$",
-                             q[2])
-                arr = tuple(int(x) for x in m.groups()[1:]) if m.group(2) else None
-                cell["uses"].append((q[1], m.group(1), arr, tuple(int(x) for x in q[3:9])))
-            elif w[0] == "node":
-                cell["nodes"].append(q[1])
-            elif w[0] == "equiv":
-                cell["equiv"].append((q[1], q[2]))
-            elif w[0] == "merge":
-                cell["merge"].append((q[1], q[2]))
-            elif w[0] == "fet":
-                # The gate, each terminal and the substrate, as nets.
-                rest = line.split('"', 1)[1]
-                names = re.findall(r'"([^"]*)" -?\d+', '"' + rest)
-                subs = q[8]
-                cell["fets"].append((q[1], int(q[2]), int(q[3]), names[0], names[1:], subs))
-    return cell
-
-
-def transform(t, x, y):
-    a, b, c, d, e, f = t
-    return a * x + b * y + c, d * x + e * y + f
-
-
-def compose(outer, inner):
-    a, b, c, d, e, f = inner
-    A, B, C, D, E, F = outer
-    return (A * a + B * d, A * b + B * e, A * c + B * f + C,
-            D * a + E * d, D * b + E * e, D * c + E * f + F)
-
-
-def expand_ranges(name):
-    """'arr[0:1,2:3]/x' -> ['arr[0,2]/x', 'arr[0,3]/x', 'arr[1,2]/x', ...] in order."""
-    m = re.match(r"^([^\[/]+)\[([-\d:,]+)\](/.*)$", name)
-    if not m or ":" not in m.group(2):
-        return [name]
-    ranges = []
-    for part in m.group(2).split(","):
-        lo, hi = (int(v) for v in part.split(":"))
-        ranges.append(range(lo, hi + 1))
-    if len(ranges) == 1:
-        return ["%s[%d]%s" % (m.group(1), i, m.group(3)) for i in ranges[0]]
-    return ["%s[%d,%d]%s" % (m.group(1), y, x, m.group(3)) for y in ranges[0] for x in ranges[1]]
-
-
-def hier_netlist(directory, root):
-    """Flattens the extraction files below root: (union-find of names, fets)."""
-    uf = UnionFind()
-    fets = []
-    cells = {}
-
-    def load(name):
-        if name not in cells:
-            cells[name] = read_ext(os.path.join(directory, name + ".ext"))
-        return cells[name]
-
-    def walk(name, prefix, trans):
-        c = load(name)
-        for n in c["nodes"]:
-            uf.find(prefix + n)
-        for a, b in c["equiv"]:
-            uf.union(prefix + a, prefix + b)
-        for a, b in c["merge"]:
-            left, right = expand_ranges(a), expand_ranges(b)
-            assert len(left) == len(right), (a, b)
-            for l, r in zip(left, right):
-                uf.union(prefix + l, prefix + r)
-        for ftype, x, y, gate, terms, subs in c["fets"]:
-            gx, gy = transform(trans, x, y)
-            g = lambda n: n if n.endswith("!") else prefix + n
-            fets.append(((ftype, gx, gy), g(gate), [g(t) for t in terms], g(subs)))
-        for child, uid, arr, t in c["uses"]:
-            if arr is None:
-                walk(child, prefix + uid + "/", compose(trans, t))
-                continue
-            xlo, xhi, xsep, ylo, yhi, ysep = arr
-            for yy in range(min(ylo, yhi), max(ylo, yhi) + 1):
-                for xx in range(min(xlo, xhi), max(xlo, xhi) + 1):
-                    shift = (1, 0, abs(xx - xlo) * xsep, 0, 1, abs(yy - ylo) * ysep)
-                    if xlo != xhi and ylo != yhi:
-                        sub = "%s[%d,%d]/" % (uid, yy, xx)
-                    else:
-                        sub = "%s[%d]/" % (uid, xx if xlo != xhi else yy)
-                    walk(child, prefix + sub, compose(compose(trans, t), shift))
-
-    walk(root, "", (1, 0, 0, 0, 1, 0))
-    return uf, fets
-
-
-def flat_netlist(path):
-    c = read_ext(path)
-    uf = UnionFind()
-    for n in c["nodes"]:
-        uf.find(n)
-    for a, b in c["equiv"]:
-        uf.union(a, b)
-    fets = [((t, x, y), g, terms, s) for t, x, y, g, terms, s in c["fets"]]
-    return uf, fets
-
+# ---- a small netlist comparer ----
 
 def compare_netlists(test, hier, flat):
     """Same transistors, and a one-to-one map of nets that keeps every
@@ -165,8 +43,8 @@ def compare_netlists(test, hier, flat):
         if not name.endswith("#") and name in huf.up:
             bind(name, name)
     pending = []
-    for key, gate, terms, subs in hfets:
-        _, fgate, fterms, fsubs = fmap[key]
+    for key, gate, terms, subs, _ in hfets:
+        _, fgate, fterms, fsubs, _ = fmap[key]
         bind(gate, fgate)
         if not subs.endswith("!") or not fsubs.endswith("!"):
             bind(subs, fsubs)
@@ -231,6 +109,22 @@ class Extract(ZamixCase):
         self.assertEqual(r.err, "Total of 3 warnings.\n")
         self.assertEqual(self.read("inv.ext"), golden("inv"))
         self.assertEqual(self.read("wires.ext"), golden("wires"))
+
+    def test_areas_of_a_large_cell_with_subcells(self):
+        # A cell 60010 units across with two subcells at its corners and a
+        # wire of 50000 x 50000: areas beyond 2^31.
+        self.write("sq.zmx", "zamix\ntech scmos\ntimestamp 5\n<< metal1 >>\n"
+                   "rect 0 0 10 10\n<< end >>\n")
+        self.write("big.zmx", "zamix\ntech scmos\ntimestamp 5\n<< metal2 >>\n"
+                   "rect 0 0 50000 50000\n"
+                   "use sq a\ntimestamp 5\ntransform 1 0 0 0 1 0\nbox 0 0 10 10\n"
+                   "use sq b\ntimestamp 5\ntransform 1 0 60000 0 1 60000\nbox 0 0 10 10\n"
+                   "<< end >>\n")
+        r = self.run_lines("load big", "extract all")
+        self.assertNotRegex(r.err, "runtime error")
+        node = [l for l in self.read("big.ext").split("\n") if l.startswith("node ")]
+        self.assertEqual(len(node), 1, node)
+        self.assertIn(" 2500000000 200000", node[0])
 
     def test_warnings_are_feedback_unless_switched_off(self):
         r = self.run_lines("load inv", "extract all", "feedback count")

@@ -362,6 +362,24 @@ class LayoutCommands(ZamixCase):
         r = self.run_lines("box 0 0 10 20", "box")
         self.assertIn("Box height: 20, width: 10, area: 200\n", r.out)
 
+        # Sides beyond the coordinate limit are held at it, never wrapped.
+        held = "The box is held within the coordinate limit (67108858).\n"
+        lim = 67108858
+        cases = [
+            (("box 0 0 10 10", "box right 2147483647"), (lim, 0, lim, 10)),
+            (("box -2147483648 -2147483648 2147483647 2147483647",), (-lim, -lim, lim, lim)),
+            (("box 0 0 10 10", "box width 2147483647"), (0, 0, lim, 10)),
+            (("box 0 0 10 10", "box -left -2147483648"), (-lim, 0, 10, 10)),
+            (("box -2147483000 0 -2147482990 10",), (-lim, 0, -lim, 10)),
+        ]
+        for lines, want in cases:
+            with self.subTest(lines):
+                r = self.run_lines(*lines, "box")
+                self.assertEqual(box_of(r.out), ("Edit", want), r)
+                self.assertEqual(r.err, held, r)
+                w, h = want[2] - want[0], want[3] - want[1]
+                self.assertIn("Box height: %d, width: %d, area: %d\n" % (h, w, h * w), r.out)
+
     def test_findbox_centres_or_zooms_the_view_on_the_box(self):
         from layouttest import window_dumps
         r = self.run_lines("box 100 200 110 210", "findbox", "*winddump", "findbox zoom",

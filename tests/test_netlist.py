@@ -90,7 +90,8 @@ class Verify(NetlistCase):
 
     def test_a_wire_cut_short_and_a_short_are_reported_where_they_are(self):
         self.write("broken.net", netlist_text(NETS))
-        r = self.editor([N + "netlist broken", N + "verify", ":feedback save fb"], "broken")
+        r = self.editor([N + "netlist broken", N + "verify", ":feedback save fb",
+                         ":feedback clear", ":source fb", ":feedback count"], "broken")
         self.assertIn('Terminal "g3/in" not connected.\n', r.out)
         self.assertIn("3 feedback areas generated.\n", r.out)
         fb = read_feedback(os.path.join(self.cwd, "fb"))
@@ -104,6 +105,10 @@ class Verify(NetlistCase):
             self.assertTrue((a in n1 and b in n3) or (a in n3 and b in n1), text)
             self.assertEqual(box, grown(LABELS[b]))
             self.assertIn('Net "%s" shorted to net "%s".\n' % (a, b), r.out)
+        # The saved file reads back whole: the shorts' messages end in a
+        # newline, which must not end the command line that adds them.
+        self.assertIn("There are 3 feedback areas.\n", r.out)
+        self.assertNotIn("Unknown command", r.out + r.err)
 
     def test_one_error(self):
         self.write("cut.zmx", chip_cell([WIRES[0], (28, 4, 34, 6), WIRES[2]]))

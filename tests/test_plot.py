@@ -127,6 +127,14 @@ class PlotCommand(PlotCase):
             ("plot postscript out nosuch", None, None),
             (("setpoint 2000 2000", "plot pnm out"), "",
              "The cursor must be over a layout window to plot.\n"),
+            # A page scale over an empty side would be infinite; more raster
+            # lines than a plot file can count.
+            (("box 0 0 0 10", "plot postscript z.ps"), "", "The area to plot is empty.\n"),
+            (("box 0 0 10 10", "paint m1", "label abcdefghijklmnop e", "plot parameters ps_width 100",
+              "plot parameters ps_margin 10", "plot postscript z.ps"), "",
+             "The page is too small for the plot and its labels.\n"),
+            (("box 0 0 1 60000000", "plot versatec"), "",
+             "The area selected is too tall to plot at this width.\n"),
         ]
         for lines, out, err in cases:
             if isinstance(lines, str):
@@ -138,7 +146,10 @@ class PlotCommand(PlotCase):
                     self.assertIn("Unrecognized layer: nosuch\n", r.err)
                     self.assertFalse(os.path.exists(self.path("out")))
                     continue
-                self.assertEqual(r.out.split(BANNER_END, 1)[1], out, r)
+                said = self.said(r)
+                if "paint m1" in lines:
+                    said = said.split("\n", 1)[1]     # the label moved onto the metal
+                self.assertEqual(said, out, r)
                 self.assertEqual(r.err, err, r)
         # The box must be in the cursor's window.
         r = self.run_lines([":load other", ":box 0 0 1 1", ":load second", ":plot pnm out"])
@@ -782,7 +793,10 @@ def raster_model(styles, paint, vmap, width, lines, colour=None):
                     if t not in types:
                         continue
                     if kind != "S":
-                        skip.add((X, Y))
+                        # Crossed when more than 6 dots each way; a smaller
+                        # one is outlined alone.
+                        if kind == "X" and x2 - x1 > 6 and y2 - y1 > 6:
+                            skip.add((X, Y))
                     elif colour is None or c == colour:
                         bit = (rows[(-Y) % 16] >> (15 - X % 16)) & 1
                         want[(X, Y)] = want.get((X, Y), 0) | bit
@@ -812,7 +826,7 @@ class Versatec(PlotCase):
 
     FIXTURE = [("ndiff", 0, 0, 20, 10), ("poly", 8, -2, 12, 12), ("m1", 30, 0, 50, 10),
                ("ndc", 34, 2, 38, 6), ("nwell", 0, 16, 20, 30), ("pdiff", 4, 20, 16, 26),
-               ("m2", 30, 14, 50, 18)]
+               ("m2", 30, 14, 50, 18), ("pc", 44, 24, 45, 25)]
     AREA = (-2, -4, 52, 32)
 
     def setUp(self):
@@ -942,3 +956,86 @@ class Versatec(PlotCase):
         self.assertEqual(r.err, "Warning:  No monochrome versatec styles are defined in the "
                                 "technology file!\nPlotting aborted.\n")
         self.assertEqual((self.spooled(), os.listdir(self.spool)), ([], []))
+
+
+# ---- the system files the plots read ----
+
+class SystemFiles(PlotCase):
+
+    def cad_without(self, *missing):
+        """A CAD tree like the build's, less some system files."""
+        cad = os.path.join(self.tmp, "cad-" + "-".join(missing))
+        sys_dir = os.path.join(cad, "lib", "zamix", "sys")
+        os.makedirs(sys_dir)
+        os.makedirs(os.path.join(cad, "flock"))
+        os.symlink(os.path.join(CAD, "bin"), os.path.join(cad, "bin"))
+        for name in os.listdir(SYS):
+            if name not in missing:
+                os.symlink(os.path.join(SYS, name), os.path.join(sys_dir, name))
+        return cad
+
+    def test_missing_and_malformed(self):
+        cad = self.cad_without("zamixps.pro")
+        r = self.zamix(":box 0 0 10 10\n:paint m1\n:plot postscript p.ps\n:quit\nyes\n",
+                       env=self.env(CAD_HOME=cad))
+        self.assertEqual(r.err, "", r)
+        with open(self.path("p.ps")) as f:
+            text = f.read()
+        self.assertIn("%%EndComments\n\npostscript_prolog_is_missing\n\n/f1 {", text)
+        self.assertTrue(text.endswith("%%Trailer\nZAMIXsave restore\n%%EOF\n"))
+
+        failed = "PNM module initialization had failed; cannot plot\n"
+        cases = [
+            (self.cad_without("mos.7bit.mraster_dstyle5"), None,
+             "PNM plot: Could not open display styles file\n"),
+            (self.cad_without("mos.7bit.mraster.cmap1"), None,
+             'Couldn\'t open colormap file "mos.7bit.mraster.cmap1"\n'),
+            (CAD, ("mos.7bit.mraster_dstyle5", "\ndisplay_styles 8\n"),
+             "Format error in display styles file\n"),
+            (CAD, ("mos.7bit.mraster_dstyle5", "\ndisplay_styles 7\n1 02 02 0 solid 0 a\n"),
+             "Format error in display styles file\n"),
+            (CAD, ("mos.7bit.mraster.cmap1", "1 2 3\nfour\n"), "Format error in colormap file\n"),
+            (CAD, ("mos.7bit.mraster.cmap1", "0 0 0\n" * 129), "Format error in colormap file\n"),
+        ]
+        for i, (tree, local, message) in enumerate(cases):
+            with self.subTest(message=message, local=local):
+                cwd = os.path.join(self.tmp, "w%d" % i)
+                os.makedirs(cwd)
+                if local:
+                    self.write(local[0], local[1], where=cwd)
+                r = self.zamix(":box 0 0 10 10\n:paint m1\n:plot pnm p\n:quit\nyes\n",
+                               env=self.env(CAD_HOME=tree), cwd=cwd)
+                self.assertEqual(r.err, message + failed, r)
+                self.assertFalse(os.path.exists(os.path.join(cwd, "p.pnm")))
+
+
+class Interrupted(PlotCase):
+
+    def test_interrupt_leaves_no_file(self):
+        import signal
+        spool = self.path("spool")
+        os.makedirs(spool)
+        cmds = ("".join(":%s\n" % l for l in [
+            "box 0 0 10 40000", "paint m1", "plot parameters directory " + spool,
+            "plot parameters width 64", "plot parameters swathheight 1", "plot versatec 2 *"])
+            + "yes\n")
+        p = subprocess.Popen([program("zamix"), "-d", "NULL"], stdin=subprocess.PIPE,
+                             stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=self.env(),
+                             cwd=self.cwd)
+        try:
+            p.stdin.write(cmds.encode())
+            p.stdin.flush()
+            seen = b""
+            while b"Raster:###" not in seen:
+                chunk = os.read(p.stdout.fileno(), 4096)
+                self.assertTrue(chunk, seen)
+                seen += chunk
+            p.send_signal(signal.SIGINT)
+            out, err = p.communicate(b":quit\nyes\n", timeout=120)
+        finally:
+            if p.poll() is None:
+                p.kill()
+                p.wait()
+        self.assertIn(b"\nVersatec plot aborted.\n", err)
+        self.assertEqual(os.listdir(spool), [])
+        self.assertFalse([f for f in os.listdir(self.cwd) if f.endswith(".plot")])

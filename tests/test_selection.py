@@ -117,6 +117,46 @@ class Selection(CommandFileRuns, ZamixCase):
         # The box went with the move.
         self.assertEqual(box_of(r.out), ("Edit", (0, 2, 4, 6)))
 
+    def test_nothing_is_taken_beyond_the_coordinate_limit(self):
+        """Moves, stretches, copies, arrays and turns that would take paint
+        past the limit are refused whole, the box with them; one that ends
+        at the limit keeps every unit and reads back."""
+        lim = 67108858
+        refused = ("That would take the selection beyond the coordinate limit (%d); "
+                   "nothing was changed.\n" % lim)
+        setup = ["box 0 0 10 10", "paint m1", "select area"]
+        cases = [
+            ["move e 2000000000"],
+            ["move e %d" % (lim - 8)],
+            ["stretch n 2147483647"],
+            ["copy w 2147483647"],
+            ["move w -2147483648"],
+            ["box 0 0 %d 10" % (lim // 2), "array 3 1"],
+            ["array -2147483648 2147483647 0 0"],
+            ["move to 2147483000 0"],
+            # A selection wider than the planes are high, turned.
+            ["clockwise"],
+        ]
+        for op in cases:
+            with self.subTest(op=op):
+                wide = ["box -%d 0 10 10" % (lim - 1), "paint m1", "select area",
+                        "box 0 0 10 10"] if op == ["clockwise"] else []
+                r = self.run_file(*setup, *wide, "save before", *op, "save after", "box")
+                self.assertEqual(r.status, 0, r)
+                self.assertEqual(r.err, refused, r)
+                self.assertEqual(self.body("after"), self.body("before"))
+                _, box = box_of(r.out)
+                self.assertEqual(box[1::2], (0, 10))
+        # Up to the limit and back again: nothing lost, nothing wrapped.
+        r = self.run_file(*setup, "move e %d" % (lim - 10), "save far", "load far",
+                          "save again", "box", "select area", "move w %d" % (lim - 10),
+                          "save back")
+        self.assertEqual(r.err, "", r)
+        self.assertEqual(self.paint("far"), {"metal1": [(lim - 10, 0, lim, 10)]})
+        self.assertEqual(self.body("again"), self.body("far"))
+        self.assertEqual(box_of(r.out), ("Edit", (lim - 10, 0, lim, 10)))
+        self.assertEqual(self.paint("back"), {"metal1": [(0, 0, 10, 10)]})
+
     def test_rotations_and_mirrors_about_the_lower_left_corner(self):
         # An L of metal1 from (10, 10): 6 wide along the bottom, 4 high.
         setup = ["box 10 10 16 12", "paint m1", "box 10 12 12 14", "paint m1",
@@ -273,6 +313,33 @@ class Selection(CommandFileRuns, ZamixCase):
                                  self.point(10, -24), "select", "select")
         self.assertEqual(paint, {"metal1": [(5, -25, 15, -23)], "m2contact": [(15, -25, 17, -23)],
                                  "metal2": [(17, -25, 25, -23)]}, r)
+
+    def test_abutting_contacts_of_different_types_are_one_net(self):
+        """Two contacts side by side that carry the same layer on a plane
+        they share are joined there: the net selected from the layer on one
+        side reaches the layer on the other, and the extractor finds one
+        node; contacts that share no plane stay apart."""
+        cases = [
+            ("poly", "pc", "m2c", "metal2", True),
+            ("ndiff", "ndc", "m2c", "metal2", True),
+            ("metal1", "m2c", "m3c", "metal3", True),
+            ("poly", "pc", "ndc", "ndiff", True),
+            ("ndiff", "ndc", "pdc", "pdiff", True),
+            ("poly", "pc", "m3c", "metal3", False),
+        ]
+        for left, first, second, right, joined in cases:
+            with self.subTest(pair=(first, second)):
+                r = self.run_file("box -4 0 0 4", "paint " + left, "box 0 0 4 4", "paint " + first,
+                                  "box 4 0 8 4", "paint " + second, "box 8 0 12 4",
+                                  # The region is the chunk: the second click is the net.
+                                  "paint " + right, "save pair", self.point(-2, 2),
+                                  "select", "select", "select save net",
+                                  "extract all")
+                self.assertEqual(r.status, 0, r)
+                self.assertEqual(len(self.cell("net")[1]), 4 if joined else 2, r)
+                with open(os.path.join(self.cwd, "pair.ext")) as f:
+                    nodes = [l for l in f if l.startswith("node ")]
+                self.assertEqual(len(nodes), 1 if joined else 2, nodes)
 
     def test_cells_under_a_point_step_outward(self):
         # Paint only at two corners of small: the point between is empty.

@@ -3,9 +3,11 @@
 // elements go through the current CIF input style into paint and labels,
 // its references become uses placed with their transforms and arrays.
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "calma/calmaReadInt.h"
@@ -47,7 +49,10 @@ static bool calmaReadUnits()
     int nbytes;
     if (!calmaTakeHeader(CALMA_UNITS, "Unexpected EOF.\n", &nbytes)) return false;
     double userUnit, meters;
-    if (!calmaReadR8(&userUnit) || !calmaReadR8(&meters)) return false;
+    if (!calmaReadR8(&userUnit) || !calmaReadR8(&meters)) {
+        calmaReadError("Unexpected EOF.\n");
+        return false;
+    }
     calmaSkipBytes(nbytes - CALMA_HEADERLENGTH - 16);
     // The database unit in hundredths of a micron, the unit of the planes.
     double x = meters * 1e8;
@@ -91,13 +96,23 @@ static CellDef *calmaFindCell(const std::string &name)
     return def;
 }
 
-// A cell name as read from the file, made fit for a cell file.
-static std::string calmaCellName(const std::string &raw)
+// The name an empty structure name is read as: a cell file needs a name,
+// and references by the empty name must find the same cell.
+#define CALMA_EMPTY_NAME "_unnamed_"
+
+// A cell name as read from the file, made fit for a cell file; a
+// structure's own name (report) says what was changed.
+static std::string calmaCellName(const std::string &raw, bool report)
 {
     std::string name = raw;
-    if (CIFFixCellName(name.data()))
+    if (name.empty()) {
+        name = CALMA_EMPTY_NAME;
+        if (report)
+            calmaReadError("Cell name is empty; read as %s.\n", name.c_str());
+    } else if (CIFFixCellName(name.data()) && report) {
         calmaReadError("Cell name \"%s\" holds characters a cell file can't; read as %s.\n",
                        raw.c_str(), name.c_str());
+    }
     return name;
 }
 
@@ -176,14 +191,101 @@ static bool calmaReadTransform(Transform *t, const std::string &name)
 }
 
 // The separation of count elements spanning the displacement d.
-static int calmaArraySep(int d, int count, const char *message)
+static long long calmaArraySep(long long d, int count, const char *message)
 {
     if (count == 0) return 0;
     if (d % count == 0) return d / count;
-    int sep = (int)(((long long)d + (count + 1) / 2) / count);
+    long long sep = (d + (count + 1) / 2) / count;
     calmaReadError("%s", message);
-    TxError("    %d / %d -> %d\n", d, count, sep);
+    TxError("    %lld / %d -> %lld\n", d, count, sep);
     return sep;
+}
+
+// A use of def in the cell being read: the orientation lin, the position
+// (x, y) and, for an array, nx by ny elements at the separations in the
+// child's frame.  One that would reach beyond the coordinate limit (with
+// the child as far as it is read) could not be saved and read back: it is
+// refused.
+static void calmaPlaceUse(CellDef *def, const Transform &lin, long long x, long long y,
+                          bool isArray, int nx, int ny, long long xsep, long long ysep)
+{
+    const long long lim = TiPlaneRect.r_xtop;
+    bool fits = std::llabs(x) <= lim && std::llabs(y) <= lim && std::llabs(xsep) <= lim
+                && std::llabs(ysep) <= lim;
+    Transform t = lin;
+    if (fits) {
+        t.t_c = (int)x;
+        t.t_f = (int)y;
+        GeoWideRect reach = GeoWiden(&def->cd_bbox);
+        (xsep >= 0 ? reach.xtop : reach.xbot) += (nx - 1) * xsep;
+        (ysep >= 0 ? reach.ytop : reach.ybot) += (ny - 1) * ysep;
+        fits = GeoWideInside(GeoTransWide(&t, reach), &TiPlaneRect);
+    }
+    if (!fits) {
+        calmaReadError("Reference to %s reaches beyond the coordinate limit (%lld); skipped.\n",
+                       def->cd_name, lim);
+        return;
+    }
+    CellUse *use = DBCellCreateUse(def, nullptr);
+    if (isArray)
+        DBMakeArray(use, &GeoIdentityTransform, 0, 0, nx - 1, ny - 1, (int)xsep, (int)ysep);
+    DBSetTrans(use, &t);
+    DBPlaceCell(use, CIFReadCellDef);
+}
+
+// Most uses a skewed array is split into.
+#define CALMA_MAX_SPLIT 65536
+
+// An array reference: cols by rows elements whose displacement vectors
+// (over all columns and over all rows) are dc and dr in the child's frame.
+// A vector along the other axis gives the transposed array; a skewed one
+// is split into arrays along the axis-parallel vector, or into single
+// uses, so that every element is where the stream puts it.
+static void calmaPlaceArray(CellDef *def, const Transform &lin, const Point &at, int cols, int rows,
+                            const long long dc[2], const long long dr[2])
+{
+    long long c[2], r[2];
+    for (int k = 0; k < 2; k++) {
+        c[k] = calmaArraySep(dc[k], cols, "# cols doesn't divide displacement ref pt\n");
+        r[k] = calmaArraySep(dr[k], rows, "# rows doesn't divide displacement ref pt\n");
+    }
+    // A count of zero is no element at all: the index range keeps one.
+    int nc = std::max(cols, 1), nr = std::max(rows, 1);
+    if (c[1] == 0 && r[0] == 0) {
+        calmaPlaceUse(def, lin, at.p_x, at.p_y, true, nc, nr, c[0], r[1]);
+        return;
+    }
+    if (c[0] == 0 && r[1] == 0) {
+        calmaPlaceUse(def, lin, at.p_x, at.p_y, true, nr, nc, r[0], c[1]);
+        return;
+    }
+    // Skewed: a line of elements along an axis-parallel vector per element
+    // of the other, or single elements.
+    bool alongCols = c[0] == 0 || c[1] == 0, alongRows = !alongCols && (r[0] == 0 || r[1] == 0);
+    long long pieces = alongCols ? nr : alongRows ? nc : (long long)nc * nr;
+    if (pieces > CALMA_MAX_SPLIT) {
+        calmaReadError("Array of %s is skewed and too large (%lld pieces) to split; "
+                       "skipped.\n",
+                       def->cd_name, pieces);
+        return;
+    }
+    calmaReadError("Array of %s is skewed: read as %lld %s.\n", def->cd_name, pieces,
+                   alongCols || alongRows ? "arrays" : "uses");
+    auto place = [&](long long i, long long j, bool isArray, int n, const long long *v) {
+        long long ox = i * c[0] + j * r[0], oy = i * c[1] + j * r[1];
+        long long x = at.p_x + lin.t_a * ox + lin.t_b * oy;
+        long long y = at.p_y + lin.t_d * ox + lin.t_e * oy;
+        bool inX = v != nullptr && v[1] == 0;
+        calmaPlaceUse(def, lin, x, y, isArray, inX ? n : 1, inX ? 1 : n, inX ? v[0] : 0,
+                      inX || v == nullptr ? 0 : v[1]);
+    };
+    if (alongCols)
+        for (int j = 0; j < nr; j++) place(0, j, true, nc, c);
+    else if (alongRows)
+        for (int i = 0; i < nc; i++) place(i, 0, true, nr, r);
+    else
+        for (int i = 0; i < nc; i++)
+            for (int j = 0; j < nr; j++) place(i, j, false, 1, nullptr);
 }
 
 static void calmaElementSref()
@@ -192,8 +294,7 @@ static void calmaElementSref()
     calmaSkipSet(skipWhat);
     std::string raw;
     if (!calmaReadStringRecord(CALMA_SNAME, &raw)) return;
-    std::string sname = raw;
-    CIFFixCellName(sname.data());
+    std::string sname = calmaCellName(raw, false);
 
     Transform t;
     if (!calmaReadTransform(&t, sname)) {
@@ -235,19 +336,6 @@ static void calmaElementSref()
     for (int i = std::max(npoints, 1); i < 3; i++) p[i] = p[0];
     calmaSkipBytes(nbytes - CALMA_HEADERLENGTH - 8 * npoints);
 
-    t.t_c = p[0].p_x;
-    t.t_f = p[0].p_y;
-    Transform inv;
-    GeoInvertTrans(&t, &inv);
-    int xsep = 0, ysep = 0;
-    if (isArray) {
-        Point q;
-        GeoTransPoint(&inv, &p[1], &q);
-        xsep = calmaArraySep(q.p_x, cols, "# cols doesn't divide displacement ref pt\n");
-        GeoTransPoint(&inv, &p[2], &q);
-        ysep = calmaArraySep(q.p_y, rows, "# rows doesn't divide displacement ref pt\n");
-    }
-
     CellDef *def = calmaFindCell(sname);
     if (DBDefIsAncestor(def, CIFReadCellDef)) {
         TxError("Cell %s is an ancestor of %s", def->cd_name, CIFReadCellDef->cd_name);
@@ -255,13 +343,20 @@ static void calmaElementSref()
         TxError("(Use skipped)\n");
         return;
     }
-    CellUse *use = DBCellCreateUse(def, nullptr);
-    // A count of zero is no element at all: the index range keeps one.
-    if (isArray)
-        DBMakeArray(use, &GeoIdentityTransform, 0, 0, std::max(cols - 1, 0), std::max(rows - 1, 0),
-                    xsep, ysep);
-    DBSetTrans(use, &t);
-    DBPlaceCell(use, CIFReadCellDef);
+    if (!isArray) {
+        calmaPlaceUse(def, t, p[0].p_x, p[0].p_y, false, 1, 1, 0, 0);
+        return;
+    }
+    // The displacements in the child's frame (the inverse of an orthogonal
+    // orientation is its transpose), in 64 bits: the points may lie far
+    // apart.
+    long long d[2][2];
+    for (int k = 0; k < 2; k++) {
+        long long dx = (long long)p[k + 1].p_x - p[0].p_x, dy = (long long)p[k + 1].p_y - p[0].p_y;
+        d[k][0] = t.t_a * dx + t.t_d * dy;
+        d[k][1] = t.t_b * dx + t.t_e * dy;
+    }
+    calmaPlaceArray(def, t, p[0], cols, rows, d[0], d[1]);
 }
 
 // One element; FALSE when the next record is none.
@@ -318,7 +413,7 @@ static bool calmaParseStructure()
     if (!calmaSkipExact(CALMA_BGNSTR) || !calmaReadStringRecord(CALMA_STRNAME, &raw))
         return calmaSkipTo(CALMA_ENDSTR);
     TxPrintf("Reading \"%s\".\n", raw.c_str());
-    std::string name = calmaCellName(raw);
+    std::string name = calmaCellName(raw, true);
     if (HashLookOnly(&calmaStructNames, name.c_str()) != nullptr) {
         std::string other;
         for (int n = 1;; n++) {

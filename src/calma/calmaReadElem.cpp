@@ -317,8 +317,13 @@ void calmaElementText()
                     "    other non-printables changed to '?')\n");
         }
     }
-    if (labelType >= 0) {
-        Rect r = {{x, y}, {x, y}};
-        DBPutLabel(CIFReadCellDef, &r, -1, text.c_str(), labelType);
+    // A label beyond the coordinate limit could be saved but not read back.
+    Rect r = {{x, y}, {x, y}};
+    if (labelType >= 0 && !GeoWideInside(GeoWiden(&r), &TiPlaneRect)) {
+        calmaReadError("Text \"%s\" lies beyond the coordinate limit (%d); skipped.\n",
+                       text.c_str(), TiPlaneRect.r_xtop);
+        return;
     }
+    if (labelType >= 0)
+        DBPutLabel(CIFReadCellDef, &r, -1, text.c_str(), labelType);
 }

@@ -1,14 +1,129 @@
-// cif: mask interchange through CIF layers.  The input side: the CIF input
-// styles of the "cifinput" technology section, which turn geometry read
-// from a CIF file or a GDS-II stream into paint; the CIF reader; the read
-// planes, the cell table and the conversion into paint that the GDS-II
-// reader shares.
+// cif: mask interchange through CIF layers.  The output side: the CIF
+// output styles of the "cifoutput" technology section, which turn the paint
+// of a cell into mask layers; their generation over an area, with the extra
+// material that subcells and arrays need where they interact; the CIF
+// writer and CIF see.  The input side: the CIF input styles of the
+// "cifinput" section, which turn geometry read from a CIF file or a GDS-II
+// stream into paint; the CIF reader; the read planes, the cell table and
+// the conversion into paint that the GDS-II reader shares.
 #pragma once
 
 #include <cstdio>
 
 #include "database/database.h"
 #include "graphics/graphics.h"
+
+struct CIFOp;
+
+// ---- CIF output styles ----
+
+// Layers an output style may define.  Masks of layers are TileTypeBitMasks:
+// the layers past the 192nd can be neither named in lists nor generated
+// hierarchically; they are generated when every layer is asked for.
+#define MAXCIFLAYERS 200
+
+// One layer of an output style.
+struct CIFLayer {
+    char *cl_name;                  // private copy
+    CIFOp *cl_ops;                  // in line order
+    int cl_growDist;                // largest outward growth, CIF units
+    int cl_shrinkDist;              // largest inward growth, CIF units
+    int cl_flags;                   // CIF_TEMP
+    int cl_calmaLayer;              // GDS-II layer and datatype, -1 none
+    int cl_calmaType;
+    int cl_minWidth;                // CIF units, 0 none
+};
+#define CIF_TEMP 1                  // generated for later layers, never written
+
+// One output style.  A CIF unit is scaleFactor / layout unit; distances of
+// operations are in CIF units, stepsize and halo in layout units.
+struct CIFStyle {
+    char *cs_name;                  // private copy
+    int cs_nLayers;
+    int cs_halo;                    // interaction distance (computed)
+    int cs_stepsize;                // 0: not given
+    int cs_scaleFactor;             // 0 while invalid
+    int cs_reducer;                 // divides every coordinate written; 0: GDS-II only
+    TileTypeBitMask cs_hierTypes;   // paint that feeds hierarchical layers
+    TileTypeBitMask cs_hierLayers;  // layers generated hierarchically
+    int cs_labelLayer[TT_MAXTYPES]; // per type, the layer of its labels; -1 none
+    CIFLayer *cs_layers[MAXCIFLAYERS];
+    int cs_hasMinWidth;
+    CIFStyle *cs_next;
+};
+
+extern CIFStyle *CIFStyleList;      // in section order
+extern CIFStyle *CIFCurStyle;       // the style every generator uses
+
+// CIF planes hold space (type 0) and material (type 1): the mask of type 1.
+extern TileTypeBitMask CIFSolidBits;
+
+// The "cifoutput" section's procedures.
+void CIFTechInit();
+bool CIFTechLine(const char *sectionName, int argc, char *argv[]);
+void CIFTechFinal();
+
+// Chooses the current output style by unique prefix; none (or a name that
+// fails) lists the styles.  The style chosen, or none.
+CIFStyle *CIFSetOutputStyle(const char *name);
+// Sets in mask every layer of the current style of that name; FALSE after
+// listing the layer names when there is none.
+bool CIFNameToMask(const char *name, TileTypeBitMask *mask);
+// The current style's scale factor, 1 without a style.
+int CIFCurrentScale();
+// Every style's scale factor times a / b (scalegrid).
+void CIFTechOutputScale(int a, int b);
+
+// ---- layer generation ----
+
+// The layers of one cell, CIF units: space (0) and material (1).
+extern Plane *CIFPlanes[MAXCIFLAYERS];
+
+// Generates the current style's layers of mask from def's paint in area
+// (layout units) into planes, clipped to the area in CIF units.  replace:
+// the old planes are freed and replaced (layers not asked for get an empty
+// plane when makeEmpty, else none); otherwise the new material is added.
+// The mask must hold every layer a layer of it reads.
+void CIFGenLayers(CellDef *def, const Rect *area, Plane *planes[MAXCIFLAYERS],
+                  const TileTypeBitMask *mask, bool replace, bool makeEmpty);
+// Runs one operation list over def's paint (none: over layers alone) in
+// area (layout units) and the planes of earlier layers; a new plane.
+Plane *CIFGenLayer(CIFOp *ops, const Rect *area, CellDef *def, Plane *layers[]);
+// Every plane reset to space, the missing ones made.
+void CIFClearPlanes(Plane *planes[MAXCIFLAYERS]);
+// Prints the generation statistics and restarts the recent counts.
+void CIFPrintStats();
+
+// The extra CIF a parent needs where its subcells interact with each other
+// or with its paint, and where the elements of its arrays interact; added
+// to out (CIFGenArrays: to CIFPlanes, reset first, when out is none).
+void CIFGenSubcells(CellDef *def, const Rect *area, Plane *out[MAXCIFLAYERS]);
+void CIFGenArrays(CellDef *def, const Rect *area, Plane *out[MAXCIFLAYERS]);
+
+// The layers of def as the writers write them, into CIFPlanes: its own
+// paint over its bounding box grown by the halo, with the material its
+// subcells and arrays need where they interact; problems are feedback in
+// def.
+void CIFGenCellLayers(CellDef *def);
+
+// ---- the CIF writer and CIF see ----
+
+// The hierarchy under root as CIF, one symbol per cell, or flattened into
+// one symbol; the file stays open.  TRUE when its error flag is clear.
+bool CIFWrite(CellDef *root, FILE *f);
+bool CIFWriteInverted(CellDef *root, FILE *f);
+
+// A layer of the current style over the area (layout units) of root as
+// feedback: of the flattened hierarchy, or only the material that
+// hierarchical generation adds for arrays and subcells.
+bool CIFSeeLayer(CellDef *root, const Rect *area, const char *layer);
+bool CIFSeeHierLayer(CellDef *root, const Rect *area, const char *layer, bool arrays,
+                     bool subcells);
+
+// Gives the design-rule checker the CIF output styles and their
+// generation, for its rules on CIF layers; once at start-up, before the
+// technology is read.
+void CIFInit();
 
 // ---- CIF input styles ----
 

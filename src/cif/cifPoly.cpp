@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <map>
 #include <vector>
 
 #include "cif/cifReadInt.h"
@@ -157,20 +158,48 @@ LinkedRect *CIFPolyToRects(CIFPath *path)
             e.dir = e.end.p_y > e.start.p_y ? 1 : -1;
     }
 
+    // The bands from the bottom up, with the vertical edges across each kept
+    // in order of x as the bands pass their ends: each band costs the edges
+    // across it, not all the polygon's edges.
+    struct Vertical {
+        int x, dir, lo, hi;
+    };
+    std::vector<Vertical> verticals;
+    for (const CIFEdge &e : byX)
+        if (e.dir != 0)
+            verticals.push_back({e.start.p_x, e.dir, std::min(e.start.p_y, e.end.p_y),
+                                 std::max(e.start.p_y, e.end.p_y)});
+    std::vector<size_t> byLo(verticals.size()), byHi(verticals.size());
+    for (size_t i = 0; i < verticals.size(); i++) byLo[i] = byHi[i] = i;
+    std::sort(byLo.begin(), byLo.end(),
+              [&](size_t a, size_t b) { return verticals[a].lo < verticals[b].lo; });
+    std::sort(byHi.begin(), byHi.end(),
+              [&](size_t a, size_t b) { return verticals[a].hi < verticals[b].hi; });
+    std::multimap<int, int> across;     // x to direction
+    std::vector<std::multimap<int, int>::iterator> where(verticals.size());
+    size_t nextLo = 0, nextHi = 0;
+
     LinkedRect *result = nullptr;
     for (size_t i = 0; i + 1 < byY.size(); i++) {
         int ybot = byY[i].start.p_y, ytop = byY[i + 1].start.p_y;
         if (ybot == ytop) continue;
+        // Every end of an edge starts another, so the bands reach from one
+        // end to the next: an edge is across a band from its lower end on
+        // until its upper end.
+        for (; nextHi < byHi.size() && verticals[byHi[nextHi]].hi <= ybot; nextHi++)
+            across.erase(where[byHi[nextHi]]);
+        for (; nextLo < byLo.size() && verticals[byLo[nextLo]].lo <= ybot; nextLo++) {
+            const Vertical &v = verticals[byLo[nextLo]];
+            if (v.hi > ybot)
+                where[byLo[nextLo]] = across.emplace(v.x, v.dir);
+        }
         int count = 0, left = 0;
-        for (const CIFEdge &e : byX) {
-            bool covers = (e.dir > 0 && e.start.p_y <= ybot && e.end.p_y >= ytop) ||
-                          (e.dir < 0 && e.end.p_y <= ybot && e.start.p_y >= ytop);
-            if (!covers) continue;
-            if (count == 0) left = e.start.p_x;
-            count += e.dir;
-            if (count == 0 && e.start.p_x != left) {
+        for (const auto &[x, dir] : across) {
+            if (count == 0) left = x;
+            count += dir;
+            if (count == 0 && x != left) {
                 LinkedRect *r = (LinkedRect *)mallocZamix(sizeof(LinkedRect));
-                r->r_r = Rect{{left, ybot}, {e.start.p_x, ytop}};
+                r->r_r = Rect{{left, ybot}, {x, ytop}};
                 r->r_next = result;
                 result = r;
             }

@@ -10,6 +10,7 @@
 
 #include "dbwind/dbwind.h"
 #include "drc/drc.h"
+#include "signals/signals.h"
 #include "textio/textio.h"
 #include "utils/utils.h"
 
@@ -24,10 +25,11 @@ CellDef *cifReadEditDef = nullptr;
 static bool cifReadClipped = false;
 
 // What the readers add to the read planes, painted in one batch before
-// anything reads the planes.
+// anything reads the planes.  A read plane holds one layer, so an interrupt
+// may stop the batch anywhere.
 static DBPaintBatch &cifReadBatch()
 {
-    static DBPaintBatch batch;
+    static DBPaintBatch batch(DBPlanePaint, true);
     return batch;
 }
 
@@ -93,65 +95,11 @@ CellDef *cifFindSymbolCell(int number)
 
 // ---- the input style's layers over the read planes ----
 
-// The operations of the input side run over CIF planes alone: and, or,
-// and-not, grow and shrink.  (The output side's CIFGenLayer runs the same
-// operations, over paint as well; it takes this one's place when both
-// sides are in one tree.)
-
-static Plane *cifScratchPlane = nullptr;
-static const TileTypeBitMask cifSpaceBits = {{1, 0, 0, 0, 0, 0}};
-
-struct CIFPaintTo {
-    Plane *plane;
-    const PaintResultType *row;
-    int grow;                       // sides moved outward by this much
-    Rect clip;                      // before they move
-};
-
-// A finite side moves outward; one at the planes' reach stays.
-static void cifGrowRect(Rect *r, int d)
-{
-    if (d == 0) return;
-    if (r->r_xbot > TiPlaneRect.r_xbot) r->r_xbot = std::max(r->r_xbot - d, TiPlaneRect.r_xbot);
-    if (r->r_ybot > TiPlaneRect.r_ybot) r->r_ybot = std::max(r->r_ybot - d, TiPlaneRect.r_ybot);
-    if (r->r_xtop < TiPlaneRect.r_xtop) r->r_xtop = std::min(r->r_xtop + d, TiPlaneRect.r_xtop);
-    if (r->r_ytop < TiPlaneRect.r_ytop) r->r_ytop = std::min(r->r_ytop + d, TiPlaneRect.r_ytop);
-}
-
-static int cifPaintTileFunc(Tile *tile, ClientData cdata)
-{
-    CIFPaintTo *to = (CIFPaintTo *)cdata;
-    Rect r;
-    TiToRect(tile, &r);
-    GeoClip(&r, &to->clip);
-    cifGrowRect(&r, to->grow);
-    DBPlanePaint(to->plane, &r, to->row, nullptr);
-    return 0;
-}
-
-// Paints (or erases) the tiles of mask's type in from, within clip, into to.
-static void cifCopyTiles(Plane *from, const TileTypeBitMask *mask, Plane *to,
-                         const PaintResultType *row, int grow, const Rect &clip = TiPlaneRect)
-{
-    CIFPaintTo arg = {to, row, grow, clip};
-    DBSrPaintArea(nullptr, from, &clip, mask, cifPaintTileFunc, (ClientData)&arg);
-}
-
-// An operation's inputs within clip.
-static void cifOpInputs(const CIFOp *op, Plane **planes, Plane *to, const PaintResultType *row,
-                        const Rect &clip)
-{
-    for (int j = 0; j < TT_MAXTYPES && j < MAXCIFRLAYERS; j++)
-        if (TTMaskHasType(&op->cifMask, j))
-            cifCopyTiles(planes[j], &CIFSolidBits, to, row, 0, clip);
-}
-
-// The plane an input layer's operations compute from the read planes; a
-// new plane the caller frees, or one of the read planes themselves when
-// the layer is just one of them (*borrowed).  Nothing but "or" adds
-// material, so the others look only where material is: within the current
-// plane's bounding box.
-static Plane *cifReadGenLayer(const CIFOp *ops, Plane **planes, bool *borrowed)
+// The plane an input layer's operations compute from the read planes (the
+// output side's interpreter, over CIF planes alone): a new plane the
+// caller frees, or one of the read planes themselves when the layer is
+// just one of them (*borrowed).
+static Plane *cifReadGenLayer(CIFOp *ops, Plane **planes, bool *borrowed)
 {
     *borrowed = false;
     if (ops != nullptr && ops->next == nullptr && ops->opcode == CIFOP_OR) {
@@ -166,36 +114,7 @@ static Plane *cifReadGenLayer(const CIFOp *ops, Plane **planes, bool *borrowed)
             return planes[only];
         }
     }
-    if (cifScratchPlane == nullptr) cifScratchPlane = DBPlaneCreate((ClientData)0);
-    Plane *cur = DBPlaneCreate((ClientData)0);
-    for (const CIFOp *op = ops; op != nullptr; op = op->next) {
-        Rect bbox;
-        if (op->opcode != CIFOP_OR && !DBBoundPlane(cur, &bbox)) continue;
-        switch (op->opcode) {
-        case CIFOP_AND:
-            DBPlaneReset(cifScratchPlane);
-            cifOpInputs(op, planes, cifScratchPlane, CIFPaintTable, bbox);
-            cifCopyTiles(cifScratchPlane, &cifSpaceBits, cur, CIFEraseTable, 0, bbox);
-            break;
-        case CIFOP_OR: cifOpInputs(op, planes, cur, CIFPaintTable, TiPlaneRect); break;
-        case CIFOP_ANDNOT: cifOpInputs(op, planes, cur, CIFEraseTable, bbox); break;
-        case CIFOP_GROW: {
-            DBPlaneReset(cifScratchPlane);
-            cifCopyTiles(cur, &CIFSolidBits, cifScratchPlane, CIFPaintTable, op->distance);
-            std::swap(cur, cifScratchPlane);
-            break;
-        }
-        case CIFOP_SHRINK: {
-            DBPlaneReset(cifScratchPlane);
-            DBPlanePaint(cifScratchPlane, &TiPlaneRect, CIFPaintTable, nullptr);
-            cifCopyTiles(cur, &cifSpaceBits, cifScratchPlane, CIFEraseTable, op->distance);
-            std::swap(cur, cifScratchPlane);
-            break;
-        }
-        default: break;
-        }
-    }
-    return cur;
+    return CIFGenLayer(ops, &TiPlaneRect, nullptr, planes);
 }
 
 // Tiles come in the walk order of the plane they are read from, which is
@@ -235,17 +154,24 @@ void CIFPaintCurrent()
     CIFReadStyle *style = CIFCurReadStyle;
     cifReadBatch().paint();
     if (style == nullptr || CIFReadCellDef == nullptr) return;
-    for (int i = 0; i < style->crs_nLayers; i++) {
-        CIFReadLayer *layer = style->crs_layers[i];
-        bool borrowed;
-        Plane *result = cifReadGenLayer(layer->crl_ops, CIFCurReadPlanes, &borrowed);
-        CIFToPaint arg = {CIFReadCellDef, layer->crl_type};
-        DBSrPaintArea(nullptr, result, &TiPlaneRect, &CIFSolidBits, cifPaintCellFunc,
-                      (ClientData)&arg);
-        if (!borrowed) {
-            DBPlaneFreeTiles(result);
-            TiFreePlane(result);
+    // What was read goes into the cell whole, also when an interrupt ended
+    // the read; only the terminate signal, which saves and ends at once,
+    // leaves it.
+    if (!SigTerminatePending) {
+        SigDisableInterrupts();
+        for (int i = 0; i < style->crs_nLayers; i++) {
+            CIFReadLayer *layer = style->crs_layers[i];
+            bool borrowed;
+            Plane *result = cifReadGenLayer(layer->crl_ops, CIFCurReadPlanes, &borrowed);
+            CIFToPaint arg = {CIFReadCellDef, layer->crl_type};
+            DBSrPaintArea(nullptr, result, &TiPlaneRect, &CIFSolidBits, cifPaintCellFunc,
+                          (ClientData)&arg);
+            if (!borrowed) {
+                DBPlaneFreeTiles(result);
+                TiFreePlane(result);
+            }
         }
+        SigEnableInterrupts();
     }
     for (int i = 0; i < MAXCIFRLAYERS; i++)
         if (!cifPlaneIsEmpty(CIFCurReadPlanes[i])) DBPlaneReset(CIFCurReadPlanes[i]);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdarg>
 #include <cstdlib>
+#include <vector>
 
 #include "cif/cifReadInt.h"
 
@@ -247,6 +248,65 @@ bool CIFParseFlash()
     return true;
 }
 
+// The rectangle a wire paints for the move from a to b (the path in
+// doubled units).
+static Rect cifWireRect(const Point &a, const Point &b, int width)
+{
+    return {{(std::min(a.p_x, b.p_x) - width) / 2, (std::min(a.p_y, b.p_y) - width) / 2},
+            {(std::max(a.p_x, b.p_x) + width) / 2, (std::max(a.p_y, b.p_y) + width) / 2}};
+}
+
+static inline int cifSign(int v)
+{
+    return (v > 0) - (v < 0);
+}
+
+// Paints the union of the wire rectangles of a run of moves that never turn
+// back in x nor in y (a stair-stepped diagonal, say).  Their sides then all
+// move one way, and each overlaps the next (both hold the square around the
+// point they share), so in every row the rectangles over it are a run of
+// consecutive ones whose union spans from the first one's side to the last
+// one's: the union is found in bands, in time linear in the moves.  Painting
+// the rectangles one by one instead would cost as many tiles for each as
+// the wire is wide in steps.
+static void cifPaintWireRun(std::vector<Rect> &rects, bool xRises)
+{
+    const size_t n = rects.size();
+    size_t a = 0, b = 0;        // rects[a, b) lie over the band
+    Rect pending = {{0, 0}, {0, 0}};
+    bool havePending = false;
+    auto flush = [&]() {
+        if (havePending)
+            CIFPaintReadPlane(cifReadPlane, &pending);
+        havePending = false;
+    };
+    while (b < n || a < n) {
+        // The band starts at the next bottom or top met, whichever is lower.
+        int y = b < n ? rects[b].r_ybot : rects[a].r_ytop;
+        if (a < n && rects[a].r_ytop < y)
+            y = rects[a].r_ytop;
+        while (b < n && rects[b].r_ybot <= y) b++;
+        while (a < n && rects[a].r_ytop <= y) a++;
+        if (a >= b)
+            continue;
+        int ynext = rects[a].r_ytop;
+        if (b < n && rects[b].r_ybot < ynext)
+            ynext = rects[b].r_ybot;
+        int xbot = xRises ? rects[a].r_xbot : rects[b - 1].r_xbot;
+        int xtop = xRises ? rects[b - 1].r_xtop : rects[a].r_xtop;
+        if (havePending && pending.r_ytop == y && pending.r_xbot == xbot
+            && pending.r_xtop == xtop) {
+            pending.r_ytop = ynext;
+        } else {
+            flush();
+            pending = {{xbot, y}, {xtop, ynext}};
+            havePending = true;
+        }
+    }
+    flush();
+    rects.clear();
+}
+
 bool CIFParseWire()
 {
     cifTake();
@@ -256,13 +316,41 @@ bool CIFParseWire()
     width = cifScaleLength(width, 1);
     CIFPath *path;
     if (!CIFParsePath(&path, 2)) return cifFail("wire, but improper path; ignored.\n");
-    const CIFPath *prev = path;
-    for (const CIFPath *p = path; p != nullptr; prev = p, p = p->cifp_next) {
-        const Point &a = prev->cifp_point, &b = p->cifp_point;
-        Rect r = {{(std::min(a.p_x, b.p_x) - width) / 2, (std::min(a.p_y, b.p_y) - width) / 2},
-                  {(std::max(a.p_x, b.p_x) + width) / 2, (std::max(a.p_y, b.p_y) + width) / 2}};
-        CIFPaintReadPlane(cifReadPlane, &r);
+    if (width <= 0) {
+        // Rectangles without area, which need not overlap: one by one.
+        const CIFPath *prev = path;
+        for (const CIFPath *p = path; p != nullptr; prev = p, p = p->cifp_next) {
+            Rect r = cifWireRect(prev->cifp_point, p->cifp_point, width);
+            CIFPaintReadPlane(cifReadPlane, &r);
+        }
+        CIFFreePath(path);
+        return true;
     }
+    // The first point pairs with itself; then the path goes in runs that do
+    // not turn back, each ending where the next begins.
+    static std::vector<Rect> run;
+    run.clear();
+    run.push_back(cifWireRect(path->cifp_point, path->cifp_point, width));
+    int sx = 0, sy = 0;
+    auto finish = [&]() {
+        // Upward it goes: reversed, a run that fell goes the other way in x.
+        if (sy < 0)
+            std::reverse(run.begin(), run.end());
+        cifPaintWireRun(run, (sx >= 0) != (sy < 0));
+    };
+    for (const CIFPath *prev = path, *p = path->cifp_next; p != nullptr;
+         prev = p, p = p->cifp_next) {
+        int dx = cifSign(p->cifp_point.p_x - prev->cifp_point.p_x);
+        int dy = cifSign(p->cifp_point.p_y - prev->cifp_point.p_y);
+        if ((dx != 0 && sx == -dx) || (dy != 0 && sy == -dy)) {
+            finish();
+            sx = sy = 0;
+        }
+        if (dx != 0) sx = dx;
+        if (dy != 0) sy = dy;
+        run.push_back(cifWireRect(prev->cifp_point, p->cifp_point, width));
+    }
+    finish();
     CIFFreePath(path);
     return true;
 }

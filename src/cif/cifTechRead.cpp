@@ -347,6 +347,12 @@ bool CIFReadTechLine(const char *, int argc, char *argv[])
             TechError("Grow/shrink distance must be greater than zero.\n");
             return true;
         }
+        // Coordinates grown by it must still fit an int.
+        if (distance > CIF_COORD_LIMIT) {
+            TechError("Grow/shrink distance %s is too large (at most %d).\n", argv[1],
+                      CIF_COORD_LIMIT);
+            return true;
+        }
         cifAddReadOp(opcode, nullptr);
         cifCurReadOp->distance = distance;
         return true;
@@ -374,31 +380,8 @@ void CIFReadTechFinal()
 
 CIFReadStyle *CIFSetReadStyle(const char *name)
 {
-    if (name != nullptr) {
-        size_t n = strlen(name);
-        CIFReadStyle *match = nullptr;
-        bool ambiguous = false;
-        for (CIFReadStyle *s = CIFReadStyleList; s != nullptr; s = s->crs_next) {
-            if (strncmp(s->crs_name, name, n) != 0) continue;
-            if (match != nullptr) ambiguous = true;
-            match = s;
-        }
-        if (match != nullptr && !ambiguous) {
-            CIFCurReadStyle = match;
-            return match;
-        }
-        if (ambiguous)
-            TxError("CIF input style \"%s\" is ambiguous.\n", name);
-        else
-            TxError("\"%s\" is not one of the CIF input styles Zamix knows.\n", name);
-    }
-    TxPrintf("The CIF input styles are: ");
-    for (CIFReadStyle *s = CIFReadStyleList; s != nullptr; s = s->crs_next)
-        TxPrintf("%s%s", s->crs_name, s->crs_next != nullptr ? ", " : "");
-    TxPrintf(".\n");
-    if (CIFCurReadStyle != nullptr)
-        TxPrintf("The current style is \"%s\".\n", CIFCurReadStyle->crs_name);
-    return nullptr;
+    return cifChooseStyle<CIFReadStyle, &CIFReadStyle::crs_name, &CIFReadStyle::crs_next>(
+        CIFReadStyleList, &CIFCurReadStyle, name, "input");
 }
 
 void CIFReadTechScale(int a, int b)

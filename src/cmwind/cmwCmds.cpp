@@ -34,6 +34,11 @@ bool cmwParseColor(const char *text, int *color)
 
 void cmwColorCmd(WindowRec *w, TxCommand *cmd)
 {
+    // A command held by a grab may come with another client's window.
+    if (w == nullptr || w->w_client != CMWclientID) {
+        TxError("Point to a color window first.\n");
+        return;
+    }
     CMWclientRec *cr = (CMWclientRec *) w->w_clientData;
     if (cmd->tx_argc == 1) {
         int red, green, blue;

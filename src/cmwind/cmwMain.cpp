@@ -29,9 +29,8 @@ static bool cmwCreate(WindowRec *w, int argc, char *argv[])
     CMWclientRec *cr = (CMWclientRec *) mallocZamix(sizeof(CMWclientRec));
     cr->cmw_color = color;
     w->w_clientData = (ClientData) cr;
-    // The window record has no flag for a caption bar: it keeps the caption
-    // that names the colour; the scroll bars go.
-    w->w_flags &= ~WIND_SCROLLBARS;
+    // The caption still names the colour for the display's own title.
+    w->w_flags &= ~(WIND_SCROLLBARS | WIND_CAPTION);
     w->w_frameArea.r_xbot = GrScreenRect.r_xtop - 250;
     w->w_frameArea.r_ybot = 0;
     w->w_frameArea.r_xtop = GrScreenRect.r_xtop;

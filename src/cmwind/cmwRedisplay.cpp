@@ -46,14 +46,28 @@ static bool cmwTouches(const Rect &a, const Rect &b)
 }
 
 // Text in style 172, centred in a surface rectangle and kept inside its
-// screen rectangle as far as that lies on the screen.
+// screen rectangle as far as that lies on the screen.  Text is centred on
+// its advance and ascent, so a glyph whose ink sits above the baseline or
+// right of its origin ("-") would land off the middle of a small box: the
+// point is moved by the extent's own offset, at the largest size that fits.
 static void cmwText(WindowRec *w, const char *text, const Rect &where)
 {
     Rect screen;
     WindSurfaceToScreen(w, (Rect *) &where, &screen);
     Point p = {(screen.r_xbot + screen.r_xtop) / 2, (screen.r_ybot + screen.r_ytop) / 2};
     GeoClip(&screen, &GrScreenRect);
-    GrPutText(text, GR_STYLE_CELL, &p, GEO_CENTER, GR_TEXT_LARGE, true, &screen, nullptr);
+    int size = GR_TEXT_LARGE;
+    Rect extent;
+    for (;; size--) {
+        GrLabelSize(text, GEO_CENTER, size, &extent);
+        bool fits = extent.r_xtop - extent.r_xbot <= screen.r_xtop - screen.r_xbot
+                    && extent.r_ytop - extent.r_ybot <= screen.r_ytop - screen.r_ybot;
+        if (fits || size == GR_TEXT_SMALL)
+            break;
+    }
+    p.p_x -= (extent.r_xbot + extent.r_xtop) / 2;
+    p.p_y -= (extent.r_ybot + extent.r_ytop) / 2;
+    GrPutText(text, GR_STYLE_CELL, &p, GEO_CENTER, size, true, &screen, nullptr);
 }
 
 static void cmwBox(WindowRec *w, const Rect &surface, int style)

@@ -2,6 +2,7 @@
 // findbox, grid, snap, see, expand, unexpand and tool.
 
 #include <cstring>
+#include <utility>
 
 #include "commands/cmdInt.h"
 
@@ -42,10 +43,21 @@ static void cmdBoxUsage()
     TxError("   or: box llx lly urx ury     %s\n", "(location in edit cell coordinates)");
 }
 
-// Puts the box in its root: lower-left first, then the upper-right corner.
-static void cmdBoxPlace(CellDef *root, const Rect *r)
+bool cmdHoldRect(const GeoWideRect &r, Rect *held)
 {
-    Point ll = r->r_ll, ur = r->r_ur;
+    if (!DBWHoldRect(r, held))
+        return false;
+    TxError("The box is held within the coordinate limit (%d).\n", TiPlaneRect.r_xtop);
+    return true;
+}
+
+// Puts the box in its root: lower-left first, then the upper-right corner.
+// The sides are worked out in 64 bits and held within the coordinate limit.
+static void cmdBoxPlace(CellDef *root, const GeoWideRect &r)
+{
+    Rect held;
+    cmdHoldRect(r, &held);
+    Point ll = held.r_ll, ur = held.r_ur;
     DBWMoveBox(DBW_LOWER_LEFT, &ll, false, root);
     DBWMoveBoxCorner(DBW_UPPER_RIGHT, &ur, false, root);
 }
@@ -65,13 +77,11 @@ void CmdBox(WindowRec *w, TxCommand *cmd)
             return;
         }
         CellDef *root = ((CellUse *) w->w_surface)->cu_def;
-        Rect r = {{StrToIntClamped(argv[1]), StrToIntClamped(argv[2])},
-                  {StrToIntClamped(argv[3]), StrToIntClamped(argv[4])}};
-        if (root == EditRootDef) {
-            Rect edit = r;
-            GeoTransRect(&EditToRootTransform, &edit, &r);
-        }
-        cmdBoxPlace(root, &r);
+        GeoWideRect r = {StrToIntClamped(argv[1]), StrToIntClamped(argv[2]),
+                         StrToIntClamped(argv[3]), StrToIntClamped(argv[4])};
+        if (root == EditRootDef)
+            r = GeoTransWide(&EditToRootTransform, r);
+        cmdBoxPlace(root, r);
         return;
     }
 
@@ -103,7 +113,7 @@ void CmdBox(WindowRec *w, TxCommand *cmd)
         return;
     }
     const cmdBoxDir &dir = cmdBoxDirs[which];
-    int d;
+    long long d;
     if (argc == 3) {
         if (!StrIsInt(argv[2])) {
             TxError("Distance or size must be an integer\n");
@@ -122,22 +132,24 @@ void CmdBox(WindowRec *w, TxCommand *cmd)
         d = 1;
     }
 
-    Rect r = box;
+    GeoWideRect r = GeoWiden(&box);
     if (dir.kind == BOX_SIZE) {
         if (dir.xtop)
-            r.r_xtop = r.r_xbot + d;
+            r.xtop = r.xbot + d;
         else
-            r.r_ytop = r.r_ybot + d;
+            r.ytop = r.ybot + d;
     } else {
-        r.r_xbot += dir.xbot * d;
-        r.r_ybot += dir.ybot * d;
-        r.r_xtop += dir.xtop * d;
-        r.r_ytop += dir.ytop * d;
+        r.xbot += dir.xbot * d;
+        r.ybot += dir.ybot * d;
+        r.xtop += dir.xtop * d;
+        r.ytop += dir.ytop * d;
     }
     // An inverted box has its sides exchanged.
-    Rect canonical;
-    GeoCanonicalRect(&r, &canonical);
-    cmdBoxPlace(root, &canonical);
+    if (r.xbot > r.xtop)
+        std::swap(r.xbot, r.xtop);
+    if (r.ybot > r.ytop)
+        std::swap(r.ybot, r.ytop);
+    cmdBoxPlace(root, r);
 }
 
 // ---- findbox ----

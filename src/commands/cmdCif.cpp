@@ -1,10 +1,13 @@
-// commands: cif, calma, plot and scalegrid until the interchange and
-// plotting engines install their own handlers.  Their words are parsed here
-// as the engines will take them, the writers' switches are set, and where a
-// command would call an engine it says that the engine is not in this
-// version.  A command that would write a file says so before opening it,
-// so that no file is created or emptied for nothing.
+// commands: cif, calma, plot and scalegrid.  Their words are parsed here;
+// the interchange engines register what the commands call when they start.
+// A file is written under a temporary name beside the one asked for, which
+// it replaces only once all of it is written: a write that fails leaves
+// the old file, or none, in its place.
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -15,7 +18,7 @@
 #include "textio/textio.h"
 #include "utils/utils.h"
 
-// ---- the readers' registration ----
+// ---- the engines' registrations ----
 
 static CmdCifInputProcs cmdCifInput;
 static bool cmdCifInputRegistered = false;
@@ -24,6 +27,73 @@ void CmdRegisterCifInput(const CmdCifInputProcs *procs, ClientData)
 {
     cmdCifInputRegistered = procs != nullptr;
     if (procs != nullptr) cmdCifInput = *procs;
+}
+
+static CmdCifOutputProcs cmdCifOutput;
+static bool cmdCifOutputRegistered = false;
+
+void CmdRegisterCifOutput(const CmdCifOutputProcs *procs, ClientData)
+{
+    cmdCifOutputRegistered = procs != nullptr;
+    if (procs != nullptr) cmdCifOutput = *procs;
+}
+
+// ---- writing a file ----
+
+// The name written when a command names none: the root cell's name
+// without its directories.
+static const char *cmdDefaultOutputName(CellDef *root)
+{
+    const char *slash = strrchr(root->cd_name, '/');
+    return slash != nullptr ? slash + 1 : root->cd_name;
+}
+
+// Writes root with the writer to the name with the extension (unless it
+// ends with it), in the current directory unless the name says otherwise.
+// what names the output in the message of a file that cannot be written.
+static void cmdWriteFile(CellDef *root, const char *name, const char *ext, const char *what,
+                         bool (*writer)(CellDef *root, FILE *f))
+{
+    std::string path = name;
+    if (path.size() < strlen(ext) || path.compare(path.size() - strlen(ext), std::string::npos, ext) != 0)
+        path += ext;
+    path = PathExpandName(path);
+    struct stat st;
+    bool exists = stat(path.c_str(), &st) == 0;
+    std::string temp;
+    int fd = -1;
+    if (!exists || (S_ISREG(st.st_mode) && access(path.c_str(), W_OK) == 0))
+        fd = PathCreateTemp(path.c_str(), &temp);
+    FILE *f = fd >= 0 ? fdopen(fd, "w") : nullptr;
+    if (f == nullptr) {
+        if (fd >= 0) {
+            close(fd);
+            unlink(temp.c_str());
+        }
+        TxError("Cannot open %s%s to write %s\n", name, ext, what);
+        return;
+    }
+    bool ok = (*writer)(root, f);
+    long written = ftell(f);
+    if (ok && (fflush(f) != 0 || (fsync(fileno(f)) != 0 && errno != EINVAL && errno != ENOTSUP)))
+        ok = false;
+    if (fclose(f) != 0) ok = false;
+    if (!ok) {
+        unlink(temp.c_str());
+        TxError("I/O error in writing file %s.\n", name);
+        TxError("Nothing was written: %s is as it was.\n", path.c_str());
+        return;
+    }
+    // A writer that refused (the style) wrote nothing: no file for that.
+    if (written == 0) {
+        unlink(temp.c_str());
+        return;
+    }
+    if (rename(temp.c_str(), path.c_str()) != 0) {
+        TxError("Cannot rename %s to %s: %s\n", temp.c_str(), path.c_str(), strerror(errno));
+        unlink(temp.c_str());
+        TxError("Nothing was written: %s is as it was.\n", path.c_str());
+    }
 }
 
 // ---- cif ----
@@ -76,8 +146,12 @@ void CmdCif(WindowRec *w, TxCommand *cmd)
         TxError("Point to a window first\n");
         return;
     }
+    CellDef *root = ((CellUse *)w->w_surface)->cu_def;
     if (cmd->tx_argc == 1) {
-        cmdEngineMissing("cif");
+        if (!cmdCifOutputRegistered)
+            cmdEngineMissing("cif");
+        else
+            cmdWriteFile(root, cmdDefaultOutputName(root), ".cif", "CIF", cmdCifOutput.CIFWrite);
         return;
     }
     int option = Lookup(cmd->tx_argv[1], cmdCifOption);
@@ -117,14 +191,23 @@ void CmdCif(WindowRec *w, TxCommand *cmd)
     switch (option) {
     case CIF_ARRAY:
     case CIF_HIER:
-    case CIF_SEE:
-        if (!DBWGetBox(nullptr, nullptr)) {
+    case CIF_SEE: {
+        CellDef *boxRoot;
+        Rect box;
+        if (!DBWGetBox(&boxRoot, &box)) {
             TxError("Use the box to select the area in");
             TxError(" which you want to see CIF.\n");
             return;
         }
-        cmdEngineMissing("cif");
+        if (!cmdCifOutputRegistered)
+            cmdEngineMissing("cif");
+        else if (option == CIF_SEE)
+            (*cmdCifOutput.CIFSeeLayer)(boxRoot, &box, cmd->tx_argv[2]);
+        else
+            (*cmdCifOutput.CIFSeeHierLayer)(boxRoot, &box, cmd->tx_argv[2], option == CIF_ARRAY,
+                                            option == CIF_HIER);
         return;
+    }
     case CIF_AREALABELS:
         if (answer >= 0) CIFDoAreaLabels = answer;
         TxPrintf("Output of CIF area labels is now %s\n", CIFDoAreaLabels ? "enabled" : "disabled");
@@ -159,7 +242,22 @@ void CmdCif(WindowRec *w, TxCommand *cmd)
         fclose(f);
         return;
     }
-    default: cmdEngineMissing("cif"); return;
+    default: break;
+    }
+    if (!cmdCifOutputRegistered) {
+        cmdEngineMissing("cif");
+        return;
+    }
+    switch (option) {
+    case CIF_OSTYLE: (*cmdCifOutput.CIFSetOutputStyle)(argc == 3 ? cmd->tx_argv[2] : nullptr); return;
+    case CIF_STATS: (*cmdCifOutput.CIFPrintStats)(); return;
+    case CIF_WRITE:
+        cmdWriteFile(root, cmd->tx_argv[2], ".cif", "CIF", cmdCifOutput.CIFWrite);
+        return;
+    case CIF_FLAT:
+        cmdWriteFile(root, cmd->tx_argv[2], ".cif", "CIF", cmdCifOutput.CIFWriteInverted);
+        return;
+    default: return;
     }
 }
 
@@ -203,8 +301,13 @@ void CmdCalma(WindowRec *w, TxCommand *cmd)
         TxError("Point to a window first\n");
         return;
     }
+    CellDef *root = ((CellUse *)w->w_surface)->cu_def;
     if (cmd->tx_argc == 1) {
-        cmdEngineMissing("calma");
+        if (!cmdCifOutputRegistered)
+            cmdEngineMissing("calma");
+        else
+            cmdWriteFile(root, cmdDefaultOutputName(root), ".strm", "Calma stream output",
+                         cmdCifOutput.CalmaWriteStream);
         return;
     }
     int option = Lookup(cmd->tx_argv[1], cmdCalmaOption);
@@ -232,28 +335,28 @@ void CmdCalma(WindowRec *w, TxCommand *cmd)
     switch (option) {
     case CALMA_HELP: cmdCalmaHelp(); return;
     case CALMA_FLATTEN:
-        CalmaFlattenArrays = true;
+        CalmaExpandArrays = true;
         TxPrintf("Each element of an array will be output individually\n");
         TxPrintf("in .strm files\n");
         return;
     case CALMA_NOFLATTEN:
-        CalmaFlattenArrays = false;
+        CalmaExpandArrays = false;
         TxPrintf("Arrays will be output intact in .strm files\n");
         return;
     case CALMA_LABELS:
-        CalmaDoLabels = true;
+        CalmaOutputLabels = true;
         TxPrintf("Labels will be output in .strm files\n");
         return;
     case CALMA_NOLABELS:
-        CalmaDoLabels = false;
+        CalmaOutputLabels = false;
         TxPrintf("Labels won't be output in .strm files\n");
         return;
     case CALMA_LOWER:
-        CalmaDoLower = true;
+        CalmaAllowLower = true;
         TxPrintf("Labels in .strm file will be output as upper and lower case\n");
         return;
     case CALMA_NOLOWER:
-        CalmaDoLower = false;
+        CalmaAllowLower = false;
         TxPrintf("Labels in .strm file will be converted to upper case\n");
         return;
     case CALMA_READ: {
@@ -270,7 +373,13 @@ void CmdCalma(WindowRec *w, TxCommand *cmd)
         fclose(f);
         return;
     }
-    default: cmdEngineMissing("calma"); return;
+    default:
+        if (!cmdCifOutputRegistered)
+            cmdEngineMissing("calma");
+        else
+            cmdWriteFile(root, cmd->tx_argv[2], ".strm", "Calma stream output",
+                         cmdCifOutput.CalmaWriteStream);
+        return;
     }
 }
 
@@ -431,11 +540,13 @@ void CmdScaleGrid(WindowRec *, TxCommand *cmd)
         TxError("Usage:  scalegrid a b, where a and b are integers\n");
         return;
     }
-    if (!cmdCifInputRegistered) {
+    if (!cmdCifInputRegistered || !cmdCifOutputRegistered) {
         cmdEngineMissing("scalegrid");
         return;
     }
     int na = StrToIntClamped(a.c_str()), nb = StrToIntClamped(b.c_str());
     (*cmdCifInput.CIFReadTechScale)(na, nb);
+    (*cmdCifOutput.CIFTechOutputScale)(na, nb);
+    (*cmdCifOutput.DRCTechRescale)(na, nb);
     TxPrintf("Zamix internal unit scaled by %.3f\n", (double)na / nb);
 }

@@ -261,6 +261,21 @@ void CmdExtract(WindowRec *w, TxCommand *cmd)
 
 // ---- extresist ----
 
+static const CmdResisProcs *cmdResProcs = nullptr;
+
+void CmdRegisterResis(const CmdResisProcs *procs)
+{
+    cmdResProcs = procs;
+}
+
+static void cmdResRunAll()
+{
+    if (cmdResProcs == nullptr)
+        cmdEngineMissing("extresist");
+    else
+        (*cmdResProcs->runAll)();
+}
+
 static const char *const cmdResOption[] = {
     "tolerance value      set ratio between resistor and transistor tol.",
     "all \t\t       extract all the nets",
@@ -302,7 +317,7 @@ void CmdExtresist(WindowRec *, TxCommand *cmd)
     }
     if (cmd->tx_argc == 1) {
         ResOptions &= ~RES_OPT_ALL;
-        cmdEngineMissing("extresist");
+        cmdResRunAll();
         return;
     }
     int option = Lookup(cmd->tx_argv[1], cmdResOption);
@@ -356,7 +371,10 @@ void CmdExtresist(WindowRec *, TxCommand *cmd)
         if (cmd->tx_argc != 3) return;
         TileType type = DBTypeFind(arg);
         if (type <= 0 || !DBWGetBox(nullptr, nullptr)) return;
-        cmdEngineMissing("extresist");
+        if (cmdResProcs == nullptr)
+            cmdEngineMissing("extresist");
+        else
+            (*cmdResProcs->boxNet)(type);
         return;
     }
     case RES_HELP:
@@ -364,7 +382,7 @@ void CmdExtresist(WindowRec *, TxCommand *cmd)
         return;
     default: // all
         ResOptions |= RES_OPT_ALL;
-        cmdEngineMissing("extresist");
+        cmdResRunAll();
         return;
     }
 }

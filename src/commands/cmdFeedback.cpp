@@ -46,11 +46,14 @@ void cmdFeedbackWrongCount()
 }
 
 // The text as a quoted word that the command reader gives back unchanged.
+// A newline cannot pass through a command file's line: it is written as a
+// continued line, which reads back as the text without it (otherwise the
+// rest of the message would be read as a command of its own).
 std::string cmdQuoted(const char *text)
 {
     std::string out = "\"";
     for (const char *p = text; *p != '\0'; p++) {
-        if (*p == '"' || *p == '\\') out += '\\';
+        if (*p == '"' || *p == '\\' || *p == '\n') out += '\\';
         out += *p;
     }
     return out + "\"";

@@ -74,6 +74,9 @@ bool cmdDumpParseArgs(const char *name, WindowRec *w, TxCommand *cmd, CellUse *u
 // A window of another client counts as none, so that its data is never
 // taken for a layout window's.
 WindowRec *cmdLayoutWindow(WindowRec *w);
+// The box held within the coordinate limit; TRUE, after saying so, when
+// some side had to be held.
+bool cmdHoldRect(const GeoWideRect &r, Rect *held);
 
 // Reads a line of at most len - 1 characters after a prompt: 1, or 0 at end
 // of input, -1 (after a message) for a longer line.

@@ -435,13 +435,22 @@ void CmdSelect(WindowRec *w, TxCommand *cmd)
 
 namespace {
 
+// A translation held to what a move within the planes can use: anything
+// further takes the selection beyond the coordinate limit all the same,
+// and the selection refuses it; an int could not hold it.
+Point cmdHeldDelta(long long dx, long long dy)
+{
+    const long long most = 2LL * TiPlaneRect.r_xtop + 2;
+    return Point{(int)std::clamp(dx, -most, most), (int)std::clamp(dy, -most, most)};
+}
+
 // A direction word and an optional amount: the translation; FALSE after a
 // message.
 bool cmdDirectionAmount(int argc, char **argv, Point *d, void (*usage)(const char *))
 {
     int pos = GeoNameToPos(argv[1], true, true);
     if (pos < 0) return false;
-    int amount = 1;
+    long long amount = 1;
     if (argc == 3) {
         if (!cmdIsInt(argv[2])) {
             (*usage)(argv[0]);
@@ -450,10 +459,10 @@ bool cmdDirectionAmount(int argc, char **argv, Point *d, void (*usage)(const cha
         amount = StrToIntClamped(argv[2]);
     }
     switch (pos) {
-    case GEO_NORTH: *d = Point{0, amount}; break;
-    case GEO_EAST: *d = Point{amount, 0}; break;
-    case GEO_SOUTH: *d = Point{0, -amount}; break;
-    case GEO_WEST: *d = Point{-amount, 0}; break;
+    case GEO_NORTH: *d = cmdHeldDelta(0, amount); break;
+    case GEO_EAST: *d = cmdHeldDelta(amount, 0); break;
+    case GEO_SOUTH: *d = cmdHeldDelta(0, -amount); break;
+    case GEO_WEST: *d = cmdHeldDelta(-amount, 0); break;
     default: (*usage)(argv[0]); return false;
     }
     return true;
@@ -465,10 +474,17 @@ void cmdCopyMoveUsage(const char *name)
     TxError("   or: %s to x y\n", name);
 }
 
+// The box moved with the selection; it is held within the coordinate
+// limit, as a move of the selection is.
 void cmdMoveBoxBy(CellDef *root, const Rect &box, const Point &d)
 {
-    Rect r = {{box.r_xbot + d.p_x, box.r_ybot + d.p_y}, {box.r_xtop + d.p_x, box.r_ytop + d.p_y}};
-    DBWSetBox(root, &r);
+    Transform t = GeoIdentityTransform;
+    t.t_c = d.p_x;
+    t.t_f = d.p_y;
+    GeoWideRect r = GeoTransWide(&t, GeoWiden(&box));
+    Rect held;
+    cmdHoldRect(r, &held);
+    DBWSetBox(root, &held);
 }
 
 void cmdCopyOrMove(TxCommand *cmd, bool move)
@@ -480,9 +496,13 @@ void cmdCopyOrMove(TxCommand *cmd, bool move)
         return;
     }
     Point d;
+    bool moveBox = false;
+    CellDef *root;
+    Rect box;
     if (argc == 1 || strcmp(argv[1], "to") == 0) {
-        Point dest;
+        long long destX, destY;
         if (argc == 1) {
+            Point dest;
             WindowRec *pw = DBWGetPoint(&dest, nullptr);
             if (pw == nullptr || ((CellUse *) pw->w_surface)->cu_def != EditRootDef) {
                 if (move) {
@@ -496,16 +516,20 @@ void cmdCopyOrMove(TxCommand *cmd, bool move)
                 }
                 return;
             }
+            destX = dest.p_x;
+            destY = dest.p_y;
         } else {
             if (argc != 4 || !cmdIsInt(argv[2]) || !cmdIsInt(argv[3])) {
                 cmdCopyMoveUsage(argv[0]);
                 return;
             }
+            // In 64 bits: a point near an int's limit must not wrap.
             Point edit = {StrToIntClamped(argv[2]), StrToIntClamped(argv[3])};
-            GeoTransPoint(&EditToRootTransform, &edit, &dest);
+            Rect at = {edit, edit};
+            GeoWideRect dest = GeoTransWide(&EditToRootTransform, GeoWiden(&at));
+            destX = dest.xbot;
+            destY = dest.ybot;
         }
-        CellDef *root;
-        Rect box;
         if (!DBWGetBox(&root, &box) || root != SelectRootDef) {
             const char *what = move ? "Move" : "Copy";
             TxError("\"%s\" uses the box lower-left corner as a place\n", what);
@@ -514,23 +538,21 @@ void cmdCopyOrMove(TxCommand *cmd, bool move)
             TxError("    isn't in a window containing the selection.\n");
             return;
         }
-        d = Point{dest.p_x - box.r_xbot, dest.p_y - box.r_ybot};
-        cmdMoveBoxBy(root, box, d);
+        d = cmdHeldDelta(destX - box.r_xbot, destY - box.r_ybot);
+        moveBox = true;
     } else {
         if (!cmdDirectionAmount(argc, argv, &d, cmdCopyMoveUsage)) return;
-        CellDef *root;
-        Rect box;
-        if (DBWGetBox(&root, &box) &&
-            (root == SelectRootDef || (move && SelectRootDef == nullptr)))
-            cmdMoveBoxBy(root, box, d);
+        moveBox =
+            DBWGetBox(&root, &box) && (root == SelectRootDef || (move && SelectRootDef == nullptr));
     }
     Transform t = GeoIdentityTransform;
     t.t_c = d.p_x;
     t.t_f = d.p_y;
-    if (move)
-        SelectTransform(&t);
-    else
-        SelectCopy(&t);
+    // The box follows only a selection that could go.
+    if (move ? !SelectTransform(&t) : !SelectCopy(&t))
+        return;
+    if (moveBox)
+        cmdMoveBoxBy(root, box, d);
 }
 
 } // namespace
@@ -579,7 +601,7 @@ void CmdStretch(WindowRec *, TxCommand *cmd)
             TxError("    edit cell.\n");
             return;
         }
-        d = Point{p.p_x - box.r_xbot, p.p_y - box.r_ybot};
+        d = cmdHeldDelta((long long)p.p_x - box.r_xbot, (long long)p.p_y - box.r_ybot);
         if (std::abs(d.p_x) >= std::abs(d.p_y))
             d.p_y = 0;
         else
@@ -587,8 +609,8 @@ void CmdStretch(WindowRec *, TxCommand *cmd)
     } else if (!cmdDirectionAmount(argc, argv, &d, cmdStretchUsage)) {
         return;
     }
-    if (boxInSelection) cmdMoveBoxBy(root, box, d);
-    SelectStretch(d.p_x, d.p_y);
+    if (SelectStretch(d.p_x, d.p_y) && boxInSelection)
+        cmdMoveBoxBy(root, box, d);
 }
 
 // ---- delete and array ----
@@ -651,10 +673,11 @@ static void cmdTransformSelection(const Transform *turn)
     CellDef *root;
     Rect box;
     bool moveBox = DBWGetBox(&root, &box) && root == SelectRootDef;
-    SelectTransform(&t);
+    if (!SelectTransform(&t))
+        return;
     if (moveBox) {
         Rect nb;
-        GeoTransRect(&t, &box, &nb);
+        cmdHoldRect(GeoTransWide(&t, GeoWiden(&box)), &nb);
         DBWSetBox(root, &nb);
     }
 }

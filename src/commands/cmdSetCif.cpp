@@ -7,6 +7,6 @@ int CIFDoAreaLabels = false;
 int CIFDoCellIdLabels = true;
 char *CIFPathPrefix = nullptr;
 
-int CalmaDoLabels = true;
-int CalmaDoLower = true;
-int CalmaFlattenArrays = false;
+int CalmaOutputLabels = true;
+int CalmaAllowLower = true;
+int CalmaExpandArrays = false;

@@ -80,6 +80,28 @@ struct CmdCifInputProcs {
 };
 void CmdRegisterCifInput(const CmdCifInputProcs *procs, ClientData cdata);
 
+// ---- the CIF and GDS-II writers ----
+//
+// What "cif" alone and its write, flat, see, *hier, *array, ostyle and
+// statistics forms, "calma" alone and "calma write", and the output side
+// of "scalegrid" call; the interchange engines register them when they
+// initialise.  The writers write to the open file they are given and leave
+// it open; TRUE when no error occurred.
+struct CIFStyle;
+struct CmdCifOutputProcs {
+    bool (*CIFWrite)(CellDef *root, FILE *f);
+    bool (*CIFWriteInverted)(CellDef *root, FILE *f);
+    bool (*CIFSeeLayer)(CellDef *root, const Rect *area, const char *layer);
+    bool (*CIFSeeHierLayer)(CellDef *root, const Rect *area, const char *layer, bool arrays,
+                            bool subcells);
+    void (*CIFPrintStats)();
+    CIFStyle *(*CIFSetOutputStyle)(const char *name);
+    void (*CIFTechOutputScale)(int a, int b);
+    void (*DRCTechRescale)(int a, int b);
+    bool (*CalmaWriteStream)(CellDef *root, FILE *f);
+};
+void CmdRegisterCifOutput(const CmdCifOutputProcs *procs, ClientData cdata);
+
 // ---- the plotter ----
 //
 // What "plot" calls, which the plot module registers when it initialises;
@@ -138,14 +160,23 @@ extern int ResOptions;
 extern float ResTolerance;
 extern float ResRCTolerance;
 extern TileTypeBitMask ResCopyMask[TT_MAXTYPES];
+// What "extresist" runs, which the resistance extractor registers when it
+// starts: the full run over the box's cell (ResOptions already holds "all"
+// or not), and the net at the box's lower-left corner on a layer.  Until
+// then those forms say that their engine is missing.
+struct CmdResisProcs {
+    void (*runAll)();
+    void (*boxNet)(TileType type);
+};
+void CmdRegisterResis(const CmdResisProcs *procs);
 
-// The CIF and GDS-II writers (cmdSetCif.cpp).
+// The switches of the CIF and GDS-II writers (cmdSetCif.cpp).
 extern int CIFDoAreaLabels;
 extern int CIFDoCellIdLabels;
 extern char *CIFPathPrefix;         // private copy, NULL for none
-extern int CalmaDoLabels;
-extern int CalmaDoLower;
-extern int CalmaFlattenArrays;
+extern int CalmaOutputLabels;
+extern int CalmaAllowLower;
+extern int CalmaExpandArrays;
 
 // The simulator link (cmdSetSim.cpp).
 extern int SimRsimRunning;

@@ -101,7 +101,12 @@ typedef void (*DBPaintProc)(Plane *plane, const Rect *area, const PaintResultTyp
 // add() and paint().
 class DBPaintBatch {
 public:
-    explicit DBPaintBatch(DBPaintProc proc = DBPlanePaint);
+    // An interruptible batch lets an interrupt stop its painting between
+    // rectangles (each plane is left in strips, as an interrupted paint
+    // leaves it; the rest is dropped): for batches in which no rectangle is
+    // one image of a piece that others complete on other planes, as a
+    // contact's are.
+    explicit DBPaintBatch(DBPaintProc proc = DBPlanePaint, bool interruptible = false);
     ~DBPaintBatch();
 
     // A rectangle held, with its place in the order once that is made.
@@ -137,6 +142,7 @@ private:
     std::vector<Keyed> spare_;      // for sorting
     size_t last_ = 0;               // the target of the last add()
     size_t held_ = 0;
+    bool interruptible_;
 };
 
 // The horizontal (vertical) extent, along the row (column) beside the point,
@@ -255,6 +261,10 @@ extern TileTypeBitMask DBNotConnectTbl[TT_MAXTYPES];
 extern PlaneMask DBConnPlanes[TT_MAXTYPES];
 // Per type, the other planes holding types it connects to.
 extern PlaneMask DBAllConnPlanes[TT_MAXTYPES];
+// What a type is made of, for taking a contact apart into plain layers:
+// its residues below its home plane, on it and above it (0 where it has
+// none).  A type that is no contact is its own home residue.
+void DBTypeResidues(TileType type, TileType residues[3]);
 
 // Registers the technology sections of the database with TechAddClient:
 // tech, version, planes, types, then whatever afterTypes registers (the
@@ -520,10 +530,13 @@ bool DBNearestLabel(CellUse *rootUse, const Rect *area, const Point *point, int 
 
 // The database's undo clients.
 void DBUndoInit(void);
+// index: where the label stands in the cell's list after it was put, or
+// stood before it was erased; -1 for a put, the end of the list.  Undo
+// and redo then take out exactly that label and put it back in its place.
 void DBUndoPutLabel(CellDef *def, const Rect *rect, int position, const char *text,
-                    TileType type);
+                    TileType type, int index = -1);
 void DBUndoEraseLabel(CellDef *def, const Rect *rect, int position, const char *text,
-                      TileType type);
+                      TileType type, int index = -1);
 // Kinds of use changes.
 #define UNDO_USE_OLDID 0            // identifier before a rename
 #define UNDO_USE_NEWID 1            // identifier after a rename

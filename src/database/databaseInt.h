@@ -11,6 +11,13 @@
 // Each does nothing (or answers none) until its module registered.
 void dbAreaChanged(CellDef *def, Rect *area, int windowMask, TileTypeBitMask *types);
 void dbLabelChanged(CellDef *def, char *text, Rect *rect, int position, int windowMask);
+// The replay of label events: a label put at index of the list (-1, or
+// beyond its end: at the end), and the one label at index taken out, or,
+// when another stands there, the last one that matches.
+void dbLabelInsertAt(CellDef *def, int index, const Rect *rect, int position, const char *text,
+                     TileType type);
+void dbLabelRemoveAt(CellDef *def, int index, const Rect *rect, int position, const char *text,
+                     TileType type);
 void dbAllChanged();
 void dbQueueCheck(CellDef *def, int operation, Rect *area);
 CellDef *dbSelectionDef();

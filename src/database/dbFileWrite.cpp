@@ -4,10 +4,10 @@
 // as it was.
 
 #include <fcntl.h>
-#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
@@ -206,34 +206,54 @@ static bool dbWriteBody(CellDef *def, dbFileOut &out)
             return false;
     }
 
+    // The uses in the order of the subcell plane; those sharing a lower
+    // right corner (met in one tile, newest first) oldest first, which is
+    // the order in which reading the file makes them again: a cell read and
+    // saved unchanged writes the same file.
+    std::vector<CellUse *> uses;
     DBEnumUses(
         def,
         [](CellUse *use, ClientData cd) -> int {
-            dbFileOut &o = *(dbFileOut *)cd;
-            o.str("use ");
-            o.str(use->cu_def->cd_name);
-            o.ch(' ');
-            o.str(use->cu_id != nullptr ? use->cu_id : "");
-            o.ch('\n');
-            const ArrayInfo &ar = use->cu_array;
-            if (DBUseIsArray(use)) {
-                o.str("array ");
-                int v[6] = {ar.ar_xlo, ar.ar_xhi, ar.ar_xsep, ar.ar_ylo, ar.ar_yhi, ar.ar_ysep};
-                o.nums(v, 6);
-            }
-            o.str("timestamp ");
-            o.nums(&use->cu_def->cd_timestamp, 1);
-            const Transform &t = use->cu_transform;
-            int tv[6] = {t.t_a, t.t_b, t.t_c, t.t_d, t.t_e, t.t_f};
-            o.str("transform ");
-            o.nums(tv, 6);
-            const Rect &b = use->cu_def->cd_bbox;
-            int bv[4] = {b.r_xbot, b.r_ybot, b.r_xtop, b.r_ytop};
-            o.str("box ");
-            o.nums(bv, 4);
-            return o.fo_failed ? 1 : 0;
+            ((std::vector<CellUse *> *)cd)->push_back(use);
+            return 0;
         },
-        (ClientData)&out);
+        (ClientData)&uses);
+    auto sameCorner = [](const CellUse *a, const CellUse *b) {
+        return a->cu_bbox.r_xtop == b->cu_bbox.r_xtop && a->cu_bbox.r_ybot == b->cu_bbox.r_ybot;
+    };
+    for (size_t i = 0; i < uses.size();) {
+        size_t j = i + 1;
+        while (j < uses.size() && sameCorner(uses[i], uses[j]))
+            j++;
+        std::reverse(uses.begin() + i, uses.begin() + j);
+        i = j;
+    }
+    for (CellUse *use : uses) {
+        dbFileOut &o = out;
+        o.str("use ");
+        o.str(use->cu_def->cd_name);
+        o.ch(' ');
+        o.str(use->cu_id != nullptr ? use->cu_id : "");
+        o.ch('\n');
+        const ArrayInfo &ar = use->cu_array;
+        if (DBUseIsArray(use)) {
+            o.str("array ");
+            int v[6] = {ar.ar_xlo, ar.ar_xhi, ar.ar_xsep, ar.ar_ylo, ar.ar_yhi, ar.ar_ysep};
+            o.nums(v, 6);
+        }
+        o.str("timestamp ");
+        o.nums(&use->cu_def->cd_timestamp, 1);
+        const Transform &t = use->cu_transform;
+        int tv[6] = {t.t_a, t.t_b, t.t_c, t.t_d, t.t_e, t.t_f};
+        o.str("transform ");
+        o.nums(tv, 6);
+        const Rect &b = use->cu_def->cd_bbox;
+        int bv[4] = {b.r_xbot, b.r_ybot, b.r_xtop, b.r_ytop};
+        o.str("box ");
+        o.nums(bv, 4);
+        if (o.fo_failed)
+            break;
+    }
 
     if (def->cd_labels != nullptr) {
         out.str("<< labels >>\n");
@@ -282,19 +302,6 @@ bool dbWriteCellBody(CellDef *def, FILE *f)
 
 // ---- saving ----
 
-// The name with a leading "~" form expanded; the name itself when that
-// fails.  Only the first element is expanded, the rest is kept as written.
-static std::string dbExpandName(const std::string &name)
-{
-    char buf[1001];
-    const char *src = name.c_str();
-    char *dst = buf;
-    if (PathExpand(&src, &dst, (int)sizeof buf) < 0)
-        return name;
-    std::string path(buf, (size_t)(dst - buf));
-    path += src;
-    return path;
-}
 
 static bool dbSameFile(const std::string &a, const std::string &b)
 {
@@ -308,56 +315,6 @@ static bool dbSameFile(const std::string &a, const std::string &b)
         return s.substr(i);
     };
     return plain(a) == plain(b);
-}
-
-// Seven characters for a temporary name.
-static void dbTempSuffix(char out[8])
-{
-    static const char chars[] =
-        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-    unsigned char raw[7];
-    if (getrandom(raw, sizeof raw, GRND_NONBLOCK) != (ssize_t)sizeof raw) {
-        static unsigned long seed = 0;
-        seed = seed * 6364136223846793005UL + (unsigned long)time(nullptr)
-               + (unsigned long)getpid() * 1442695040888963407UL + 1;
-        for (int i = 0; i < 7; i++)
-            raw[i] = (unsigned char)(seed >> (8 * i + 3));
-    }
-    for (int i = 0; i < 7; i++)
-        out[i] = chars[raw[i] % (sizeof chars - 1)];
-    out[7] = '\0';
-}
-
-// Creates a fresh temporary file "<path>.<7 characters>" for writing,
-// refusing to reuse any existing name, with the permissions the file at
-// path has (else those a new file gets).  -1 when none can be created.
-static int dbCreateTemp(const std::string &path, std::string *tempName)
-{
-    struct stat st;
-    bool exists = stat(path.c_str(), &st) == 0;
-    mode_t mask = umask(0);
-    umask(mask);
-    mode_t mode = exists ? (st.st_mode & 07777) : (0666 & ~mask);
-    for (int attempt = 0; attempt < 100; attempt++) {
-        char suffix[8];
-        dbTempSuffix(suffix);
-        *tempName = path + "." + suffix;
-        int fd = open(tempName->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-        if (fd < 0) {
-            if (errno == EEXIST)
-                continue;
-            return -1;
-        }
-        if (exists && fchown(fd, st.st_uid, st.st_gid) != 0) {
-            // Another owner cannot be given away; the group may still be.
-            if (fchown(fd, (uid_t)-1, st.st_gid) != 0) {
-            }
-        }
-        fchmod(fd, mode);
-        return fd;
-    }
-    errno = EEXIST;
-    return -1;
 }
 
 // Writes the cell over the file in place, for a directory where no new file
@@ -427,7 +384,7 @@ static bool dbSaveWork(CellDef *def, const std::string &path)
     }
 
     std::string temp;
-    int fd = dbCreateTemp(path, &temp);
+    int fd = PathCreateTemp(path.c_str(), &temp);
     if (fd < 0)
         return dbSaveInPlace(def, path);
 
@@ -476,12 +433,12 @@ bool dbCellSave(CellDef *def, const char *fileName, bool emergency)
         name = std::string(def->cd_name) + DB_FILE_EXT;
     else
         return false;
-    std::string path = dbExpandName(name);
+    std::string path = PathExpandName(name);
 
     // What could not be read must not silently take the place of the file.
     const char *source = dbFileIncompleteSource(def);
     if (!emergency && (def->cd_flags & CELL_FILE_INCOMPLETE) && source != nullptr
-        && dbSameFile(path, dbExpandName(source))) {
+        && dbSameFile(path, PathExpandName(source))) {
         TxError("Cell %s was not read completely from %s, so it is not written over that "
                 "file.\nSave it under another name.\n",
                 def->cd_name, source);

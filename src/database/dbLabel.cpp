@@ -98,9 +98,9 @@ static inline bool dbLabelTouches(const Rect &lab, const Rect &area)
            && lab.r_ytop >= area.r_ybot;
 }
 
-// Unlinks the label after prev (none: the first), records and shows the
-// erasure, and frees it.
-static void dbLabelErase(CellDef *def, Label *prev, Label *lab)
+// Unlinks the label after prev (none: the first), which stands at index
+// of the list, records and shows the erasure, and frees it.
+static void dbLabelErase(CellDef *def, Label *prev, Label *lab, int index)
 {
     if (prev == nullptr)
         def->cd_labels = lab->lab_next;
@@ -108,7 +108,7 @@ static void dbLabelErase(CellDef *def, Label *prev, Label *lab)
         prev->lab_next = lab->lab_next;
     if (def->cd_lastLabel == lab)
         def->cd_lastLabel = prev;
-    DBUndoEraseLabel(def, &lab->lab_rect, lab->lab_just, lab->lab_text, lab->lab_type);
+    DBUndoEraseLabel(def, &lab->lab_rect, lab->lab_just, lab->lab_text, lab->lab_type, index);
     dbLabelChanged(def, lab->lab_text, &lab->lab_rect, lab->lab_just, ~0);
     freeZamix(lab);
 }
@@ -119,17 +119,68 @@ template <typename Pred> static bool dbEraseLabelsWhere(CellDef *def, Pred pred)
     bool erased = false;
     Label *prev = nullptr;
     Label *lab = def->cd_labels;
+    int index = 0;
     while (lab != nullptr) {
         Label *next = lab->lab_next;
         if (pred(lab)) {
-            dbLabelErase(def, prev, lab);
+            dbLabelErase(def, prev, lab, index);
             erased = true;
         } else {
             prev = lab;
+            index++;
         }
         lab = next;
     }
     return erased;
+}
+
+static bool dbLabelIs(const Label *lab, const Rect *rect, int position, const char *text,
+                      TileType type)
+{
+    return lab->lab_type == type && lab->lab_just == position
+           && lab->lab_rect.r_xbot == rect->r_xbot && lab->lab_rect.r_ybot == rect->r_ybot
+           && lab->lab_rect.r_xtop == rect->r_xtop && lab->lab_rect.r_ytop == rect->r_ytop
+           && strcmp(lab->lab_text, text) == 0;
+}
+
+void dbLabelInsertAt(CellDef *def, int index, const Rect *rect, int position, const char *text,
+                     TileType type)
+{
+    if (index < 0) {
+        // At the end, as putting it did.
+        DBPutLabel(def, rect, position, text, type);
+        return;
+    }
+    Label *lab = dbLabelNew(rect, position, text, type);
+    Label **link = &def->cd_labels;
+    for (int i = 0; i < index && *link != nullptr; i++)
+        link = &(*link)->lab_next;
+    lab->lab_next = *link;
+    if (*link == nullptr)
+        def->cd_lastLabel = lab;
+    *link = lab;
+    DBUndoPutLabel(def, rect, position, text, type, index);
+    def->cd_flags |= CELL_MODIFIED | CELL_NEEDS_STAMP;
+}
+
+void dbLabelRemoveAt(CellDef *def, int index, const Rect *rect, int position, const char *text,
+                     TileType type)
+{
+    Label *prev = nullptr, *found = nullptr, *foundPrev = nullptr;
+    int foundIndex = -1, i = 0;
+    for (Label *lab = def->cd_labels; lab != nullptr; prev = lab, lab = lab->lab_next, i++) {
+        if (!dbLabelIs(lab, rect, position, text, type))
+            continue;
+        found = lab;
+        foundPrev = prev;
+        foundIndex = i;
+        if (i == index)
+            break;
+    }
+    if (found == nullptr)
+        return;
+    dbLabelErase(def, foundPrev, found, foundIndex);
+    def->cd_flags |= CELL_MODIFIED | CELL_NEEDS_STAMP;
 }
 
 bool DBEraseLabelsInArea(CellDef *def, const Rect *area, const TileTypeBitMask *mask)
@@ -178,13 +229,14 @@ void DBEraseLabelsIf(CellDef *def, bool (*predicate)(Label *label))
 
 void DBLabelsSetPosition(CellDef *def, const Rect *area, int position)
 {
-    for (Label *lab = def->cd_labels; lab != nullptr; lab = lab->lab_next) {
+    int index = 0;
+    for (Label *lab = def->cd_labels; lab != nullptr; lab = lab->lab_next, index++) {
         if (!dbLabelTouches(lab->lab_rect, *area) || lab->lab_just == position)
             continue;
-        DBUndoEraseLabel(def, &lab->lab_rect, lab->lab_just, lab->lab_text, lab->lab_type);
+        DBUndoEraseLabel(def, &lab->lab_rect, lab->lab_just, lab->lab_text, lab->lab_type, index);
         dbLabelChanged(def, lab->lab_text, &lab->lab_rect, lab->lab_just, ~0);
         lab->lab_just = position;
-        DBUndoPutLabel(def, &lab->lab_rect, lab->lab_just, lab->lab_text, lab->lab_type);
+        DBUndoPutLabel(def, &lab->lab_rect, lab->lab_just, lab->lab_text, lab->lab_type, index);
         dbLabelChanged(def, lab->lab_text, &lab->lab_rect, lab->lab_just, ~0);
     }
 }
@@ -198,7 +250,8 @@ static const char *dbTypeName(TileType type)
 void DBFixLabelTypes(CellDef *def, const Rect *area)
 {
     bool changed = false;
-    for (Label *lab = def->cd_labels; lab != nullptr; lab = lab->lab_next) {
+    int index = 0;
+    for (Label *lab = def->cd_labels; lab != nullptr; lab = lab->lab_next, index++) {
         if (!dbLabelTouches(lab->lab_rect, *area))
             continue;
         TileType best = dbLabelBestType(def, lab);
@@ -207,9 +260,10 @@ void DBFixLabelTypes(CellDef *def, const Rect *area)
         if (!(def->cd_flags & CELL_INTERNAL))
             TxPrintf("Moving label \"%s\" from %s to %s in cell %s.\n", lab->lab_text,
                      dbTypeName(lab->lab_type), dbTypeName(best), def->cd_name);
-        DBUndoEraseLabel(def, &lab->lab_rect, lab->lab_just, lab->lab_text, lab->lab_type);
+        // Changed in place: undo puts it back where it stands.
+        DBUndoEraseLabel(def, &lab->lab_rect, lab->lab_just, lab->lab_text, lab->lab_type, index);
         lab->lab_type = best;
-        DBUndoPutLabel(def, &lab->lab_rect, lab->lab_just, lab->lab_text, lab->lab_type);
+        DBUndoPutLabel(def, &lab->lab_rect, lab->lab_just, lab->lab_text, lab->lab_type, index);
         changed = true;
     }
     if (changed)

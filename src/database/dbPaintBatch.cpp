@@ -108,7 +108,10 @@ DBPaintBatch::Keyed *dbPaintOrder(DBPaintBatch::Keyed *first, DBPaintBatch::Keye
 
 }  // namespace
 
-DBPaintBatch::DBPaintBatch(DBPaintProc proc) : proc_(proc) {}
+DBPaintBatch::DBPaintBatch(DBPaintProc proc, bool interruptible)
+    : proc_(proc), interruptible_(interruptible)
+{
+}
 
 DBPaintBatch::~DBPaintBatch()
 {
@@ -159,23 +162,27 @@ void DBPaintBatch::paint()
 {
     if (held_ == 0)
         return;
-    // What is held is painted whole: an interrupt ends the search that
-    // collected it, as it would have ended painting one by one.
-    SigDisableInterrupts();
+    // What is held is painted whole, unless the batch is interruptible: an
+    // interrupt ends the search that collected it, as it would have ended
+    // painting one by one, but the planes of one piece stay together.
+    if (!interruptible_)
+        SigDisableInterrupts();
     for (Target &t : targets_) {
         spare_.resize(std::max(spare_.size(), t.rects.size()));
-        for (size_t k = 0; k < t.runs.size(); k++) {
+        for (size_t k = 0; k < t.runs.size() && !SigInterruptPending; k++) {
             size_t from = t.runs[k].start;
             size_t to = k + 1 < t.runs.size() ? t.runs[k + 1].start : t.rects.size();
             Keyed *ordered = dbPaintOrder(&t.rects[from], &t.rects[to], &spare_[from]);
             PaintUndoInfo undo = t.undo;
-            for (Keyed *item = ordered; item < ordered + (to - from); item++)
+            for (Keyed *item = ordered; item < ordered + (to - from) && !SigInterruptPending;
+                 item++)
                 (*proc_)(t.plane, &item->r, t.runs[k].row, t.hasUndo ? &undo : nullptr);
         }
         // The memory stays for what comes next.
         t.rects.clear();
         t.runs.clear();
     }
-    SigEnableInterrupts();
+    if (!interruptible_)
+        SigEnableInterrupts();
     held_ = 0;
 }

@@ -70,6 +70,20 @@ void dbTechConnectFinal(void)
                     TTMaskSetType(&DBConnectTbl[ct], u);
             }
         }
+        // The contacts each residue connects to on the residue's own plane:
+        // two contacts of different types that abut, carrying the same layer
+        // on a plane they share (a poly contact beside a via, both metal1),
+        // connect there as that layer does.
+        const TileType residues[3] = {c->cr_below, c->cr_home, c->cr_above};
+        for (TileType res : residues) {
+            if (res < TT_TECHDEPBASE || res >= DBNumTypes)
+                continue;
+            int rplane = DBTypePlaneTbl[res];
+            for (TileType u = TT_TECHDEPBASE; u < DBNumTypes; u++)
+                if (dbContactInfo[u].cr_isContact && TTMaskHasType(&lines[res], u)
+                    && DBTypePlaneTbl[u] == rplane)
+                    TTMaskSetType(&DBConnectTbl[ct], u);
+        }
         DBConnPlanes[ct] = c->cr_resPlanes & ~PlaneNumToMaskBit(cplane);
     }
 

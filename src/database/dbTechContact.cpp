@@ -152,6 +152,14 @@ TileType dbImageOnPlanes(TileType contact, int plane, TileType previous)
     return -1;
 }
 
+void DBTypeResidues(TileType type, TileType residues[3])
+{
+    const ContactTypeRec *c = &dbContactInfo[type];
+    residues[0] = c->cr_below;
+    residues[1] = c->cr_home;
+    residues[2] = c->cr_above;
+}
+
 TileType DBContactTypeFor(TileType a, TileType b)
 {
     PlaneMask planes = PlaneNumToMaskBit(DBTypePlaneTbl[a]) | PlaneNumToMaskBit(DBTypePlaneTbl[b]);

@@ -23,14 +23,15 @@ static int dbUndoUseClient = -1;
 static bool dbUndoChanged = false;
 static Rect dbUndoChangedArea = {{0, 0}, {0, 0}};
 
-// A label put or erased; the text follows to its length.
+// A label put or erased, with its place in the cell's list (-1: the end);
+// the text follows to its length.
 struct UndoLabelRec {
     Rect ulr_rect;
+    int ulr_index;
     unsigned char ulr_just;
     unsigned char ulr_type;
     char ulr_text[2];
 };
-#define UNDO_LABEL_EXTRA 21     // bytes requested beyond the text's length
 
 // The cell of the events that follow ("open cell") or precede ("close
 // cell").  Cells are found again by creation serial, so that an event never
@@ -89,32 +90,34 @@ void dbUndoForgetCell(CellDef *def)
 }
 
 static void dbUndoLabelEvent(int client, CellDef *def, const Rect *rect, int position,
-                             const char *text, TileType type)
+                             const char *text, TileType type, int index)
 {
     if (UndoDisableCount > 0 || client < 0)
         return;
     if (def != dbUndoLastCell)
         dbUndoEdit(def);
     size_t len = strlen(text);
-    UndoLabelRec *rec = (UndoLabelRec *)UndoNewEvent(client, len + UNDO_LABEL_EXTRA);
+    UndoLabelRec *rec =
+        (UndoLabelRec *)UndoNewEvent(client, offsetof(UndoLabelRec, ulr_text) + len + 1);
     if (rec == nullptr)
         return;
     rec->ulr_rect = *rect;
+    rec->ulr_index = index;
     rec->ulr_just = (unsigned char)position;
     rec->ulr_type = (unsigned char)type;
     memcpy(rec->ulr_text, text, len + 1);
 }
 
 void DBUndoPutLabel(CellDef *def, const Rect *rect, int position, const char *text,
-                    TileType type)
+                    TileType type, int index)
 {
-    dbUndoLabelEvent(dbUndoPutLabelClient, def, rect, position, text, type);
+    dbUndoLabelEvent(dbUndoPutLabelClient, def, rect, position, text, type, index);
 }
 
 void DBUndoEraseLabel(CellDef *def, const Rect *rect, int position, const char *text,
-                      TileType type)
+                      TileType type, int index)
 {
-    dbUndoLabelEvent(dbUndoEraseLabelClient, def, rect, position, text, type);
+    dbUndoLabelEvent(dbUndoEraseLabelClient, def, rect, position, text, type, index);
 }
 
 void DBUndoUseChange(CellUse *use, int kind)
@@ -212,7 +215,7 @@ static void dbUndoLabelPut(void *data)
     if (def == nullptr)
         return;
     Rect r = rec->ulr_rect;
-    DBPutLabel(def, &r, rec->ulr_just, rec->ulr_text, rec->ulr_type);
+    dbLabelInsertAt(def, rec->ulr_index, &r, rec->ulr_just, rec->ulr_text, rec->ulr_type);
     dbLabelChanged(def, rec->ulr_text, &r, rec->ulr_just, ~0);
     if (rec->ulr_type == TT_SPACE)
         dbUndoChanged = true;
@@ -225,7 +228,7 @@ static void dbUndoLabelErase(void *data)
     if (def == nullptr)
         return;
     Rect r = rec->ulr_rect;
-    DBEraseLabelsMatching(def, &r, rec->ulr_just, rec->ulr_type, rec->ulr_text);
+    dbLabelRemoveAt(def, rec->ulr_index, &r, rec->ulr_just, rec->ulr_text, rec->ulr_type);
     if (rec->ulr_type == TT_SPACE)
         dbUndoChanged = true;
 }

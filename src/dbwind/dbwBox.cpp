@@ -2,6 +2,7 @@
 // conversion of a command's cursor into root coordinates with optional
 // snapping to the window's grid.
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "dbwind/dbwInt.h"
@@ -220,25 +221,33 @@ static bool dbwBoxTarget(void *pointOrCommand, bool fromScreen, CellDef *root, P
     return true;
 }
 
+bool DBWHoldRect(const GeoWideRect &r, Rect *held)
+{
+    auto hold = [](long long v, int lo, int hi) { return (int)std::clamp<long long>(v, lo, hi); };
+    const Rect &lim = TiPlaneRect;
+    *held = Rect{{hold(r.xbot, lim.r_xbot, lim.r_xtop), hold(r.ybot, lim.r_ybot, lim.r_ytop)},
+                 {hold(r.xtop, lim.r_xbot, lim.r_xtop), hold(r.ytop, lim.r_ybot, lim.r_ytop)}};
+    return !GeoWideInside(r, &lim);
+}
+
 void DBWMoveBox(int corner, void *pointOrCommand, bool fromScreen, CellDef *root)
 {
     Point p;
     CellDef *target;
     if (!dbwBoxTarget(pointOrCommand, fromScreen, root, &p, &target)) return;
-    Rect b = BoxRect;
-    Point from;
+    GeoWideRect b = GeoWiden(&BoxRect);
+    long long fromX, fromY;
     switch (corner) {
-    case DBW_LOWER_RIGHT: from = Point{b.r_xtop, b.r_ybot}; break;
-    case DBW_UPPER_RIGHT: from = b.r_ur; break;
-    case DBW_UPPER_LEFT: from = Point{b.r_xbot, b.r_ytop}; break;
-    default: from = b.r_ll; break;
+    case DBW_LOWER_RIGHT: fromX = b.xtop, fromY = b.ybot; break;
+    case DBW_UPPER_RIGHT: fromX = b.xtop, fromY = b.ytop; break;
+    case DBW_UPPER_LEFT: fromX = b.xbot, fromY = b.ytop; break;
+    default: fromX = b.xbot, fromY = b.ybot; break;
     }
-    int dx = p.p_x - from.p_x, dy = p.p_y - from.p_y;
-    b.r_xbot += dx;
-    b.r_xtop += dx;
-    b.r_ybot += dy;
-    b.r_ytop += dy;
-    DBWSetBox(target, &b);
+    long long dx = p.p_x - fromX, dy = p.p_y - fromY;
+    b = GeoWideRect{b.xbot + dx, b.ybot + dy, b.xtop + dx, b.ytop + dy};
+    Rect moved;
+    DBWHoldRect(b, &moved);
+    DBWSetBox(target, &moved);
 }
 
 void DBWMoveBoxCorner(int corner, void *pointOrCommand, bool fromScreen, CellDef *root)
@@ -259,6 +268,7 @@ void DBWMoveBoxCorner(int corner, void *pointOrCommand, bool fromScreen, CellDef
     }
     Rect canonical;
     GeoCanonicalRect(&b, &canonical);
+    DBWHoldRect(GeoWiden(&canonical), &canonical);
     DBWSetBox(target, &canonical);
 }
 

@@ -134,6 +134,9 @@ bool DBWGetBox(CellDef **root, Rect *rect);
 WindowRec *DBWGetBoxWindow(Rect *rect, int *mask);
 bool DBWGetEditBox(Rect *rect);
 void DBWSetBox(CellDef *rootDef, Rect *rect);
+// A box held within the coordinate limit, side by side: TRUE when some
+// side had to be held.  The box moves below are held so, silently.
+bool DBWHoldRect(const GeoWideRect &r, Rect *held);
 // fromScreen: the second argument is a TxCommand whose cursor gives the
 // point and root; otherwise a Point in root coordinates.
 void DBWMoveBox(int corner, void *pointOrCommand, bool fromScreen, CellDef *root);

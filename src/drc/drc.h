@@ -67,6 +67,24 @@ void DRCTechFinal(void);
 // The internal unit is scaled by a/b: every distance becomes distance * b / a.
 void DRCTechRescale(int a, int b);
 
+// ---- rules on CIF layers ----
+//
+// Rules may be stated on the layers of a CIF output style.  CIF generation
+// lies above the checker: it registers what those rules need of it when it
+// starts, before the technology is read; until then no style can be named.
+struct CIFStyle;
+struct DRCCifProcs {
+    CIFStyle *(*findStyle)(const char *name);              // by exact name; none
+    int (*layerIndex)(CIFStyle *style, const char *name);  // the first layer so named; -1
+    int (*numLayers)(CIFStyle *style);
+    int (*scaleFactor)(CIFStyle *style);                   // CIF units per layout unit
+    // Every layer of the style, generated from def's paint over area
+    // (layout units), the style current for the time of the call: one
+    // plane per layer, CIF units.
+    Plane **(*genLayers)(CIFStyle *style, CellDef *def, const Rect *area);
+};
+void DRCRegisterCif(const DRCCifProcs *procs);
+
 // ---- checking ----
 
 // What every check hands each violation: the cell searched, the area in

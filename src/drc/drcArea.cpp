@@ -102,6 +102,13 @@ static void drcReportTile(drcCheckArg *arg, Tile *tile, DRCRule *rule)
 {
     Rect r;
     TiToRect(tile, &r);
+    // A tile of a CIF layer is reported in layout units.
+    if (arg->cifScale > 0) {
+        r.r_xbot /= arg->cifScale;
+        r.r_ybot /= arg->cifScale;
+        r.r_xtop /= arg->cifScale;
+        r.r_ytop /= arg->cifScale;
+    }
     GeoClip(&r, arg->clip);
     if (r.r_xbot < r.r_xtop && r.r_ybot < r.r_ytop)
         drcReport(arg, &r, rule);

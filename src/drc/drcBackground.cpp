@@ -279,7 +279,11 @@ static void drcCheckStepSquare(CellDef *def, Tile *found, Rect *squareOut)
         TTMaskSetType(&checkTypes, TT_CHECKSUBCELL);
         DBWAreaChanged(def, &square, -1, &checkTypes);
     }
-    DBCellSetModified(def, true);
+    // A cell that cannot be written keeps its results in memory only: they
+    // must not make it ask to be saved, nor fail writeall, nor be written
+    // by the emergency save.
+    if (!(def->cd_flags & CELL_READ_ONLY))
+        DBCellSetModified(def, true);
     SigEnableInterrupts();
 }
 

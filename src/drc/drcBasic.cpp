@@ -43,26 +43,30 @@ static void drcSearchConstraint(drcCheckArg *arg, DRCRule *rule, Rect *constrain
 {
     if (constraint->r_xbot >= constraint->r_xtop || constraint->r_ybot >= constraint->r_ytop)
         return;
-    bool cross = (rule->flags & RULE_CROSS_PLANE) != 0;
+    Plane *plane = arg->cifPlanes != nullptr ? arg->cifPlanes[rule->plane]
+                                             : arg->def->cd_planes[rule->plane];
+    if (plane == nullptr)
+        return;
+    // A rule searched on another plane than the one walked cannot use the
+    // side tile, whatever its flags say: a walk started from a tile of
+    // another plane would leave that plane's hint on it.
+    bool cross = (rule->flags & RULE_CROSS_PLANE) != 0 || plane != arg->plane;
     if (!cross && drcTypeIn(&rule->okTypes, TiGetType(side)) && LEFT(side) <= constraint->r_xbot
         && RIGHT(side) >= constraint->r_xtop && BOTTOM(side) <= constraint->r_ybot
         && TOP(side) >= constraint->r_ytop)
-        return;
-    Plane *plane = arg->def->cd_planes[rule->plane];
-    if (plane == nullptr)
         return;
     drcStatMultiTile.recent++;
     arg->rule = rule;
     arg->constraint = constraint;
     TileTypeBitMask bad;
     TTMaskCom2(&bad, &rule->okTypes);
+    TileSrFunc report = arg->cifPlanes != nullptr ? drcCifConstraintFunc : drcConstraintTileFunc;
     if (cross)
-        DBSrPaintArea(nullptr, plane, constraint, &bad, drcConstraintTileFunc, (ClientData)arg);
+        DBSrPaintArea(nullptr, plane, constraint, &bad, report, (ClientData)arg);
     else if (fromBottom)
-        DBSrPaintAreaDegenerate(side, plane, constraint, &bad, drcConstraintTileFunc,
-                                (ClientData)arg);
+        DBSrPaintAreaDegenerate(side, plane, constraint, &bad, report, (ClientData)arg);
     else
-        DBSrPaintArea(side, plane, constraint, &bad, drcConstraintTileFunc, (ClientData)arg);
+        DBSrPaintArea(side, plane, constraint, &bad, report, (ClientData)arg);
 }
 
 // ---- the tiles beyond the ends of a piece ----
@@ -252,7 +256,14 @@ int drcEdgeTileFunc(Tile *tile, ClientData cdata)
         if (r.r_xbot < r.r_xtop && r.r_ybot < r.r_ytop)
             drcReport(arg, &r, &drcIllegalOverlapRule);
     }
+    drcTileEdges(tile, arg, nullptr);
+    return 0;
+}
 
+void drcTileEdges(Tile *tile, drcCheckArg *arg, DRCRule *only)
+{
+    const Rect *area = arg->area;
+    TileType type = TiGetType(tile);
     if (LEFT(tile) >= area->r_xbot) {
         int x = LEFT(tile);
         int ybot = std::max(BOTTOM(tile), area->r_ybot);
@@ -265,7 +276,7 @@ int drcEdgeTileFunc(Tile *tile, ClientData cdata)
             int pt = std::min(TOP(left), ytop);
             if (pb >= pt)
                 continue;
-            DRCRule *rules = DRCRuleTable[ltype][type];
+            DRCRule *rules = only != nullptr ? only : DRCRuleTable[ltype][type];
             if (rules != nullptr)
                 drcLeftPiece(arg, tile, left, x, pb, pt, rules);
         }
@@ -283,12 +294,11 @@ int drcEdgeTileFunc(Tile *tile, ClientData cdata)
             int pr = std::min(RIGHT(below), xtop);
             if (pl >= pr)
                 continue;
-            DRCRule *rules = DRCRuleTable[btype][type];
+            DRCRule *rules = only != nullptr ? only : DRCRuleTable[btype][type];
             if (rules != nullptr)
                 drcBottomPiece(arg, tile, below, y, pl, pr, rules);
         }
     }
-    return 0;
 }
 
 int DRCCheckPaintArea(CellDef *def, Rect *area, Rect *clip, DRCViolationProc proc,
@@ -308,5 +318,6 @@ int DRCCheckPaintArea(CellDef *def, Rect *area, Rect *clip, DRCViolationProc pro
         arg.plane = plane;
         DBSrPaintArea(nullptr, plane, area, &DBAllTypeBits, drcEdgeTileFunc, (ClientData)&arg);
     }
+    drcCifRunRules(&arg);
     return errors;
 }

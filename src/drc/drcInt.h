@@ -79,6 +79,10 @@ struct drcCheckArg {
     Rect *constraint;           // the constraint area being searched
     DRCViolationProc proc;
     ClientData clientData;
+    // Rules on CIF layers (drcCif.cpp): the planes constraint areas are
+    // searched on and the scale of CIF units (none: the cell's own planes).
+    Plane **cifPlanes = nullptr;
+    int cifScale = 0;
 };
 
 // Reports one violation: the callback, and one more in the count.
@@ -90,6 +94,36 @@ inline void drcReport(drcCheckArg *arg, Rect *area, DRCRule *rule)
 
 int drcEdgeTileFunc(Tile *tile, ClientData arg);
 int drcConstraintTileFunc(Tile *tile, ClientData arg);
+// The left and bottom edges of a tile within arg's area, each piece
+// against a neighbour of another type checked against `rules`, or against
+// the rules of the pair of types when none is given.
+void drcTileEdges(Tile *tile, drcCheckArg *arg, DRCRule *rules);
+
+// ---- rules on CIF layers (drcCif.cpp) ----
+
+// The line handlers of the "drc" section: the halo each contributes, in
+// layout units.
+int drcRuleCifstyle(int argc, char *argv[]);
+int drcCifRuleWidth(int argc, char *argv[]);
+int drcCifRuleSpacing(int argc, char *argv[]);
+int drcCifRuleArea(int argc, char *argv[]);
+int drcCifRuleMaxwidth(int argc, char *argv[]);
+void drcCifTechInit(void);
+void drcCifTechFinal(void);
+// At the end of a check of paint: the rules on CIF layers over the area.
+void drcCifRunRules(drcCheckArg *arg);
+// A CIF tile in a constraint area: reported, in layout units, unless it
+// is of the rule's allowed types.
+int drcCifConstraintFunc(Tile *tile, ClientData arg);
+
+// A new rule, in no list.
+DRCRule *drcNewRule(int distance, const TileTypeBitMask *ok, const TileTypeBitMask *corner,
+                    int cornerDistance, char *why, int flags, int plane);
+
+// Numbers of the section's lines: FALSE after a complaint when the word's
+// number does not fit (an int; a rule distance).
+bool drcReadInt(const char *word, int *value);
+bool drcReadDistance(const char *word, int *value);
 
 // The special rules, met at the left edge of tile.
 int drcAreaRuleCheck(Tile *tile, drcCheckArg *arg, DRCRule *rule);

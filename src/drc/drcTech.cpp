@@ -56,8 +56,8 @@ void drcFreeWhyTexts(void)
 // distance -1, so that an insertion never replaces the list's head.
 static bool drcListsHaveDummies = false;
 
-static DRCRule *drcNewRule(int distance, const TileTypeBitMask *ok, const TileTypeBitMask *corner,
-                           int cornerDistance, char *why, int flags, int plane)
+DRCRule *drcNewRule(int distance, const TileTypeBitMask *ok, const TileTypeBitMask *corner,
+                    int cornerDistance, char *why, int flags, int plane)
 {
     DRCRule *r = (DRCRule *)mallocZamix(sizeof *r);
     r->distance = distance;
@@ -103,7 +103,7 @@ static DRCRule *drcListTail(TileType t1, TileType t2)
 // A decimal integer: an optional sign and the digits that follow; a word
 // without them reads as 0.  False, after a complaint, when the number does
 // not fit in an int.
-static bool drcReadInt(const char *word, int *value)
+bool drcReadInt(const char *word, int *value)
 {
     const char *p = word;
     bool negative = false;
@@ -131,7 +131,7 @@ static bool drcReadInt(const char *word, int *value)
 
 // A rule distance: a number whose reach from any coordinate of a plane,
 // and whose effect on the step size, still fit in an int.
-static bool drcReadDistance(const char *word, int *value)
+bool drcReadDistance(const char *word, int *value)
 {
     if (!drcReadInt(word, value))
         return false;
@@ -192,6 +192,16 @@ static void drcEachPair(const TileTypeBitMask *a, const TileTypeBitMask *b, F &&
     }
 }
 
+// A list that must name material and holds space, after the complaint: the
+// checker would look for space on a plane of its own, which it has not.
+static bool drcHoldsSpace(const TileTypeBitMask *list, const char *keyword)
+{
+    if (!TTMaskHasType(list, TT_SPACE))
+        return false;
+    TechError("The layers of \"%s\" must not include space\n", keyword);
+    return true;
+}
+
 // ---- the line handlers ----
 
 // Rules in [t1][t2] for every same-plane pair with t1 outside and t2
@@ -208,11 +218,13 @@ static void drcInsideRules(const TileTypeBitMask *set, int plane, int distance,
 }
 
 // The layers of a width, area or maxwidth line on their plane; -1 after
-// the complaint when they are on several.
+// the complaint when they are on several or include space.
 static int drcLayersOnPlane(const char *layers, const char *keyword, TileTypeBitMask *set)
 {
     TileTypeBitMask list;
     DBParseTypeList(layers, &list);
+    if (drcHoldsSpace(&list, keyword))
+        return -1;
     int plane = drcListPlane(&list, set);
     if (plane < 0)
         TechError("All layers for \"%s\" must be on same plane\n", keyword);
@@ -289,6 +301,8 @@ static int drcRuleRectangle(int, char *argv[])
     int parity = which - 1;     // -1 any, 0 even, 1 odd
     TileTypeBitMask list, set;
     DBParseTypeList(argv[1], &list);
+    if (drcHoldsSpace(&list, "rectangle"))
+        return 0;
     int plane = drcListPlane(&list, &set);
     if (plane < 0) {
         TechError("Layers in rectangle rule must lie in a single plane.");
@@ -467,6 +481,8 @@ static int drcRuleNoOverlap(int, char *argv[])
     TileTypeBitMask s1, s2;
     DBParseTypeList(argv[1], &s1);
     DBParseTypeList(argv[2], &s2);
+    if (drcHoldsSpace(&s1, "no_overlap") || drcHoldsSpace(&s2, "no_overlap"))
+        return 0;
     drcEachPair(&s1, &s2, [](TileType t1, TileType t2) {
         for (int p = 0; p < DBNumPlanes; p++) {
             DRCPaintTable[p][t1][t2] = TT_ERROR_S;
@@ -480,6 +496,8 @@ static int drcRuleExactOverlap(int, char *argv[])
 {
     TileTypeBitMask list;
     DBParseTypeList(argv[1], &list);
+    if (drcHoldsSpace(&list, "exact_overlap"))
+        return 0;
     for (TileType t = 0; t < DBNumTypes; t++) {
         if (!TTMaskHasType(&list, t))
             continue;
@@ -504,20 +522,6 @@ static int drcRuleStepsize(int, char *argv[])
     return 0;
 }
 
-// The rules on CIF output layers need a CIF output style; until CIF
-// generation exists there is none to name.
-static int drcRuleCifstyle(int, char *argv[])
-{
-    TechError("Unknown DRC cifstyle %s\n", argv[1]);
-    return 0;
-}
-
-static int drcCifRule(int, char *[])
-{
-    TechError("Missing cif style for drc\n");
-    return 0;
-}
-
 struct drcKeyword {
     const char *rk_keyword;
     int rk_minargs;
@@ -539,10 +543,10 @@ static const drcKeyword drcRuleKeywords[] = {
     {"area", 5, 5, drcRuleArea, "layers area horizon why"},
     {"maxwidth", 5, 5, drcRuleMaxwidth, "layers maxwidth bends why"},
     {"cifstyle", 2, 2, drcRuleCifstyle, "cif_style"},
-    {"cifwidth", 4, 4, drcCifRule, "layers width why"},
-    {"cifspacing", 6, 6, drcCifRule, "layers1 layers2 separation adjacency why"},
-    {"cifarea", 5, 5, drcCifRule, "layers area horizon why"},
-    {"cifmaxwidth", 5, 5, drcCifRule, "layers maxwidth bends why"},
+    {"cifwidth", 4, 4, drcCifRuleWidth, "layers width why"},
+    {"cifspacing", 6, 6, drcCifRuleSpacing, "layers1 layers2 separation adjacency why"},
+    {"cifarea", 5, 5, drcCifRuleArea, "layers area horizon why"},
+    {"cifmaxwidth", 5, 5, drcCifRuleMaxwidth, "layers maxwidth bends why"},
     {"rectangle", 5, 5, drcRuleRectangle, "layers maxwidth [even|odd|any] why"},
     {nullptr, 0, 0, nullptr, nullptr},
 };
@@ -614,6 +618,7 @@ void DRCTechInit(void)
     }
     drcListsHaveDummies = true;
     drcBuildPaintTable();
+    drcCifTechInit();
 }
 
 static inline bool drcIsSpecial(const DRCRule *r)
@@ -623,6 +628,7 @@ static inline bool drcIsSpecial(const DRCRule *r)
 
 void DRCTechFinal(void)
 {
+    drcCifTechFinal();
     if (drcListsHaveDummies) {
         for (int i = 0; i < TT_MAXTYPES; i++) {
             for (int j = 0; j < TT_MAXTYPES; j++) {

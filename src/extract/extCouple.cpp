@@ -13,7 +13,7 @@
 namespace {
 struct ShieldRec {
     Rect r;
-    int remaining;
+    long long remaining;
     PlaneMask planes;
     TileTypeBitMask shieldTypes;
 };
@@ -22,9 +22,9 @@ HashTable *extCoupleHash;
 const Rect *extCoupleSearchArea;    // none: the whole plane
 CellDef *extCoupleDef;
 
-inline int rectArea(const Rect &r)
+inline long long rectArea(const Rect &r)
 {
-    return (r.r_xtop - r.r_xbot) * (r.r_ytop - r.r_ybot);
+    return (long long)(r.r_xtop - r.r_xbot) * (r.r_ytop - r.r_ybot);
 }
 
 bool intersect(const Rect &a, const Rect &b, Rect *out)

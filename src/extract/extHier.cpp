@@ -189,7 +189,7 @@ void extWriteMerges(HashTable *table, FILE *f)
         if (m1 != nullptr && m1->next != nullptr) {
             fprintf(f, "merge \"%s\" \"%s\" %.6g", m1->name, m1->next->name, S->cap / st->cscale);
             for (int i = 0; i < st->numResistClasses; i++)
-                fprintf(f, " %d %d", S->pa[i].area, S->pa[i].perim);
+                fprintf(f, " %lld %d", S->pa[i].area, S->pa[i].perim);
             fputc('\n', f);
             for (ExtMergeName *m = m1->next; m->next != nullptr; m = m->next)
                 fprintf(f, "merge \"%s\" \"%s\"\n", m->name, m->next->name);

@@ -135,7 +135,7 @@ int extHardUseFunc(HierContext *scx, ExtHardArgs *args);
 // ---- passes ----
 void extSubtreeCell(CellUse *use, FILE *f);
 void extArrayCell(CellUse *use, FILE *f);
-extern int extSubtreeTotalArea, extSubtreeInterArea, extSubtreeClipArea;
+extern long long extSubtreeTotalArea, extSubtreeInterArea, extSubtreeClipArea;
 void extLengthTablesInit();
 void extWritePathLengths(CellUse *rootUse, FILE *f);
 void ExtInteractionArea(CellDef *def, int halo, int bloat, Plane *plane);

@@ -24,14 +24,16 @@ struct NodeBuild {
     CellDef *def = nullptr;
 };
 NodeBuild nb;
-std::vector<int> extResistArea, extResistPerim;
+std::vector<long long> extResistArea;
+std::vector<int> extResistPerim;
 }
 
 void extNodeResistance(ExtNodeRegion *node)
 {
     int n = ExtCurStyle->numResistClasses;
     for (int i = 0; i < n; i++) {
-        int A = extResistArea[i], P = extResistPerim[i];
+        long long A = extResistArea[i];
+        int P = extResistPerim[i];
         node->pa[i].area = A;
         node->pa[i].perim = P;
         if (A > 0 && P > 0) {
@@ -116,14 +118,14 @@ static int extNodeTileFunc(Tile *start, ClientData)
         }
         int cls = st->resistClassOf[T];
         Rect r = extTileRect(t);
-        int area;
+        long long area;
         if (nb.clip != nullptr) {
             GeoClip(&r, nb.clip);
             area = (r.r_xbot < r.r_xtop && r.r_ybot < r.r_ytop)
-                       ? (r.r_xtop - r.r_xbot) * (r.r_ytop - r.r_ybot)
+                       ? (long long)(r.r_xtop - r.r_xbot) * (r.r_ytop - r.r_ybot)
                        : 0;
         } else {
-            area = (RIGHT(t) - LEFT(t)) * (TOP(t) - BOTTOM(t));
+            area = (long long)(RIGHT(t) - LEFT(t)) * (TOP(t) - BOTTOM(t));
         }
         if (cls >= 0)
             extResistArea[cls] += area;
@@ -220,7 +222,7 @@ void extWriteNodes(ExtNodeRegion *list, FILE *f)
                 n->cap / st->cscale);
         fprintf(f, " %d %d %s", n->head.x, n->head.y, DBTypeShortName(n->head.type));
         for (int i = 0; i < st->numResistClasses; i++)
-            fprintf(f, " %d %d", n->pa[i].area, n->pa[i].perim);
+            fprintf(f, " %lld %d", n->pa[i].area, n->pa[i].perim);
         fputc('\n', f);
         for (ExtLabelRef *l = n->head.labels; l != nullptr; l = l->next) {
             Label *lab = l->label;

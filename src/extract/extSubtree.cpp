@@ -13,7 +13,7 @@
 #include "signals/signals.h"
 #include "utils/utils.h"
 
-int extSubtreeTotalArea = 0, extSubtreeInterArea = 0, extSubtreeClipArea = 0;
+long long extSubtreeTotalArea = 0, extSubtreeInterArea = 0, extSubtreeClipArea = 0;
 static ExtTreeBuffer *extSubtreeBufList = nullptr;
 static int extSubtreeFirstUse = 0;
 
@@ -262,7 +262,7 @@ void extSubtreeCell(CellUse *use, FILE *f)
     bool adjCouple = (ExtOptions & EXT_DOADJUST) && (ExtOptions & EXT_DOCOUPLING);
     int halo = adjCouple ? ExtCurStyle->sideHalo + 1 : 1;
     const Rect &bb = def->cd_bbox;
-    extSubtreeTotalArea += (bb.r_xtop - bb.r_xbot) * (bb.r_ytop - bb.r_ybot);
+    extSubtreeTotalArea += (long long)(bb.r_xtop - bb.r_xbot) * (bb.r_ytop - bb.r_ybot);
     ExtHierRec *rec = new ExtHierRec();
     rec->file = f;
     rec->rootUse = use;
@@ -289,10 +289,11 @@ void extSubtreeCell(CellUse *use, FILE *f)
             Rect clip = {{x0, y0}, {x0 + step, y0 + step}};
             rec->clipArea = inter;
             GeoClip(&rec->clipArea, &clip);
-            extSubtreeInterArea += (inter.r_xtop - inter.r_xbot) * (inter.r_ytop - inter.r_ybot);
+            extSubtreeInterArea +=
+                (long long)(inter.r_xtop - inter.r_xbot) * (inter.r_ytop - inter.r_ybot);
             if (rec->clipArea.r_xbot < rec->clipArea.r_xtop
                 && rec->clipArea.r_ybot < rec->clipArea.r_ytop)
-                extSubtreeClipArea += (rec->clipArea.r_xtop - rec->clipArea.r_xbot)
+                extSubtreeClipArea += (long long)(rec->clipArea.r_xtop - rec->clipArea.r_xbot)
                                       * (rec->clipArea.r_ytop - rec->clipArea.r_ybot);
             extSubtreeArea(rec);
         }

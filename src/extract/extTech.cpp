@@ -144,8 +144,23 @@ PlaneMask extShieldPlanes(const TileTypeBitMask *shield, TileType a, TileType b)
     return planes;
 }
 
+void extTechScale(const char *keyword, const char *word, int *scale)
+{
+    int v;
+    if (!StrIsInt(word) || !StrToInt(word, &v) || v <= 0) {
+        TechError("The %s must be a positive integer, not \"%s\"\n", keyword, word);
+        return;
+    }
+    *scale = v;
+}
+
 void extTechFet(ExtractStyle *s, int argc, char *argv[], const TileTypeBitMask *types)
 {
+    // A transistor is a region of material: space has no plane to flood.
+    if (TTMaskHasType(types, TT_SPACE)) {
+        TechError("A transistor type cannot be space [line ignored]\n");
+        return;
+    }
     TileTypeBitMask termTypes, subsTypes;
     DBParseTypeList(argv[2], &termTypes);
     int nterm = atoi(argv[3]);
@@ -408,9 +423,11 @@ bool ExtTechLine(const char *, int argc, char *argv[])
                 s->contactResist[t] = atoi(argv[3]);
             }
         break;
-    case CSCALE: s->cscale = atoi(argv[1]); break;
-    case LAMBDA: s->lambda = atoi(argv[1]); break;
-    case RSCALE: s->rscale = atoi(argv[1]); break;
+    // The extraction files divide by the scales: a scale that is not a
+    // positive number is refused and the one before stays.
+    case CSCALE: extTechScale(kw.k_name, argv[1], &s->cscale); break;
+    case LAMBDA: extTechScale(kw.k_name, argv[1], &s->lambda); break;
+    case RSCALE: extTechScale(kw.k_name, argv[1], &s->rscale); break;
     case SIDEHALO: s->sideHalo = atoi(argv[1]); break;
     case STEP: {
         int v = atoi(argv[1]);

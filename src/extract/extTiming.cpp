@@ -58,7 +58,7 @@ struct ExtCellStats {
     CellDef *def;
     TimePair paintTime, cellTime, hierTime, incrTime;
     int paintFets, paintRects, hierFets, hierRects, flatFets, flatRects;
-    int cellArea, interArea, clipArea;
+    long long cellArea, interArea, clipArea;
 };
 
 enum { S_FETS_PAINT, S_FETS_HIER, S_FETS_FLAT, S_RECTS_PAINT, S_RECTS_HIER, S_RECTS_FLAT,

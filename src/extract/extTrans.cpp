@@ -53,7 +53,7 @@ ExtRegion *extNewTransRegion(Tile *tile, ExtRegionSearch *search)
 int extTransTileFunc(Tile *tile, int plane, ExtRegionSearch *search)
 {
     ExtTransRegion *r = (ExtTransRegion *)search->region;
-    r->area += (RIGHT(tile) - LEFT(tile)) * (TOP(tile) - BOTTOM(tile));
+    r->area += (long long)(RIGHT(tile) - LEFT(tile)) * (TOP(tile) - BOTTOM(tile));
     if (plane < r->head.plane) {
         r->head.plane = plane;
         r->head.type = TiGetType(tile);
@@ -262,7 +262,7 @@ void extWriteTransistors(CellDef *def, ExtRegion *list, FILE *f)
                 subsName = subsBuf;
             }
         }
-        fprintf(f, "fet %s %d %d %d %d %d %d \"%s\"", st->transName[type], reg->x, reg->y,
+        fprintf(f, "fet %s %d %d %d %d %lld %d \"%s\"", st->transName[type], reg->x, reg->y,
                 reg->x + 1, reg->y + 1, t->area, tr.totalPerim, subsName ? subsName : "");
         ExtLabelRef *labels = tr.gate->head.labels;
         extWriteTerminal(tr.gate, labels, -2, tr.gatePerim, f);

@@ -114,13 +114,13 @@ struct ExtRegion {
 struct ExtTransRegion {
     ExtRegion head;
     Tile *tile;                     // the tile the region was grown from
-    int area;
+    long long area;                 // areas in 64 bits: a large cell's overflow an int
 };
 
 // Per resist class of a node.
 struct ExtPerimArea {
     int perim;
-    int area;
+    long long area;
 };
 
 struct ExtNodeRegion {

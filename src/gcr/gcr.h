@@ -159,6 +159,28 @@ struct GCRRouterProcs {
 };
 void GCRSetRouterProcs(const GCRRouterProcs *procs);
 
+// ---- internal errors ----
+//
+// A failed consistency check abandons the route (or decomposition) it
+// happens in: while a guard is up, the first internal error is reported as
+// ever and the run is marked abandoned; later ones of the same run are held
+// back, so that one broken channel cannot exhaust the program's reports.
+struct GCRAbandonGuard {
+    GCRAbandonGuard();
+    ~GCRAbandonGuard();
+    GCRAbandonGuard(const GCRAbandonGuard &) = delete;
+    GCRAbandonGuard &operator=(const GCRAbandonGuard &) = delete;
+
+    void (*ag_proc)(ClientData);    // the reporter's procedure before the guard
+    ClientData ag_cd;
+    GCRAbandonGuard *ag_outer;
+    bool ag_abandoned;
+};
+// Whether the run of the innermost guard is abandoned.
+bool GCRAbandoned();
+// ReportBotch, unless the guarded run is abandoned already.
+void gcrBotch(const char *label);
+
 // ---- channels ----
 GCRChannel *GCRNewChannel(int length, int width);
 void GCRFreeChannel(GCRChannel *ch);
@@ -224,6 +246,9 @@ void gcrUncollapse(GCRChannel *ch, GCRColEl **col, int width, int lo, int hi, in
 // bottom pin's net, a word per track ("." free, "m" metal, "p" poly, other
 // both blocked) and the top pin's net; the right pins' nets.  Net 0: none.
 GCRChannel *GCRRouteFromFile(const char *name);
+// The channel of a file, not routed (with its column array), or NULL after
+// a message.
+GCRChannel *gcrReadChannelFile(const char *name);
 bool gcrReadChannel(GCRChannel *ch, FILE *file);
 GCRPin *gcrReadPins(FILE *file, int x, int width);
 // "chan.%x" with the outside net values, "channel.%x" with small indices.

@@ -98,7 +98,7 @@ void gcrEvalPat(GCRColEl **p, int score, int width)
 
 void gcrCollapse(GCRColEl **p, int width, int lo, int hi, int score)
 {
-    if (score > width) ReportBotch("gcrCollapse.");
+    if (score > width) gcrBotch("gcrCollapse.");
     GCRColEl *col = *p;
     for (int i = lo; i <= hi; i++) {
         int k = col[i].gcr_hi;
@@ -125,7 +125,7 @@ void gcrCollapse(GCRColEl **p, int width, int lo, int hi, int score)
 void gcrPickBest(GCRChannel *ch)
 {
     if (gcrBestPat == nullptr || ch->gcr_column != nullptr) {
-        ReportBotch("gcrPickBest");
+        gcrBotch("gcrPickBest");
         // Keep the route going on whichever column array there is.
         if (ch->gcr_column == nullptr) return;
         if (gcrBestPat != nullptr) freeZamix(gcrBestPat);
@@ -145,7 +145,7 @@ void gcrReduceRange(GCRColEl *col, int width)
             int a = i;
             for (int j = i + 1; j <= width; j++) {
                 GCRColEl *x = &col[j];
-                if ((x->gcr_h == net && x->gcr_hOk) || gcrBlocked(col, j, net, width)
+                if (x->gcr_h == net || gcrBlocked(col, j, net, width)
                     || (!(e->gcr_flags & GCRBLKB) && (x->gcr_flags & GCRBLKB)))
                     break;
                 if (x->gcr_h == nullptr && !(x->gcr_flags & GCRCC)) a = j;
@@ -159,7 +159,7 @@ void gcrReduceRange(GCRColEl *col, int width)
             int b = a;
             for (int j = a - 1; j >= 1; j--) {
                 GCRColEl *x = &col[j];
-                if ((x->gcr_h == net && x->gcr_lOk) || gcrBlocked(col, j, net, 0)
+                if (x->gcr_h == net || gcrBlocked(col, j, net, 0)
                     || (!(e->gcr_flags & GCRBLKB) && (x->gcr_flags & GCRBLKB)))
                     break;
                 if (x->gcr_h != nullptr || (x->gcr_flags & GCRCC)) continue;

@@ -121,7 +121,7 @@ static struct tms gcrTimes(struct tms *last)
     return delta;
 }
 
-GCRChannel *GCRRouteFromFile(const char *name)
+GCRChannel *gcrReadChannelFile(const char *name)
 {
     FILE *file = fopen(name, "r");
     if (file == nullptr) {
@@ -140,6 +140,13 @@ GCRChannel *GCRRouteFromFile(const char *name)
     }
     fclose(file);
     ch->gcr_column = (GCRColEl *) callocZamix(sizeof(GCRColEl) * (ch->gcr_width + 2));
+    return ch;
+}
+
+GCRChannel *GCRRouteFromFile(const char *name)
+{
+    GCRChannel *ch = gcrReadChannelFile(name);
+    if (ch == nullptr) return nullptr;
     struct tms last = {};
     gcrTimes(&last);
     GCRRouteChannel(ch);
@@ -401,11 +408,11 @@ void gcrStats(GCRChannel *ch)
 
 // ---- the column check ----
 
-static void gcrBotch(GCRChannel *ch, const char *text)
+static void gcrCheckFailed(GCRChannel *ch, const char *text)
 {
     TxError("%s", text);
     gcrPrintColEl(ch->gcr_column, ch->gcr_width);
-    if (gcrVerbose) ReportBotch("gcrCheckCol");
+    if (gcrVerbose) gcrBotch("gcrCheckCol");
 }
 
 void gcrCheckCol(GCRChannel *ch, int column, const char *label)
@@ -419,12 +426,12 @@ void gcrCheckCol(GCRChannel *ch, int column, const char *label)
         if ((e->gcr_hOk || e->gcr_lOk) && e->gcr_h == nullptr) {
             snprintf(msg, sizeof msg, "Botch at column %d, %s (bad hOk/lOk at %d)\n", column,
                      label, i);
-            gcrBotch(ch, msg);
+            gcrCheckFailed(ch, msg);
         }
         if (i > 0 && (e->gcr_hi == i || e->gcr_lo == i)) {
             snprintf(msg, sizeof msg, "Botch at column %d, %s(pointer loop at %d)\n", column,
                      label, i);
-            gcrBotch(ch, msg);
+            gcrCheckFailed(ch, msg);
         }
         if (e->gcr_h != nullptr) {
             for (int j = i + 1; j <= W; j++) {
@@ -435,12 +442,12 @@ void gcrCheckCol(GCRChannel *ch, int column, const char *label)
                     break;
                 snprintf(msg, sizeof msg, "Botch at column %d, %s (link error from %d to %d)\n",
                          column, label, i, j);
-                gcrBotch(ch, msg);
+                gcrCheckFailed(ch, msg);
             }
         }
         if (e->gcr_hi < -1 || e->gcr_hi > W || e->gcr_lo < -1 || e->gcr_lo > W) {
             snprintf(msg, sizeof msg, "Botch at column %d, %s (bounds)\n", column, label);
-            gcrBotch(ch, msg);
+            gcrCheckFailed(ch, msg);
         }
     }
 }

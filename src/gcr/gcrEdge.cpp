@@ -7,7 +7,7 @@
 void gcrUncollapse(GCRChannel *ch, GCRColEl **p, int width, int lo, int hi, int score)
 {
     (void) ch;
-    if (score > width) ReportBotch("gcrUncollapse.");
+    if (score > width) gcrBotch("gcrUncollapse.");
     GCRColEl *col = *p;
     for (int a = lo; a <= hi; a++) {
         GCRNet *n = col[a].gcr_h;
@@ -54,7 +54,7 @@ void gcrUncollapse(GCRChannel *ch, GCRColEl **p, int width, int lo, int hi, int 
         }
         if (copy == nullptr) continue;
         if (g <= a) {
-            ReportBotch("gcrEdge, gcrUncollapse");
+            gcrBotch("gcrEdge, gcrUncollapse");
             freeZamix(copy);
             continue;
         }

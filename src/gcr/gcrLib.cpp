@@ -109,7 +109,7 @@ void LinkTrack(GCRColEl *col, GCRNet *net, int t, int width)
 {
     GCRColEl *e = &col[t];
     if (e->gcr_hi != -1 || e->gcr_lo != -1) {
-        ReportBotch("LinkTrack");
+        gcrBotch("LinkTrack");
         return;
     }
     e->gcr_h = net;

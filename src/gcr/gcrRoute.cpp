@@ -3,7 +3,9 @@
 // the column driver and the extension of every live track into the next
 // column; river channels are wired straight across instead.
 
+#include <algorithm>
 #include <cstdlib>
+#include <vector>
 
 #include "gcr/gcr.h"
 #include "signals/signals.h"
@@ -23,6 +25,47 @@ int gcrRouterErrors = 0;
 float rtrEndDistanceFactor = 1.0f;
 
 static GCRRouterProcs gcrRouter = {nullptr, nullptr, nullptr};
+
+// ---- abandoning a run after an internal error ----
+
+static GCRAbandonGuard *gcrGuard = nullptr;     // the innermost
+
+// The internal-error reporter's procedure while a guard is up: the first
+// report goes out as it would without the guard.
+static void gcrAbandonProc(ClientData cd)
+{
+    GCRAbandonGuard *guard = (GCRAbandonGuard *) cd;
+    if (guard->ag_abandoned) return;
+    guard->ag_abandoned = true;
+    NiceAbortSetProc(guard->ag_proc, guard->ag_cd);
+    NiceAbort();
+    NiceAbortSetProc(gcrAbandonProc, cd);
+}
+
+GCRAbandonGuard::GCRAbandonGuard()
+{
+    NiceAbortGetProc(&ag_proc, &ag_cd);
+    ag_outer = gcrGuard;
+    ag_abandoned = false;
+    gcrGuard = this;
+    NiceAbortSetProc(gcrAbandonProc, (ClientData) this);
+}
+
+GCRAbandonGuard::~GCRAbandonGuard()
+{
+    NiceAbortSetProc(ag_proc, ag_cd);
+    gcrGuard = ag_outer;
+}
+
+bool GCRAbandoned()
+{
+    return gcrGuard != nullptr && gcrGuard->ag_abandoned;
+}
+
+void gcrBotch(const char *label)
+{
+    if (!GCRAbandoned()) ReportBotch(label);
+}
 
 void GCRSetRouterProcs(const GCRRouterProcs *procs)
 {
@@ -61,8 +104,12 @@ GCRNet *gcrPinNetId(GCRChannel *ch, const GCRPin *pin)
 // copy back, the stems and the channel dump see the nets they were given.
 static void gcrRestorePins(GCRPin *pins, int n)
 {
-    for (int i = 0; i < n; i++)
+    for (int i = 0; i < n; i++) {
         if (pins[i].gcr_net != nullptr) pins[i].gcr_net = pins[i].gcr_net->gcr_id;
+        // The route's links between pins end with it (a working copy's
+        // pins point into the copy).
+        pins[i].gcr_pNext = pins[i].gcr_pPrev = nullptr;
+    }
 }
 
 static bool gcrTrackEnds(int p, int q);
@@ -71,9 +118,13 @@ int GCRRouteChannel(GCRChannel *ch)
 {
     int L = ch->gcr_length, W = ch->gcr_width;
     gcrRouterErrors = 0;
+    GCRAbandonGuard guard;
     if (gcrRiverRoute(ch)) return gcrRouterErrors;
     gcrBuildNets(ch);
     if (ch->gcr_nets == nullptr) return 0;
+    // The grid as it came, for a route that must be abandoned.
+    std::vector<unsigned short> before;
+    for (int c = 0; c <= L + 1; c++) before.insert(before.end(), ch->gcr_result[c], ch->gcr_result[c] + W + 2);
     gcrSetEndDist(ch);
     int d = gcrDensity(ch);
     if (d > W) {
@@ -91,15 +142,22 @@ int GCRRouteChannel(GCRChannel *ch)
             ch->gcr_column[t].gcr_flags |= GCRTE;
     gcrExtend(ch, 0);
     gcrPrintCol(ch, 0, gcrTraceColumns != 0);
-    bool interrupted = false;
+    bool stopped = false;
     for (int c = 1; c <= L; c++) {
-        if (SigInterruptPending) {
-            interrupted = true;
+        if (SigInterruptPending || GCRAbandoned()) {
+            stopped = true;
             break;
         }
         gcrRouteCol(ch, c);
     }
-    if (!interrupted) {
+    if (GCRAbandoned()) {
+        // Nothing of a route that went wrong is kept: the channel is left
+        // unrouted, and that counts as an error.
+        for (int c = 0; c <= L + 1; c++)
+            std::copy(before.begin() + c * (W + 2), before.begin() + (c + 1) * (W + 2), ch->gcr_result[c]);
+        TxError("Channel routing abandoned after an internal error: the channel is left unrouted.\n");
+        gcrRouterErrors++;
+    } else if (!stopped) {
         for (int t = 1; t <= W; t++) {
             GCRNet *here = ch->gcr_column[t].gcr_h;
             GCRNet *pin = ch->gcr_rightPins[t].gcr_net;
@@ -152,7 +210,7 @@ void gcrRouteCol(GCRChannel *ch, int column)
 void gcrExtend(GCRChannel *ch, int c)
 {
     if (ch->gcr_result == nullptr) {
-        ReportBotch("gcrExtend: ");
+        gcrBotch("gcrExtend: ");
         return;
     }
     int L = ch->gcr_length, W = ch->gcr_width;
@@ -288,7 +346,7 @@ void gcrUnlinkPin(GCRPin *pin)
     GCRNet *net = pin->gcr_net;
     if (net == nullptr) return;
     if (net->gcr_firstPin != pin) {
-        ReportBotch("gcrUnlinkPin");
+        gcrBotch("gcrUnlinkPin");
         return;
     }
     net->gcr_firstPin = pin->gcr_pNext;

@@ -21,6 +21,7 @@ struct LinkedRect {
 #define WIND_SCROLLBARS 4   // has scroll bars
 #define WIND_ICONIC 8       // shown as an icon
 #define WIND_ICONCHANGED 16 // icon must be redrawn
+#define WIND_CAPTION 32     // has a caption bar
 
 // One screen window. Areas are screen pixels (inclusive) unless said.
 struct WindowRec {

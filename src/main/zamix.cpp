@@ -17,6 +17,7 @@
 #include "netmenu/netmenu.h"
 #include "plot/plot.h"
 #include "plow/plow.h"
+#include "resis/resis.h"
 #include "router/router.h"
 #include "select/select.h"
 #include "sim/sim.h"
@@ -38,7 +39,9 @@ static void zamixTechSections(ClientData)
     int planes = DBTechSectionPlanes, types = DBTechSectionTypes;
     int contact = DBTechSectionContact, connect = DBTechSectionConnect;
 
-    TechAddClient("cifoutput", nullptr, nullptr, nullptr, 0, nullptr, false);
+    // The checker's rules on CIF layers name the output styles.
+    CIFInit();
+    TechAddClient("cifoutput", CIFTechInit, CIFTechLine, CIFTechFinal, 0, nullptr, false);
     TechAddClient("cifinput", CIFReadTechInit, CIFReadTechLine, CIFReadTechFinal, 0, nullptr,
                   false);
     TechAddClient("mzrouter", nullptr, nullptr, nullptr, planes | types, &mzrouterSection, false);
@@ -67,12 +70,14 @@ static void zamixInitModules(ClientData)
     DBWinit();
     CMWinit();
     ExtModuleInit();
+    ResInit();
     PlowInit();
     SelectInit();
     WireInit();
     DRCInit();
     SimRegisterTool();
     CalmaReadInit();
+    CalmaWriteInit();
     NMinit();
     GlInit();
     PlotInit();

@@ -33,13 +33,7 @@ bool PlotGremlinTechLine(const char *, int argc, char *argv[])
         return true;
     }
     int style;
-    if (strcmp(argv[1], "X") == 0)
-        style = -1;
-    else if (strcmp(argv[1], "B") == 0)
-        style = -2;
-    else if (StrIsInt(argv[1]))
-        style = atoi(argv[1]);
-    else {
+    if (!plotStyleFill(argv[1], &style)) {
         TechError("2nd field must be an integer or \"X\" or \"B\".\n");
         return true;
     }
@@ -60,36 +54,32 @@ static float grScale;           // picture units per layout unit
 static GremlinStyle *grCurStyle;
 static TileTypeBitMask grCurMask;
 
+// Clips a vector to 0 .. hi along its first coordinate (a), moving ends
+// along the line; FALSE when nothing is left.
+static bool plotGremlinClip(double &a1, double &b1, double &a2, double &b2, double hi)
+{
+    if (a1 > a2) {
+        std::swap(a1, a2);
+        std::swap(b1, b2);
+    }
+    if (a1 > hi || a2 < 0) return false;
+    if (a1 < 0) {
+        b1 += (b2 - b1) * (0 - a1) / (a2 - a1);
+        a1 = 0;
+    }
+    if (a2 > hi) {
+        b2 = b1 + (b2 - b1) * (hi - a1) / (a2 - a1);
+        a2 = hi;
+    }
+    return true;
+}
+
 // One vector, clipped to the area; the ends in layout units relative to
 // the area.
 static void plotGremlinVector(double x1, double y1, double x2, double y2, int brush)
 {
-    if (x1 > x2) {
-        std::swap(x1, x2);
-        std::swap(y1, y2);
-    }
-    if (x1 > grWidth || x2 < 0) return;
-    if (x1 < 0) {
-        y1 += (y2 - y1) * (0 - x1) / (x2 - x1);
-        x1 = 0;
-    }
-    if (x2 > grWidth) {
-        y2 = y1 + (y2 - y1) * (grWidth - x1) / (x2 - x1);
-        x2 = grWidth;
-    }
-    if (y1 > y2) {
-        std::swap(x1, x2);
-        std::swap(y1, y2);
-    }
-    if (y1 > grHeight || y2 < 0) return;
-    if (y1 < 0) {
-        x1 += (x2 - x1) * (0 - y1) / (y2 - y1);
-        y1 = 0;
-    }
-    if (y2 > grHeight) {
-        x2 = x1 + (x2 - x1) * (grHeight - y1) / (y2 - y1);
-        y2 = grHeight;
-    }
+    if (!plotGremlinClip(x1, y1, x2, y2, grWidth) || !plotGremlinClip(y1, x1, y2, x2, grHeight))
+        return;
     fprintf(grFile, "VECTOR\n%.3f %.3f\n%.3f %.3f\n*\n%d 0\n0 \n", x1 * grScale, y1 * grScale,
             x2 * grScale, y2 * grScale, brush);
 }

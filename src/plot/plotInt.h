@@ -59,6 +59,10 @@ bool plotPixTechLine(const char *sectionName, int argc, char *argv[]);
 // the contacts it is an image of, cut down to the declared types.
 void plotParseStyleTypes(const char *text, TileTypeBitMask *mask);
 
+// The fill word of a PostScript or Gremlin style: "X" (-1, crossed
+// outline), "B" (-2, outline) or a pattern number; FALSE for anything else.
+bool plotStyleFill(const char *word, int *fill);
+
 // The larger of the router's two wire widths.
 int plotRouterWireWidth();
 
@@ -123,6 +127,11 @@ RasterFont *PlotLoadFont(const char *name);
 void PlotTextSize(RasterFont *font, const char *string, Rect *area);
 void PlotRasterText(Raster *raster, const Rect *clip, RasterFont *font, const char *string,
                     const Point *origin);
+// Calls row for each row of the string's glyphs, drawn from origin, that
+// lies within clip's lines: the row's bytes (most significant bit
+// leftmost), their count, the dot of the row's first bit and the line.
+void plotTextRows(RasterFont *font, const char *string, const Point *origin, const Rect *clip,
+                  void (*row)(const uint8_t *bits, int perRow, int x, int y, void *cd), void *cd);
 uint32_t plotSwapStipple(uint32_t word);
 uint16_t plotSwapShort(uint16_t value);
 int PlotColorVersHeader(int pass, FILE *file, int lines, int width);
@@ -158,6 +167,11 @@ bool plotRasterScale(int dots);
 void plotVersTransRect(const Rect *root, Rect *raster);
 // The swath's paint and label search areas, in the context's cell.
 void plotSwathAreas(const Rect *fontBox, Rect *paintArea, Rect *labelArea);
+// Starts swath s of a raster height lines by width dots: its clip and the
+// contexts of its paint and label searches; FALSE when the area has no
+// dots in it.
+bool plotSwathStart(int s, int height, int width, HierContext *scx, HierContext *paint,
+                    HierContext *labels);
 // The text origin of a label of extent text, for the raster plots.
 void plotRasterLabelOrigin(const Rect *raster, int pos, const Rect *text, Point *origin);
 
@@ -166,14 +180,29 @@ void plotRasterLabelOrigin(const Rect *raster, int pos, const Rect *text, Point 
 bool plotRasterSetup(HierContext *scx, int dots, int width);
 // The plot's raster lines in whole swaths; -1 after a message.
 long long plotRasterLines(int swathHeight);
-// The four sides of a rectangle, each through the line procedure.
-void plotOutlineSides(const Rect *r, int h, void (*line)(const Rect *side, int h));
-// The raster plots' label, cell-name and use-id fonts; FALSE when one of
-// them cannot be loaded (after the loader's message).
+// The raster fonts' loading, for the label, cell-name and use-id texts;
+// FALSE when one cannot be loaded (after the loader's message).
 bool plotLoadRasterFonts();
-RasterFont *plotRasterLabelFont();
-RasterFont *plotRasterNameFont();
-RasterFont *plotRasterIdFont();
+
+// How a raster plot draws the marks both raster plots share: solid dots,
+// cleared dots (NULL: nothing is cleared under label texts), slanted lines
+// and texts, each clipped to the swath.
+struct plotPen {
+    void (*fill)(const Rect *dots, void *cd);
+    void (*clear)(const Rect *dots, void *cd);
+    void (*thickLine)(Point a, Point b, int halfWidth, void *cd);
+    void (*text)(RasterFont *font, const char *text, const Point *origin, void *cd);
+    void *cd;
+};
+bool plotClipToSwath(Rect *r);
+// A line of a root rectangle (a slanted one from corner to corner), h dots
+// thick on each side; a rectangle's four sides.
+void plotPenLine(const plotPen *pen, const Rect *root, int h);
+void plotPenOutline(const plotPen *pen, const Rect *root, int h);
+// A label's mark and text; a subcell's outline (h thick) and, with the
+// second pen, its names.
+void plotPenLabel(const plotPen *pen, HierContext *scx, Label *lab);
+void plotPenCell(const plotPen *pen, const plotPen *names, HierContext *scx, int h);
 
 // A word for the shell: as it is when it holds nothing the shell reads
 // specially, else in single quotes.

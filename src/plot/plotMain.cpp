@@ -257,6 +257,19 @@ void plotParseStyleTypes(const char *text, TileTypeBitMask *mask)
     TTMaskAndMask(mask, &DBUserLayerBits);
 }
 
+bool plotStyleFill(const char *word, int *fill)
+{
+    if (strcmp(word, "X") == 0)
+        *fill = -1;
+    else if (strcmp(word, "B") == 0)
+        *fill = -2;
+    else if (StrIsInt(word))
+        *fill = atoi(word);
+    else
+        return false;
+    return true;
+}
+
 int plotRouterWireWidth()
 {
     return RtrLayer1Width > RtrLayer2Width ? RtrLayer1Width : RtrLayer2Width;

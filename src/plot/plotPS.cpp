@@ -68,13 +68,7 @@ bool plotPSTechLine(const char *, int argc, char *argv[])
             return true;
         }
         int pattern;
-        if (strcmp(argv[2], "X") == 0)
-            pattern = -1;
-        else if (strcmp(argv[2], "B") == 0)
-            pattern = -2;
-        else if (StrIsInt(argv[2]))
-            pattern = atoi(argv[2]);
-        else {
+        if (!plotStyleFill(argv[2], &pattern)) {
             TechError("3rd field must be an integer or \"X\" or \"B\".\n");
             return true;
         }
@@ -410,6 +404,12 @@ void PlotPS(const char *fileName, HierContext *scx, TileTypeBitMask *layers, int
     if (labels) {
         DBTreeSrLabels(scx, &labelMask, xMask, nullptr, plotPSLabelBounds, nullptr);
         psScale = plotPSFit(psMargin[0] + psMargin[2], psMargin[1] + psMargin[3]);
+        // Labels wider than the page would leave the paint a scale of
+        // nothing, or less.
+        if (psScale <= 0) {
+            TxError("The page is too small for the plot and its labels.\n");
+            return;
+        }
     }
     int xs = (int) (psWidth * psScale + psMargin[0] + psMargin[2]);
     int ys = (int) (psHeight * psScale + psMargin[1] + psMargin[3]);

@@ -142,74 +142,65 @@ void plotPixThickLine(PixRaster *raster, Point p1, Point p2, int halfWidth, int 
     plotThickLineSteps(p1, p2, halfWidth, plotPixThinLine, &pen);
 }
 
+struct plotPixTextTarget {
+    PixRaster *raster;
+    const Rect *clip;
+    int color;
+};
+
+static void plotPixTextRow(const uint8_t *bits, int perRow, int x0, int y, void *cd)
+{
+    plotPixTextTarget *t = (plotPixTextTarget *) cd;
+    for (int b = 0; b < 8 * perRow; b++) {
+        if (!((bits[b / 8] >> (7 - b % 8)) & 1)) continue;
+        int x = x0 + b;
+        if (x < t->clip->r_xbot || x > t->clip->r_xtop) continue;
+        uint8_t *px = plotPixAt(t->raster, x, y);
+        if (px != nullptr) *px = (uint8_t) (*px | t->color);
+    }
+}
+
 void plotPixText(PixRaster *raster, const Rect *clip, RasterFont *font, const char *string,
                  const Point *origin, int style)
 {
-    int color = GrDisplayStyles[style].color & 0377;
-    int pen = origin->p_x;
-    for (const unsigned char *p = (const unsigned char *) string; *p != 0; p++) {
-        if (*p == ' ' || *p == '\t') {
-            pen += font->fo_chars['t'].width;
-            continue;
-        }
-        const RasterFontChar &c = font->fo_chars[*p];
-        if (c.nbytes == 0) continue;
-        int rows = c.up + c.down, perRow = (c.left + c.right + 7) / 8;
-        const uint8_t *glyph = font->fo_bits + c.addr;
-        for (int i = 0; i < rows; i++) {
-            int y = origin->p_y + c.up - 1 - i;
-            if (y < clip->r_ybot || y > clip->r_ytop) continue;
-            for (int b = 0; b < 8 * perRow; b++) {
-                if (!((glyph[i * perRow + b / 8] >> (7 - b % 8)) & 1)) continue;
-                int x = pen - c.left + b;
-                if (x < clip->r_xbot || x > clip->r_xtop) continue;
-                uint8_t *px = plotPixAt(raster, x, y);
-                if (px != nullptr) *px = (uint8_t) (*px | color);
-            }
-        }
-        pen += c.width;
-    }
+    plotPixTextTarget target = {raster, clip, GrDisplayStyles[style].color & 0377};
+    plotTextRows(font, string, origin, clip, plotPixTextRow, &target);
 }
 
 // ---- drawing one swath ----
 
 static PixRaster *plotPixRaster = nullptr;
 static int plotPixStyle;        // of the paint being drawn
-static int plotPixLineStyle;    // of the outlines being drawn
 
-static bool plotPixClip(Rect *r)
+// The pixel plot's pen: pixels in one display style.
+static void plotPixPenFill(const Rect *dots, void *cd)
 {
-    GeoClip(r, &plotMap.swathClip);
-    return r->r_xbot <= r->r_xtop && r->r_ybot <= r->r_ytop;
+    plotPixFillRaster(plotPixRaster, dots, *(int *) cd, GR_FILL_SOLID);
+}
+static void plotPixPenLine(Point a, Point b, int h, void *cd)
+{
+    plotPixThickLine(plotPixRaster, a, b, h, *(int *) cd);
+}
+static void plotPixPenText(RasterFont *font, const char *text, const Point *origin, void *cd)
+{
+    plotPixText(plotPixRaster, &plotMap.swathClip, font, text, origin, *(int *) cd);
 }
 
-static void plotPixRootLineCurrent(const Rect *root, int h)
+static plotPen plotPixPen(int *style)
 {
-    Rect r;
-    plotVersTransRect(root, &r);
-    if (r.r_xbot != r.r_xtop && r.r_ybot != r.r_ytop) {
-        plotPixThickLine(plotPixRaster, r.r_ll, r.r_ur, h, plotPixLineStyle);
-        return;
-    }
-    Rect g;
-    GeoCanonicalRect(&r, &g);
-    g.r_xbot -= h;
-    g.r_ybot -= h;
-    g.r_xtop += h;
-    g.r_ytop += h;
-    if (plotPixClip(&g)) plotPixFillRaster(plotPixRaster, &g, plotPixLineStyle, GR_FILL_SOLID);
+    return plotPen{plotPixPenFill, nullptr, plotPixPenLine, plotPixPenText, style};
 }
 
 void plotPixRootLine(const Rect *root, int h, int style)
 {
-    plotPixLineStyle = style;
-    plotPixRootLineCurrent(root, h);
+    plotPen pen = plotPixPen(&style);
+    plotPenLine(&pen, root, h);
 }
 
 void plotPixOutline(const Rect *root, int h, int style)
 {
-    plotPixLineStyle = style;
-    plotOutlineSides(root, h, plotPixRootLineCurrent);
+    plotPen pen = plotPixPen(&style);
+    plotPenOutline(&pen, root, h);
 }
 
 static int plotPixTile(Tile *tile, TreeContext *cxp)
@@ -218,7 +209,7 @@ static int plotPixTile(Tile *tile, TreeContext *cxp)
     TiToRect(tile, &tr);
     GeoTransRect(&cxp->tc_scx->scx_trans, &tr, &t);
     plotVersTransRect(&t, &r);
-    if (!plotPixClip(&r)) return 0;
+    if (!plotClipToSwath(&r)) return 0;
     int fill = GrDisplayStyles[plotPixStyle].fill;
     if (fill == GR_FILL_OUTLINE || fill == GR_FILL_CROSS) plotPixOutline(&t, 1, plotPixStyle);
     if (fill == GR_FILL_CROSS) {
@@ -232,48 +223,18 @@ static int plotPixTile(Tile *tile, TreeContext *cxp)
 
 static int plotPixLabel(HierContext *scx, Label *lab, TerminalPath *, ClientData)
 {
-    Rect t, r, e;
-    GeoTransRect(&scx->scx_trans, &lab->lab_rect, &t);
-    plotVersTransRect(&t, &r);
-    int pos = GeoTransPos(&scx->scx_trans, lab->lab_just);
-    RasterFont *font = plotRasterLabelFont();
-    PlotTextSize(font, lab->lab_text, &e);
-    Point origin;
-    plotRasterLabelOrigin(&r, pos, &e, &origin);
-    int c = plotMap.crossSize;
-    if (t.r_xbot == t.r_xtop && t.r_ybot == t.r_ytop) {
-        Rect bar = {{r.r_xbot, r.r_ybot - c}, {r.r_xtop, r.r_ytop + c}};
-        if (plotPixClip(&bar)) plotPixFillRaster(plotPixRaster, &bar, PIX_LABEL_STYLE, GR_FILL_SOLID);
-        bar = {{r.r_xbot - c, r.r_ybot}, {r.r_xtop + c, r.r_ytop}};
-        if (plotPixClip(&bar)) plotPixFillRaster(plotPixRaster, &bar, PIX_LABEL_STYLE, GR_FILL_SOLID);
-    } else {
-        plotPixOutline(&t, 1, PIX_LABEL_STYLE);
-    }
-    plotPixText(plotPixRaster, &plotMap.swathClip, font, lab->lab_text, &origin, PIX_LABEL_STYLE);
+    int style = PIX_LABEL_STYLE;
+    plotPen pen = plotPixPen(&style);
+    plotPenLabel(&pen, scx, lab);
     return 0;
-}
-
-static void plotPixCentredText(RasterFont *font, const char *text, int x, int y)
-{
-    Rect e;
-    PlotTextSize(font, text, &e);
-    Point origin = {x - (e.r_xbot + e.r_xtop) / 2, y - (e.r_ybot + e.r_ytop) / 2};
-    plotPixText(plotPixRaster, &plotMap.swathClip, font, text, &origin, PIX_NAME_STYLE);
 }
 
 static int plotPixCell(HierContext *scx, ClientData)
 {
-    Rect b, r;
-    GeoTransRect(&scx->scx_trans, &scx->scx_use->cu_def->cd_bbox, &b);
-    plotPixOutline(&b, 1, PIX_CELL_STYLE);
-    if (!PlotShowCellNames) return 0;
-    plotVersTransRect(&b, &r);
-    int x = (r.r_xtop + r.r_xbot) / 2;
-    plotPixCentredText(plotRasterNameFont(), scx->scx_use->cu_def->cd_name, x,
-                       (2 * r.r_ytop + r.r_ybot) / 3);
-    char id[101];
-    DBPrintUseId(scx, id, 100);
-    plotPixCentredText(plotRasterIdFont(), id, x, (r.r_ytop + 2 * r.r_ybot) / 3);
+    // The outline in the outline style, the names in the names' style.
+    int outline = PIX_CELL_STYLE, names = PIX_NAME_STYLE;
+    plotPen outlinePen = plotPixPen(&outline), namePen = plotPixPen(&names);
+    plotPenCell(&outlinePen, &namePen, scx, 1);
     return 0;
 }
 
@@ -326,16 +287,9 @@ void PlotPixels(HierContext *scx, TileTypeBitMask *layers, int xMask, int pixelW
     TileTypeBitMask labelMask = *layers;
     TTMaskSetType(&labelMask, TT_SPACE);
     for (int s = swaths - 1; s >= 0; s--) {
-        plotMap.swathY = s * PlotPixHeight;
         PlotClearPixRaster(plotPixRaster, nullptr);
-        Rect all = plotMap.area;
-        plotVersTransRect(&all, &plotMap.swathClip);
-        Rect raster = {{0, 0}, {PlotPixWidth - 1, PlotPixHeight - 1}};
-        GeoClip(&plotMap.swathClip, &raster);
-        HierContext swath = *scx, labelSwath = *scx;
-        plotSwathAreas(&plotRasterLabelFont()->fo_bbox, &swath.scx_area, &labelSwath.scx_area);
-        if (plotMap.swathClip.r_xbot <= plotMap.swathClip.r_xtop &&
-            plotMap.swathClip.r_ybot <= plotMap.swathClip.r_ytop) {
+        HierContext swath, labelSwath;
+        if (plotSwathStart(s, PlotPixHeight, PlotPixWidth, scx, &swath, &labelSwath)) {
             for (int i = 0; i < DBW_NUM_LAYER_STYLES; i++) {
                 if (TTMaskIsZero(&DBWStyleToTypes[i])) continue;
                 plotPixStyle = i;

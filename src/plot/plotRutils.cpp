@@ -326,10 +326,9 @@ void PlotTextSize(RasterFont *font, const char *string, Rect *area)
     *area = Rect{{xbot, -depth}, {xtop, ytop}};
 }
 
-void PlotRasterText(Raster *raster, const Rect *clip, RasterFont *font, const char *string,
-                    const Point *origin)
+void plotTextRows(RasterFont *font, const char *string, const Point *origin, const Rect *clip,
+                  void (*row)(const uint8_t *bits, int perRow, int x, int y, void *cd), void *cd)
 {
-    uint8_t *bytes = (uint8_t *) raster->ras_bits;
     int pen = origin->p_x;
     for (const unsigned char *p = (const unsigned char *) string; *p != 0; p++) {
         if (*p == ' ' || *p == '\t') {
@@ -343,21 +342,42 @@ void PlotRasterText(Raster *raster, const Rect *clip, RasterFont *font, const ch
         for (int i = 0; i < rows; i++) {
             int y = origin->p_y + c.up - 1 - i;
             if (y < clip->r_ybot) break;
-            if (y > clip->r_ytop || y >= raster->ras_height || y < 0) continue;
-            uint8_t *line = bytes + (size_t) (raster->ras_height - 1 - y) * raster->ras_bytesPerLine;
-            for (int k = 0, col = -c.left; k < perRow && pen + col <= clip->r_xtop; k++, col += 8) {
-                int x = pen + col;
-                if (x < clip->r_xbot - 7) continue;
-                uint8_t b = glyph[i * perRow + k];
-                int r = ((x % 8) + 8) % 8;
-                int index = (x - r) / 8;    // floor(x / 8)
-                if (x >= 0 && index < raster->ras_bytesPerLine) line[index] |= (uint8_t) (b >> r);
-                if (x + 8 <= clip->r_xtop && index + 1 >= 0 && index + 1 < raster->ras_bytesPerLine)
-                    line[index + 1] |= (uint8_t) (b << (8 - r));
-            }
+            if (y > clip->r_ytop) continue;
+            (*row)(glyph + i * perRow, perRow, pen - c.left, y, cd);
         }
         pen += c.width;
     }
+}
+
+struct plotTextTarget {
+    Raster *raster;
+    const Rect *clip;
+};
+
+// One glyph row ORed into the raster a byte at a time, clipped in x to
+// whole bytes.
+static void plotRasterTextRow(const uint8_t *bits, int perRow, int x0, int y, void *cd)
+{
+    plotTextTarget *t = (plotTextTarget *) cd;
+    Raster *raster = t->raster;
+    if (y < 0 || y >= raster->ras_height) return;
+    uint8_t *line = (uint8_t *) raster->ras_bits + (size_t) (raster->ras_height - 1 - y) * raster->ras_bytesPerLine;
+    for (int k = 0; k < perRow && x0 + 8 * k <= t->clip->r_xtop; k++) {
+        int x = x0 + 8 * k;
+        if (x < t->clip->r_xbot - 7) continue;
+        int r = ((x % 8) + 8) % 8;
+        int index = (x - r) / 8;    // floor(x / 8)
+        if (x >= 0 && index < raster->ras_bytesPerLine) line[index] |= (uint8_t) (bits[k] >> r);
+        if (x + 8 <= t->clip->r_xtop && index + 1 >= 0 && index + 1 < raster->ras_bytesPerLine)
+            line[index + 1] |= (uint8_t) (bits[k] << (8 - r));
+    }
+}
+
+void PlotRasterText(Raster *raster, const Rect *clip, RasterFont *font, const char *string,
+                    const Point *origin)
+{
+    plotTextTarget target = {raster, clip};
+    plotTextRows(font, string, origin, clip, plotRasterTextRow, &target);
 }
 
 int PlotColorVersHeader(int pass, FILE *file, int lines, int width)

@@ -247,18 +247,18 @@ static const uint32_t plotSolid[16] = {~0u, ~0u, ~0u, ~0u, ~0u, ~0u, ~0u, ~0u,
                                        ~0u, ~0u, ~0u, ~0u, ~0u, ~0u, ~0u, ~0u};
 
 // The dots of a raster area, clipped to the swath; FALSE when none are left.
-static bool plotClipToSwath(Rect *r)
+bool plotClipToSwath(Rect *r)
 {
     GeoClip(r, &plotMap.swathClip);
     return r->r_xbot <= r->r_xtop && r->r_ybot <= r->r_ytop;
 }
 
-static void plotVersLine(const Rect *root, int h)
+void plotPenLine(const plotPen *pen, const Rect *root, int h)
 {
     Rect r;
     plotVersTransRect(root, &r);
     if (r.r_xbot != r.r_xtop && r.r_ybot != r.r_ytop) {
-        PlotRasterThickLine(plotVersRaster, r.r_ll, r.r_ur, h);
+        (*pen->thickLine)(r.r_ll, r.r_ur, h, pen->cd);
         return;
     }
     Rect g;
@@ -267,34 +267,106 @@ static void plotVersLine(const Rect *root, int h)
     g.r_ybot -= h;
     g.r_xtop += h;
     g.r_ytop += h;
-    if (plotClipToSwath(&g)) PlotFillRaster(plotVersRaster, &g, plotSolid);
+    if (plotClipToSwath(&g)) (*pen->fill)(&g, pen->cd);
 }
 
-// The four sides of a rectangle through a line procedure.
-void plotOutlineSides(const Rect *r, int h, void (*line)(const Rect *side, int h))
+void plotPenOutline(const plotPen *pen, const Rect *r, int h)
 {
+    // The bottom and top sides when it has width (the top only when it has
+    // height too), then the left and right ones likewise.
     Rect side;
     if (r->r_xtop > r->r_xbot) {
         side = {{r->r_xbot, r->r_ybot}, {r->r_xtop, r->r_ybot}};
-        (*line)(&side, h);
+        plotPenLine(pen, &side, h);
         if (r->r_ytop > r->r_ybot) {
             side = {{r->r_xbot, r->r_ytop}, {r->r_xtop, r->r_ytop}};
-            (*line)(&side, h);
+            plotPenLine(pen, &side, h);
         }
     }
     if (r->r_ytop > r->r_ybot) {
         side = {{r->r_xbot, r->r_ybot}, {r->r_xbot, r->r_ytop}};
-        (*line)(&side, h);
+        plotPenLine(pen, &side, h);
         if (r->r_xtop > r->r_xbot) {
             side = {{r->r_xtop, r->r_ybot}, {r->r_xtop, r->r_ytop}};
-            (*line)(&side, h);
+            plotPenLine(pen, &side, h);
         }
     }
 }
 
-static void plotVersOutline(const Rect *root, int h)
+void plotPenLabel(const plotPen *pen, HierContext *scx, Label *lab)
 {
-    plotOutlineSides(root, h, plotVersLine);
+    Rect t, r, e;
+    GeoTransRect(&scx->scx_trans, &lab->lab_rect, &t);
+    plotVersTransRect(&t, &r);
+    int pos = GeoTransPos(&scx->scx_trans, lab->lab_just);
+    PlotTextSize(plotLabelFont, lab->lab_text, &e);
+    Point origin;
+    plotRasterLabelOrigin(&r, pos, &e, &origin);
+    int c = plotMap.crossSize;
+    if (t.r_xbot == t.r_xtop && t.r_ybot == t.r_ytop) {
+        Rect bar = {{r.r_xbot, r.r_ybot - c}, {r.r_xtop, r.r_ytop + c}};
+        if (plotClipToSwath(&bar)) (*pen->fill)(&bar, pen->cd);
+        bar = {{r.r_xbot - c, r.r_ybot}, {r.r_xtop + c, r.r_ytop}};
+        if (plotClipToSwath(&bar)) (*pen->fill)(&bar, pen->cd);
+    } else {
+        plotPenOutline(pen, &t, 1);
+    }
+    if (pen->clear != nullptr) {
+        Rect clear = {{origin.p_x + e.r_xbot - 1, origin.p_y + e.r_ybot - 1},
+                      {origin.p_x + e.r_xtop + 1, origin.p_y + e.r_ytop + 1}};
+        if (plotClipToSwath(&clear)) (*pen->clear)(&clear, pen->cd);
+    }
+    (*pen->text)(plotLabelFont, lab->lab_text, &origin, pen->cd);
+}
+
+// A text centred on a point.
+static void plotPenCentredText(const plotPen *pen, RasterFont *font, const char *text, int x, int y)
+{
+    Rect e;
+    PlotTextSize(font, text, &e);
+    Point origin = {x - (e.r_xbot + e.r_xtop) / 2, y - (e.r_ybot + e.r_ytop) / 2};
+    (*pen->text)(font, text, &origin, pen->cd);
+}
+
+void plotPenCell(const plotPen *pen, const plotPen *names, HierContext *scx, int h)
+{
+    Rect b, r;
+    GeoTransRect(&scx->scx_trans, &scx->scx_use->cu_def->cd_bbox, &b);
+    plotPenOutline(pen, &b, h);
+    pen = names;
+    if (!PlotShowCellNames) return;
+    plotVersTransRect(&b, &r);
+    int x = (r.r_xtop + r.r_xbot) / 2;
+    plotPenCentredText(pen, plotNameFont, scx->scx_use->cu_def->cd_name, x,
+                       (2 * r.r_ytop + r.r_ybot) / 3);
+    char id[101];
+    DBPrintUseId(scx, id, 100);
+    plotPenCentredText(pen, plotIdFont, id, x, (r.r_ytop + 2 * r.r_ybot) / 3);
+}
+
+// The Versatec plot's pen: black dots in the one-bit raster.
+static void plotVersFill(const Rect *dots, void *)
+{
+    PlotFillRaster(plotVersRaster, dots, plotSolid);
+}
+static void plotVersClear(const Rect *dots, void *)
+{
+    PlotClearRaster(plotVersRaster, dots);
+}
+static void plotVersThickLine(Point a, Point b, int h, void *)
+{
+    PlotRasterThickLine(plotVersRaster, a, b, h);
+}
+static void plotVersText(RasterFont *font, const char *text, const Point *origin, void *)
+{
+    PlotRasterText(plotVersRaster, &plotMap.swathClip, font, text, origin);
+}
+static const plotPen plotVersPen = {plotVersFill, plotVersClear, plotVersThickLine, plotVersText,
+                                    nullptr};
+
+static void plotVersLine(const Rect *root, int h)
+{
+    plotPenLine(&plotVersPen, root, h);
 }
 
 static void plotVersSegment(const Rect *segment, void *)
@@ -309,7 +381,7 @@ static int plotVersTile(Tile *tile, TreeContext *cxp)
     GeoTransRect(&cxp->tc_scx->scx_trans, &tr, &t);
     plotVersTransRect(&t, &r);
     if (plotCurStyle->kind != VERS_STIPPLE) {
-        plotVersOutline(&t, 0);
+        plotPenOutline(&plotVersPen, &t, 0);
         if (plotCurStyle->kind == VERS_CROSS && r.r_xtop - r.r_xbot > 6 && r.r_ytop - r.r_ybot > 6) {
             plotVersLine(&t, 0);
             Rect other = {{t.r_xtop, t.r_ybot}, {t.r_xbot, t.r_ytop}};
@@ -325,50 +397,13 @@ static int plotVersTile(Tile *tile, TreeContext *cxp)
 
 static int plotVersLabel(HierContext *scx, Label *lab, TerminalPath *, ClientData)
 {
-    Rect t, r, e;
-    GeoTransRect(&scx->scx_trans, &lab->lab_rect, &t);
-    plotVersTransRect(&t, &r);
-    int pos = GeoTransPos(&scx->scx_trans, lab->lab_just);
-    PlotTextSize(plotLabelFont, lab->lab_text, &e);
-    Point origin;
-    plotRasterLabelOrigin(&r, pos, &e, &origin);
-    int c = plotMap.crossSize;
-    if (t.r_xbot == t.r_xtop && t.r_ybot == t.r_ytop) {
-        Rect bar = {{r.r_xbot, r.r_ybot - c}, {r.r_xtop, r.r_ytop + c}};
-        if (plotClipToSwath(&bar)) PlotFillRaster(plotVersRaster, &bar, plotSolid);
-        bar = {{r.r_xbot - c, r.r_ybot}, {r.r_xtop + c, r.r_ytop}};
-        if (plotClipToSwath(&bar)) PlotFillRaster(plotVersRaster, &bar, plotSolid);
-    } else {
-        plotVersOutline(&t, 1);
-    }
-    Rect clear = {{origin.p_x + e.r_xbot - 1, origin.p_y + e.r_ybot - 1},
-                  {origin.p_x + e.r_xtop + 1, origin.p_y + e.r_ytop + 1}};
-    if (plotClipToSwath(&clear)) PlotClearRaster(plotVersRaster, &clear);
-    PlotRasterText(plotVersRaster, &plotMap.swathClip, plotLabelFont, lab->lab_text, &origin);
+    plotPenLabel(&plotVersPen, scx, lab);
     return 0;
-}
-
-// A text centred on a point, in a raster font.
-static void plotVersCentredText(RasterFont *font, const char *text, int x, int y)
-{
-    Rect e;
-    PlotTextSize(font, text, &e);
-    Point origin = {x - (e.r_xbot + e.r_xtop) / 2, y - (e.r_ybot + e.r_ytop) / 2};
-    PlotRasterText(plotVersRaster, &plotMap.swathClip, font, text, &origin);
 }
 
 static int plotVersCell(HierContext *scx, ClientData)
 {
-    Rect b, r;
-    GeoTransRect(&scx->scx_trans, &scx->scx_use->cu_def->cd_bbox, &b);
-    plotVersOutline(&b, 2);
-    if (!PlotShowCellNames) return 0;
-    plotVersTransRect(&b, &r);
-    int x = (r.r_xtop + r.r_xbot) / 2;
-    plotVersCentredText(plotNameFont, scx->scx_use->cu_def->cd_name, x, (2 * r.r_ytop + r.r_ybot) / 3);
-    char id[101];
-    DBPrintUseId(scx, id, 100);
-    plotVersCentredText(plotIdFont, id, x, (r.r_ytop + 2 * r.r_ybot) / 3);
+    plotPenCell(&plotVersPen, &plotVersPen, scx, 2);
     return 0;
 }
 
@@ -423,17 +458,18 @@ bool plotLoadRasterFonts()
     return plotIdFont != nullptr;
 }
 
-RasterFont *plotRasterLabelFont()
+bool plotSwathStart(int s, int height, int width, HierContext *scx, HierContext *paint,
+                    HierContext *labels)
 {
-    return plotLabelFont;
-}
-RasterFont *plotRasterNameFont()
-{
-    return plotNameFont;
-}
-RasterFont *plotRasterIdFont()
-{
-    return plotIdFont;
+    plotMap.swathY = s * height;
+    Rect all = plotMap.area;
+    plotVersTransRect(&all, &plotMap.swathClip);
+    Rect raster = {{0, 0}, {width - 1, height - 1}};
+    GeoClip(&plotMap.swathClip, &raster);
+    *paint = *labels = *scx;
+    plotSwathAreas(&plotLabelFont->fo_bbox, &paint->scx_area, &labels->scx_area);
+    return plotMap.swathClip.r_xbot <= plotMap.swathClip.r_xtop &&
+           plotMap.swathClip.r_ybot <= plotMap.swathClip.r_ytop;
 }
 
 // Sets up the mapping for a plot of the context's area at dots across:
@@ -547,16 +583,9 @@ void PlotVersatec(HierContext *scx, TileTypeBitMask *layers, int xMask, double i
         }
         TxPrintf("\nDumping %s Raster:", passNames[pass]);
         for (int s = swaths - 1; s >= 0; s--) {
-            plotMap.swathY = s * PlotVersSwathHeight;
             PlotClearRaster(plotVersRaster, nullptr);
-            Rect all = plotMap.area;
-            plotVersTransRect(&all, &plotMap.swathClip);
-            Rect raster = {{0, 0}, {PlotVersWidth - 1, PlotVersSwathHeight - 1}};
-            GeoClip(&plotMap.swathClip, &raster);
-            HierContext swath = *scx, labelSwath = *scx;
-            plotSwathAreas(&plotLabelFont->fo_bbox, &swath.scx_area, &labelSwath.scx_area);
-            if (plotMap.swathClip.r_xbot <= plotMap.swathClip.r_xtop &&
-                plotMap.swathClip.r_ybot <= plotMap.swathClip.r_ytop) {
+            HierContext swath, labelSwath;
+            if (plotSwathStart(s, PlotVersSwathHeight, PlotVersWidth, scx, &swath, &labelSwath)) {
                 for (VersatecStyle *st = styles; st != nullptr; st = st->next) {
                     if (PlotVersColor && st->color != pass) continue;
                     plotCurStyle = st;

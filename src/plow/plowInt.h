@@ -283,6 +283,28 @@ struct PlowPassTimer {
 };
 // Tells the user when an interrupt kept the plow from changing the cell.
 void plowReportInterrupt();
+
+// Set once a consistency check failed in the current plow or
+// straightening: the rest of the queue is only taken out and nothing is
+// written into the cell, as after an interrupt.
+extern bool plowAbandoned;
+// A failed consistency check of plowing; not reported again once the
+// operation is abandoned.
+void plowBotch(const char *label);
+// Around the passes of one plow or straightening: the first internal
+// error met there, plowing's own or one of what it calls, is reported as
+// usual and abandons the operation; later ones are not reported, so that
+// one command never piles up reports.
+struct PlowAbandonGuard {
+    PlowAbandonGuard();
+    ~PlowAbandonGuard();
+    PlowAbandonGuard(const PlowAbandonGuard &) = delete;
+    PlowAbandonGuard &operator=(const PlowAbandonGuard &) = delete;
+    void (*pg_proc)(ClientData);
+    ClientData pg_cd;
+};
+// Tells the user that an internal error kept the cell as it was.
+void plowReportAbandoned();
 // The rest of a pass once its initial edges are queued: the loop, the
 // queue emptied, the statistics; the shrink the boundary asks for.
 int plowRunPass(CellDef *def, Rect *changed, PlowPassTimer &timer);
@@ -320,6 +342,10 @@ extern bool plowYankFrozen;
 // ---- jog reduction ----
 
 void plowCleanupJogs(Rect *area, Rect *changed);
+// The jog pass for def, whose labels keep the material under them (labels
+// do not move), with a failed consistency check abandoning it; FALSE when
+// it was abandoned: nothing may then be written back.
+bool plowCleanupJogsOf(CellDef *def, Rect *area, Rect *changed);
 int plowJogMoveFunc(PlowEdge *edge);
 // Erases area of def and copies the buffer's paint within changed back.
 void plowJogCopyBack(CellDef *def, const Rect *changed, const Rect *area);
@@ -352,6 +378,7 @@ void plowFixedRightRule(PlowEdge *edge, PlowRule *rules);
 void plowFixedStubsRule(PlowEdge *edge, PlowRule *rules);
 void plowContactLeftRule(PlowEdge *edge, PlowRule *rules);
 void plowContactRightRule(PlowEdge *edge, PlowRule *rules);
+void plowContactConnectRule(PlowEdge *edge, PlowRule *rules);
 // Slivers.
 void plowSliverTopRule(PlowEdge *edge, PlowRule *rules);
 void plowSliverBotRule(PlowEdge *edge, PlowRule *rules);

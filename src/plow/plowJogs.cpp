@@ -139,6 +139,31 @@ static int plowJogDragProc(PlowEdge *edge, ClientData newx)
     return 0;
 }
 
+// The cell whose labels keep the material under them during the pass.
+static CellDef *plowJogLabelDef = nullptr;
+
+// Straightening leaves labels where they are, so it must not take away
+// the material under one: a dragged side that would leave a label of this
+// plane on space keeps its jog.
+static bool plowJogDragsLabel(int pNum)
+{
+    if (plowJogLabelDef == nullptr)
+        return false;
+    for (Label *lab = plowJogLabelDef->cd_labels; lab != nullptr; lab = lab->lab_next) {
+        if (lab->lab_type == TT_SPACE || lab->lab_type >= DBNumTypes
+            || !PlaneMaskHasPlane(DBTypePlaneMaskTbl[lab->lab_type], pNum))
+            continue;
+        Rect r;
+        GeoTransRect(&plowYankTrans, &lab->lab_rect, &r);
+        for (const Rect &d : plowJogDragged) {
+            if (r.r_xbot >= d.r_xbot && r.r_xtop <= d.r_xtop && r.r_ybot >= d.r_ybot
+                && r.r_ytop <= d.r_ytop)
+                return true;
+        }
+    }
+    return false;
+}
+
 static inline bool plowWithin(const Rect &r, const Rect &area)
 {
     return r.r_xbot >= area.r_xbot && r.r_xtop <= area.r_xtop && r.r_ybot >= area.r_ybot
@@ -211,7 +236,7 @@ static int plowProcessJogFunc(PlowEdge *side, ClientData)
                                     (ClientData)(intptr_t)(j.e_newx - w)) != 0
                    || plowJogStopped;
     plowJogDragging = false;
-    if (blocked)
+    if (blocked || plowJogDragsLabel(pNum))
         return 0;
 
     Plane *plane = plowYankDef->cd_planes[pNum];
@@ -250,7 +275,7 @@ static void plowProcessJog(PlowEdge *edge, const Rect *area)
     TTMaskSetType(&space, TT_SPACE);
     TTMaskCom2(&material, &space);
     // Every straightened side changed the buffer: look again.
-    while (!SigInterruptPending
+    while (!SigInterruptPending && !plowAbandoned
            && plowSrShadowBack(edge->e_pNum, &s, space, plowProcessJogFunc, nullptr)) {
     }
     plowSrShadowBack(edge->e_pNum, &s, material, plowJogPropagateLeft, nullptr);
@@ -274,10 +299,26 @@ void plowCleanupJogs(Rect *area, Rect *changed)
     }
     PlowEdge e;
     while (plowQueueRightmost(&e))
-        plowProcessJog(&e, area);
+        if (!plowAbandoned)
+            plowProcessJog(&e, area);
     plowQueueDone();
     plowYankFrozen = false;
     *changed = plowJogChanged;
+}
+
+bool plowCleanupJogsOf(CellDef *def, Rect *area, Rect *changed)
+{
+    plowJogLabelDef = def;
+    bool abandoned;
+    {
+        PlowAbandonGuard guard;
+        plowCleanupJogs(area, changed);
+        abandoned = plowAbandoned;
+    }
+    plowJogLabelDef = nullptr;
+    if (abandoned)
+        plowReportAbandoned();
+    return !abandoned;
 }
 
 // ---- straightening a cell ----
@@ -324,7 +365,7 @@ void PlowStraighten(CellDef *def, Rect *area, int direction)
     plowCheckBoundary = false;
     plowJogHorizon = 0;
     Rect changed = GeoNullRect;
-    plowCleanupJogs(&r, &changed);
+    bool done = plowCleanupJogsOf(def, &r, &changed);
     UndoEnable();
     Rect all = TiPlaneRect;
     DBWAreaChanged(plowYankDef, &all, -1, &DBAllButSpaceBits);
@@ -332,6 +373,8 @@ void PlowStraighten(CellDef *def, Rect *area, int direction)
     plowCheckBoundary = checkBoundary;
     plowJogHorizon = horizon;
 
+    if (!done)
+        return;
     if (changed.r_xbot >= changed.r_xtop || changed.r_ybot >= changed.r_ytop)
         return;
     Rect inCell;

@@ -216,6 +216,7 @@ static void plowBuildTables()
     slot(PlowRulesNone, plowFixedStubsRule, "RHS fixed dragging stubs", dragLeft, PlowDragTypes);
     slot(PlowRulesNone, plowContactLeftRule, "LHS is contact", PlowContactTypes, all);
     slot(PlowRulesNone, plowContactRightRule, "RHS is contact", all, PlowContactTypes);
+    slot(PlowRulesNone, plowContactConnectRule, "contact connections", all, all);
     slot(PlowRulesNone, plowFindCellsRule, "find cells", all, all);
 }
 
@@ -309,7 +310,7 @@ void plowPropagateLoop(CellDef *def, Rect *changed, int *shrink)
             continue;
         if (plowCheckBoundary && plowCheckBound(def, &e, shrink))
             continue;
-        if (SigInterruptPending)
+        if (SigInterruptPending || plowAbandoned)
             continue;
         plowProcessEdge(&e, changed);
     }
@@ -379,6 +380,49 @@ void plowReportInterrupt()
         TxError("Plowing interrupted: the cell was not changed.\n");
 }
 
+// ---- internal errors ----
+
+bool plowAbandoned = false;
+static PlowAbandonGuard *plowGuard = nullptr;
+
+void plowBotch(const char *label)
+{
+    if (plowGuard == nullptr || !plowAbandoned)
+        ReportBotch(label);
+}
+
+// The internal-error reporter's procedure while a guard is up: the first
+// report goes out as it would without the guard.
+static void plowAbandonProc(ClientData)
+{
+    if (plowAbandoned || plowGuard == nullptr)
+        return;
+    plowAbandoned = true;
+    NiceAbortSetProc(plowGuard->pg_proc, plowGuard->pg_cd);
+    NiceAbort();
+    NiceAbortSetProc(plowAbandonProc, nullptr);
+}
+
+PlowAbandonGuard::PlowAbandonGuard()
+{
+    NiceAbortGetProc(&pg_proc, &pg_cd);
+    plowAbandoned = false;
+    plowGuard = this;
+    NiceAbortSetProc(plowAbandonProc, nullptr);
+}
+
+PlowAbandonGuard::~PlowAbandonGuard()
+{
+    NiceAbortSetProc(pg_proc, pg_cd);
+    plowGuard = nullptr;
+}
+
+void plowReportAbandoned()
+{
+    if (plowAbandoned)
+        TxError("Plowing abandoned after an internal error: the cell was not changed.\n");
+}
+
 int plowRunPass(CellDef *def, Rect *changed, PlowPassTimer &timer)
 {
     int shrink = 0;
@@ -397,8 +441,15 @@ bool plowDrive(CellDef *def, int direction, bool (*pass)(CellDef *def, Rect *cha
     GeoTransRect(&plowYankTrans, &def->cd_bbox, &plowCellBbox);
     bool result = true;
     Rect changed;
-    while ((*pass)(def, &changed, cdata))
-        result = false;
+    {
+        PlowAbandonGuard guard;
+        while ((*pass)(def, &changed, cdata) && !plowAbandoned)
+            result = false;
+    }
+    if (plowAbandoned) {
+        plowReportAbandoned();
+        return result;
+    }
     bool any = changed.r_xbot < changed.r_xtop && changed.r_ybot < changed.r_ytop;
     plowReportInterrupt();
     if (any)

@@ -79,7 +79,7 @@ void plowMoveEdge(PlowEdge *edge)
     Tile *left = plowLocate(edge->e_pNum, x - 1, ytop - 1);
     if (RIGHT(left) != x) {
         // The edge is not a boundary of the buffer: nothing to move.
-        ReportBotch("plowMoveEdge");
+        plowBotch("plowMoveEdge");
         return;
     }
 

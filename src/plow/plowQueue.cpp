@@ -128,7 +128,7 @@ static void plowMergePaint(PlowEdge **head, const PlowEdge *eadd)
         if (!plowSameTypes(cur, eadd)) {
             // Another boundary can only end where this one's part begins.
             if (cur->e_ytop != b)
-                ReportBotch("plowQueueAdd");
+                plowBotch("plowQueueAdd");
             prev = cur;
             cur = cur->e_next;
             continue;
@@ -184,13 +184,13 @@ static void plowMergePaint(PlowEdge **head, const PlowEdge *eadd)
 int plowQueueAdd(PlowEdge *eadd)
 {
     if (eadd->e_ybot >= eadd->e_ytop || eadd->e_pNum < 0 || eadd->e_pNum >= MAXPLANES) {
-        ReportBotch("plowQueueAdd");
+        plowBotch("plowQueueAdd");
         return 0;
     }
     // An edge outside the plowed cell is a fault of its caller; it is
     // reported, and still queued, so that the plow keeps the rules.
     if (eadd->e_x - plowBinXbase < 0 || eadd->e_x - plowBinXbase >= plowNumBins)
-        ReportBotch("plowQueueAdd");
+        plowBotch("plowQueueAdd");
 
     if (eadd->e_newx > eadd->e_x + plowQueueDist)
         eadd->e_newx = eadd->e_x + plowQueueDist;
@@ -207,7 +207,7 @@ int plowQueueAdd(PlowEdge *eadd)
 
     if (eadd->e_pNum == PL_SUBCELL) {
         if (eadd->e_use == nullptr) {
-            ReportBotch("plowQueueAdd");
+            plowBotch("plowQueueAdd");
             return 0;
         }
         for (PlowEdge *e = head; e != nullptr; e = e->e_next) {
@@ -247,7 +247,7 @@ static bool plowQueueTake(PlowEdge *out, bool leftmost, const char *label)
         }
     }
     if (best < 0) {
-        ReportBotch(label);
+        plowBotch(label);
         plowNumEdges = 0;
         return false;
     }
@@ -262,7 +262,7 @@ static bool plowQueueTake(PlowEdge *out, bool leftmost, const char *label)
     if (DebugIsSet(plowDebugID, plowDebNext))
         plowDebugEdge(e, nullptr, "next");
     if (e->e_ybot >= e->e_ytop || e->e_newx < e->e_x)
-        ReportBotch(label);
+        plowBotch(label);
     *out = *e;
     out->e_next = nullptr;
     freeZamix(e);

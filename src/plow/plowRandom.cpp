@@ -1,6 +1,6 @@
 // The random plow test: plows of random areas of a cell in random
 // directions, each checked by the design-rule checker and undone, until an
-// interrupt.
+// interrupt or an internal error.
 
 #include <algorithm>
 #include <cstdlib>
@@ -51,6 +51,10 @@ void PlowRandomTest(CellDef *def)
         Plow(def, &r, DBAllTypeBits, dirs[k]);
         TxPrintf("%s %d %d %d %d\n", names[k], r.r_xbot, r.r_ybot, r.r_xtop, r.r_ytop);
         TxFlush();
+        // A plow abandoned after an internal error ends the test: one
+        // command must not pile up such reports.
+        if (plowAbandoned)
+            break;
         DRCFinishPending();
         if (DBSrPaintArea(nullptr, def->cd_planes[PL_DRC_ERROR], &def->cd_bbox,
                           &DBAllButSpaceBits, plowRandomErrorFunc, nullptr)

@@ -160,6 +160,93 @@ void plowContactRightRule(PlowEdge *edge, PlowRule *)
     plowContactRule(edge, edge->e_rtype);
 }
 
+// The largest width rule of a type against space; 0 for none.
+static int plowWidthOf(TileType t)
+{
+    int dist = 0;
+    for (PlowRule *r = plowWidthRules[TT_SPACE][t]; r != nullptr; r = r->pr_next)
+        dist = std::max(dist, r->pr_dist);
+    return dist;
+}
+
+// Whether a tile of a type in touch lies along tp's top (bottom); the
+// widest such type raises *dist.
+static bool plowTouchesSide(Tile *tp, const TileTypeBitMask &touch, bool top, int *dist)
+{
+    bool found = false;
+    if (top) {
+        for (Tile *n = RT(tp); RIGHT(n) > LEFT(tp); n = BL(n)) {
+            if (TiGetBody(n) == TI_BOUNDARY_BODY)
+                break;
+            if (TTMaskHasType(&touch, TiGetType(n))) {
+                found = true;
+                *dist = std::max(*dist, plowWidthOf(TiGetType(n)));
+            }
+        }
+    } else {
+        for (Tile *n = LB(tp); LEFT(n) < RIGHT(tp); n = TR(n)) {
+            if (TiGetBody(n) == TI_BOUNDARY_BODY)
+                break;
+            if (TTMaskHasType(&touch, TiGetType(n))) {
+                found = true;
+                *dist = std::max(*dist, plowWidthOf(TiGetType(n)));
+            }
+        }
+    }
+    return found;
+}
+
+// A contact and the material it joins above or below it (in the frame)
+// must keep touching when one of them moves.  The width rules of that
+// material need not count the contact as their own (poly's leaves out
+// the poly contact); then nothing drags either one, and the plow leaves
+// an open behind that the checker cannot see.  So where they touch, the
+// contact and what it joins on this plane are kept together as one piece
+// of material is by its width rule: beside the moving side's ends.
+void plowContactConnectRule(PlowEdge *edge, PlowRule *)
+{
+    const TileType moving = edge->e_rtype;
+    if (moving == TT_SPACE || moving >= DBNumTypes)
+        return;
+    TileTypeBitMask joined;
+    TTMaskAndMask3(&joined, &DBConnectTbl[moving], &DBPlaneTypes[edge->e_pNum]);
+    TTMaskSetType(&joined, moving);
+    // A moving contact drags the material it joins (fixed material comes
+    // along already); moving material drags the contacts it joins.
+    TileTypeBitMask touch = joined;
+    TTMaskClearType(&touch, moving);
+    int dist = 0;
+    if (TTMaskHasType(&PlowContactTypes, moving)) {
+        TTMaskClearMask(&touch, &PlowFixedTypes);
+    } else {
+        TTMaskAndMask(&touch, &PlowContactTypes);
+        dist = plowWidthOf(moving);
+    }
+    if (TTMaskIsZero(&touch))
+        return;
+
+    bool top = false, bottom = false;
+    for (Tile *tp = plowLocate(edge->e_pNum, edge->e_x, edge->e_ytop - 1);
+         TOP(tp) > edge->e_ybot && TiGetBody(tp) != TI_BOUNDARY_BODY; tp = LB(tp)) {
+        if (TiGetType(tp) != moving)
+            continue;
+        top |= TOP(tp) <= edge->e_ytop && plowTouchesSide(tp, touch, true, &dist);
+        bottom |= BOTTOM(tp) >= edge->e_ybot && plowTouchesSide(tp, touch, false, &dist);
+    }
+    if ((!top && !bottom) || dist == 0)
+        return;
+    PlowRule piece = {};
+    TTMaskCom2(&piece.pr_ltypes, &joined);
+    piece.pr_oktypes = joined;
+    piece.pr_dist = dist;
+    piece.pr_pNum = (short)edge->e_pNum;
+    piece.pr_flags = PR_WIDTH;
+    if (top)
+        plowPenumbraTopRule(edge, &piece);
+    if (bottom)
+        plowPenumbraBotRule(edge, &piece);
+}
+
 // Boundaries found beside an end of the edge are pushed to its new x.
 static void plowPushBeside(PlowEdge *edge, int pNum, PlowRule *rules, bool top)
 {

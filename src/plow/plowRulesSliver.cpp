@@ -192,12 +192,20 @@ struct PlowInSliver {
     PlowEdge *is_edge;
     TileType is_first;
     void (*is_handler)(PlowInSliver *is, TileType type);
+    // x0 and x8 where the strip's tiles lie now, not where they will lie:
+    // what the tiles found beyond the edge are compared with.
+    int is_x0Now;
+    int is_x8Now;
 };
 
 static int plowInSliverAtomize(Tile *tile, ClientData cdata, int pNum)
 {
     PlowInSliver *is = (PlowInSliver *)cdata;
-    if (LEFT(tile) < is->is_x0)
+    // Both sides in the same coordinates: where a strip tile has moved
+    // already and the tile found here not yet (its edge still queued), the
+    // one would otherwise pass the other over, and which depended on the
+    // order the queue gave them.
+    if (LEFT(tile) < is->is_x0Now)
         return 0;
     Rect line = {{LEFT(tile), std::max(BOTTOM(tile), is->is_areaBot)},
                  {is->is_edge->e_newx, std::min(TOP(tile), is->is_areaTop)}};
@@ -258,10 +266,12 @@ static int plowInSliverTileProc(Tile *tile, ClientData cdata)
     int lead = plowLeading(tile);
     if (is->is_first == PLOW_NO_TYPE) {
         is->is_first = t;
-        is->is_x0 = e->e_x;
+        is->is_x0 = is->is_x0Now = e->e_x;
         is->is_x8 = std::min(e->e_newx, lead);
+        is->is_x8Now = std::min(e->e_newx, RIGHT(tile));
     } else if (t == is->is_first) {
         is->is_x8 = std::max(is->is_x8, std::min(e->e_newx, lead));
+        is->is_x8Now = std::max(is->is_x8Now, std::min(e->e_newx, RIGHT(tile)));
     } else {
         TileType a = is->is_first;
         if ((e->e_ltype == TT_SPACE || e->e_rtype == TT_SPACE)
@@ -269,6 +279,7 @@ static int plowInSliverTileProc(Tile *tile, ClientData cdata)
             && a == e->e_ltype && t == e->e_rtype) {
             (*is->is_handler)(is, a);
             is->is_x0 = is->is_x8;
+            is->is_x0Now = is->is_x8Now;
             is->is_x8 = e->e_newx;
             (*is->is_handler)(is, t);
         } else {
@@ -288,12 +299,12 @@ void plowInSliverRule(PlowEdge *edge, PlowRule *)
         return;
     TileTypeBitMask all = DBAllTypeBits;
     PlowInSliver upper = {edge->e_x, 0, edge->e_x, edge->e_ybot, edge, PLOW_NO_TYPE,
-                          plowInSliverTopProc};
+                          plowInSliverTopProc, edge->e_x, edge->e_x};
     Rect strip = {{edge->e_x - 1, edge->e_ytop}, {edge->e_newx, edge->e_ytop + 1}};
     plowSrArea(edge->e_pNum, &strip, &all, plowInSliverTileProc, (ClientData)&upper);
 
     PlowInSliver lower = {edge->e_x, edge->e_ytop, edge->e_x, 0, edge, PLOW_NO_TYPE,
-                          plowInSliverBotProc};
+                          plowInSliverBotProc, edge->e_x, edge->e_x};
     strip = {{edge->e_x - 1, edge->e_ybot - 1}, {edge->e_newx, edge->e_ybot}};
     plowSrArea(edge->e_pNum, &strip, &all, plowInSliverTileProc, (ClientData)&lower);
 }

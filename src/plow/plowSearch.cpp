@@ -27,18 +27,30 @@ CellDef *plowYankDef = nullptr;
 // joins away lead to the tile that took them over, so that none is used
 // after it is freed; whatever else frees tiles of the buffer resets the
 // hints.
+//
+// A freed tile's memory may come back as a new tile, of this plane or of
+// another one, while a row still remembers the old one.  So every entry
+// carries the time it was made, and an address that was born again since
+// leads nowhere: a tile of another plane as a hint would send the point
+// search over the wrong plane.
 
 #define PLOW_HINT_ROWS 16384
 
+struct PlowHintEntry {
+    Tile *he_tile = nullptr;
+    unsigned long he_time = 0;
+};
 struct PlowHintRows {
     Plane *hr_plane = nullptr;
-    std::vector<Tile *> hr_rows;
+    std::vector<PlowHintEntry> hr_rows;
 };
 static PlowHintRows plowHints[MAXPLANES];
-// Each tile joined away, with the tile it was joined into; a tile that is
-// alive again (kept in a join, or made by a split at the same address) is
-// taken out, so that following the entries always ends at a live tile.
-static std::unordered_map<Tile *, Tile *> plowHintFreed;
+// Each tile joined away, with the tile it was joined into and when; and
+// when each tile made by a split was made.  Time counts the joins and
+// splits since the last reset.
+static std::unordered_map<Tile *, PlowHintEntry> plowHintFreed;
+static std::unordered_map<Tile *, unsigned long> plowHintBorn;
+static unsigned long plowHintClock = 0;
 static int plowHintBase = 0;
 static int plowHintShift = 0;
 
@@ -49,6 +61,8 @@ void plowHintsReset()
         h.hr_rows.clear();
     }
     plowHintFreed.clear();
+    plowHintBorn.clear();
+    plowHintClock = 0;
     plowHintBase = plowCellBbox.r_ybot;
     long long height = (long long)plowCellBbox.r_ytop - plowCellBbox.r_ybot + 1;
     plowHintShift = 0;
@@ -58,21 +72,29 @@ void plowHintsReset()
 
 void plowHintJoined(Tile *freed, Tile *kept)
 {
-    plowHintFreed.erase(kept);
-    plowHintFreed[freed] = kept;
+    plowHintFreed[freed] = {kept, ++plowHintClock};
 }
 
 void plowHintMade(Tile *made)
 {
     plowHintFreed.erase(made);
+    plowHintBorn[made] = ++plowHintClock;
 }
 
-static Tile *plowHintLive(Tile *tp)
+// The live tile that took over the one remembered at that time; none when
+// its address has been born again since.
+static Tile *plowHintLive(PlowHintEntry e)
 {
-    for (auto it = plowHintFreed.find(tp); tp != nullptr && it != plowHintFreed.end();
-         it = plowHintFreed.find(tp))
-        tp = it->second;
-    return tp;
+    while (e.he_tile != nullptr) {
+        auto born = plowHintBorn.find(e.he_tile);
+        if (born != plowHintBorn.end() && born->second > e.he_time)
+            return nullptr;
+        auto freed = plowHintFreed.find(e.he_tile);
+        if (freed == plowHintFreed.end())
+            return e.he_tile;
+        e = freed->second;
+    }
+    return nullptr;
 }
 
 // How far a point search from hint walks to (x, y), roughly: it first
@@ -97,7 +119,7 @@ Tile *plowLocateNear(int pNum, int x, int y, std::initializer_list<Tile *> near)
     PlowHintRows &h = plowHints[pNum];
     if (h.hr_plane != plane) {
         h.hr_plane = plane;
-        h.hr_rows.assign(PLOW_HINT_ROWS, nullptr);
+        h.hr_rows.assign(PLOW_HINT_ROWS, PlowHintEntry{});
     }
     long long row = ((long long)y - plowHintBase) >> plowHintShift;
     row = std::clamp(row, 0LL, (long long)PLOW_HINT_ROWS - 1);
@@ -123,7 +145,7 @@ Tile *plowLocateNear(int pNum, int x, int y, std::initializer_list<Tile *> near)
     }
     Tile *tp = TiPointLocate(best != nullptr ? best : plane->pl_hint, x, y);
     plane->pl_hint = tp;
-    h.hr_rows[row] = tp;
+    h.hr_rows[row] = {tp, plowHintClock};
     return tp;
 }
 
@@ -329,7 +351,10 @@ int plowAtomize(int pNum, const Rect *area, PlowEdgeFunc proc, ClientData cdata)
     Tile *right = plowLocate(pNum, a.r_xbot, a.r_ytop - 1);
     int top = a.r_ytop;
     while (TOP(right) > a.r_ybot && !plowIsBoundary(right)) {
-        if (plowTrailing(right) < a.r_xtop) {
+        // Where a tile runs on across the line (the image of a stacked
+        // contact seen from the plane of the other one) there is no edge:
+        // the tile moves with its own sides.
+        if (LEFT(right) == a.r_xbot && plowTrailing(right) < a.r_xtop) {
             int ybot = std::max(BOTTOM(right), a.r_ybot);
             for (Tile *left = BL(right); BOTTOM(left) < top; left = RT(left)) {
                 if (TOP(left) <= ybot)

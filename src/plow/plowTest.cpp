@@ -191,10 +191,11 @@ static void plowTestJogReduce(CellDef *def, const Rect *box)
     plowHintsReset();
     Rect changed = GeoNullRect;
     Rect area = *box;
-    plowCleanupJogs(&area, &changed);
+    bool done = plowCleanupJogsOf(def, &area, &changed);
     DBWAreaChanged(plowYankDef, &changed, -1, &DBAllButSpaceBits);
     UndoEnable();
-    plowJogCopyBack(def, box, box);
+    if (done)
+        plowJogCopyBack(def, box, box);
 }
 
 void plowTestCommand(CellDef *def, const Rect *box, int argc, char *argv[],

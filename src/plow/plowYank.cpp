@@ -244,33 +244,19 @@ static bool plowLabelTarget(const Label *lab, const Rect *area, Rect *target)
     return true;
 }
 
-// Labels are moved in place.  Undo puts an erased label back at the end of
-// the list, so every label from the first moved one on is recorded as
-// erased, last first, and put back, first first: undo and redo then keep
-// the list's order.
+// Labels are moved in place; undo puts each back where it stands in the
+// list, so the list keeps its order.
 static void plowMoveLabels(CellDef *def, const Rect *area)
 {
-    std::vector<Label *> labels;
-    std::vector<Rect> targets;
-    for (Label *lab = def->cd_labels; lab != nullptr; lab = lab->lab_next) {
+    int index = 0;
+    for (Label *lab = def->cd_labels; lab != nullptr; lab = lab->lab_next, index++) {
         Rect target;
-        bool moves = plowLabelTarget(lab, area, &target);
-        if (!moves && labels.empty())
+        if (!plowLabelTarget(lab, area, &target))
             continue;
-        labels.push_back(lab);
-        targets.push_back(moves ? target : lab->lab_rect);
-    }
-    if (labels.empty())
-        return;
-    plowRedisplayAll = true;
-    for (size_t i = labels.size(); i-- > 0;) {
-        Label *lab = labels[i];
-        DBUndoEraseLabel(def, &lab->lab_rect, lab->lab_just, lab->lab_text, lab->lab_type);
-    }
-    for (size_t i = 0; i < labels.size(); i++) {
-        Label *lab = labels[i];
-        lab->lab_rect = targets[i];
-        DBUndoPutLabel(def, &lab->lab_rect, lab->lab_just, lab->lab_text, lab->lab_type);
+        plowRedisplayAll = true;
+        DBUndoEraseLabel(def, &lab->lab_rect, lab->lab_just, lab->lab_text, lab->lab_type, index);
+        lab->lab_rect = target;
+        DBUndoPutLabel(def, &lab->lab_rect, lab->lab_just, lab->lab_text, lab->lab_type, index);
     }
 }
 

@@ -125,7 +125,7 @@ static Tile *rtrMergeTile(Plane *plane, Tile *upper, Tile *below)
         || RIGHT(upper) != RIGHT(below) || TOP(below) != BOTTOM(upper))
         return upper;
     if (BOTTOM(below) < a.r_ybot || TOP(upper) > a.r_ytop) {
-        ReportBotch("rtrMerge:  merging with a tile outside the routing area");
+        gcrBotch("rtrMerge:  merging with a tile outside the routing area");
         return upper;
     }
     TiJoinY(below, upper, plane);
@@ -176,7 +176,7 @@ static void rtrCutAt(Plane *plane, int x, int y, bool upper, bool left)
     Tile *l = nullptr, *r = nullptr;
     for (;;) {
         if (!rtrSpace(cur)) {
-            ReportBotch("rtrMerge:  merge cell tile");
+            gcrBotch("rtrMerge:  merge cell tile");
             return;
         }
         if (LEFT(cur) >= x || RIGHT(cur) <= x) break;
@@ -201,6 +201,7 @@ struct rtrCornerArgs {
 
 static int rtrCornerFunc(Tile *tile, ClientData cdata)
 {
+    if (GCRAbandoned()) return 1;
     Plane *plane = ((rtrCornerArgs *) cdata)->plane;
     int xl = LEFT(tile), xr = RIGHT(tile), yb = BOTTOM(tile), yt = TOP(tile);
     rtrCutAt(plane, xl, yb, false, true);
@@ -237,6 +238,7 @@ CellDef *RtrDecompose(CellUse *rootUse, Rect *area, NLNetList *)
     if (area->r_xbot >= area->r_xtop || area->r_ybot >= area->r_ytop) return nullptr;
 
     CellDef *def = RtrFindChannelDef();
+    GCRAbandonGuard guard;
     UndoDisable();
     DBPlaneReset(def->cd_planes[1]);
     DBPlaneReset(def->cd_planes[2]);
@@ -259,6 +261,14 @@ CellDef *RtrDecompose(CellUse *rootUse, Rect *area, NLNetList *)
     rtrCornerArgs corners = {plane};
     DBSrPaintArea(nullptr, def->cd_planes[1], area, &obstacles, rtrCornerFunc,
                   (ClientData) &corners);
+    if (GCRAbandoned()) {
+        // A channel plane that went wrong makes no channels.
+        DBPlaneReset(def->cd_planes[1]);
+        DBPlaneReset(def->cd_planes[2]);
+        UndoEnable();
+        TxError("Channel decomposition abandoned after an internal error.\n");
+        return nullptr;
+    }
 
     DBRecomputeCellBbox(def);
     DBWAreaChanged(def, area, -1, nullptr);
@@ -284,7 +294,7 @@ int rtrMakeChannel(Tile *tile, ClientData)
     if (!rtrSpace(tile)) return 0;
     HashEntry *he = HashFind(&rtrChannelTable, tile);
     if (he->h_value != nullptr) {
-        ReportBotch("rtrMakeChannel");
+        gcrBotch("rtrMakeChannel");
         return 0;
     }
     Rect area;

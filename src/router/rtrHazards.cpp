@@ -20,82 +20,53 @@ bool blocked(GCRChannel *ch, int c, int t)
     return (ch->gcr_result[c][t] & GCRBLKB) != 0;
 }
 
-bool blockedBoth(GCRChannel *ch, int c, int t)
-{
-    return (ch->gcr_result[c][t] & GCRBLKB) == GCRBLKB;
-}
-
 int reachOf(int extent)
 {
     return (int) (gcrHazardRatio * (float) extent + 0.99999f);
 }
 
-void addFlags(GCRChannel *ch, int c1, int c2, int t1, int t2, int bits)
+// The hazard of an obstacle spanning a1..a2 along the routing direction
+// (columns for a track hazard, tracks for a column hazard) and b1..b2
+// across it: the cells before it, over it and after it, one line either
+// side, are to be left; an edge it reaches makes the pins there hazards.
+void hazard(GCRChannel *ch, bool track, int a1, int a2, int b1, int b2)
 {
-    for (int c = c1; c <= c2; c++)
-        for (int t = t1; t <= t2; t++) ch->gcr_result[c][t] |= bits;
-}
-
-void trackHazard(GCRChannel *ch, int c1, int c2, int t1, int t2)
-{
-    int L = ch->gcr_length;
-    int reach = reachOf(t2 - t1 + 1);
-    int k = c1 - reach;
-    if (k <= 0) {
-        for (int t = t1 - 1; t <= t2 + 1; t++) {
-            GCRPin *p = &ch->gcr_leftPins[t];
+    int n = track ? ch->gcr_length : ch->gcr_width;
+    GCRPin *low = track ? ch->gcr_leftPins : ch->gcr_bottomPins;
+    GCRPin *high = track ? ch->gcr_rightPins : ch->gcr_topPins;
+    int before = track ? GCRVL : GCRVD, after = track ? GCRVR : GCRVU;
+    auto mark = [&](int from, int to, int bits) {
+        for (int a = from; a <= to; a++)
+            for (int b = b1 - 1; b <= b2 + 1; b++)
+                (track ? ch->gcr_result[a][b] : ch->gcr_result[b][a]) |= (unsigned short) bits;
+    };
+    int reach = reachOf(b2 - b1 + 1);
+    int k = a1 - reach;
+    // The left edge counts as reached from 0 on, the bottom edge below it.
+    if (track ? k <= 0 : k < 0) {
+        for (int b = b1 - 1; b <= b2 + 1; b++) {
+            GCRPin *p = &low[b];
             if (p->gcr_state != GCR_PIN_FREE) continue;
             p->gcr_state = GCR_PIN_HAZARD;
-            p->gcr_distance = (short) c1;
-            p->gcr_size = (short) (c2 - c1);
+            p->gcr_distance = (short) a1;
+            p->gcr_size = (short) (a2 - a1);
         }
         k = 0;
     }
-    addFlags(ch, k, c1 - 1, t1 - 1, t2 + 1, GCRVL);
-    addFlags(ch, c1, c2, t1 - 1, t2 + 1, GCRVL | GCRVR);
-    int e = c2 + reach;
-    if (e >= L) {
-        for (int t = t1 - 1; t <= t2 + 1; t++) {
-            GCRPin *p = &ch->gcr_rightPins[t];
+    mark(k, a1 - 1, before);
+    mark(a1, a2, before | after);
+    int e = a2 + reach;
+    if (e >= n) {
+        for (int b = b1 - 1; b <= b2 + 1; b++) {
+            GCRPin *p = &high[b];
             if (p->gcr_state == GCR_PIN_FREE) p->gcr_state = GCR_PIN_HAZARD;
             if (p->gcr_state != GCR_PIN_HAZARD) continue;
-            p->gcr_distance = (short) (L - c2);
-            p->gcr_size = (short) (c2 - c1);
+            p->gcr_distance = (short) (n - a2);
+            p->gcr_size = (short) (a2 - a1);
         }
-        e = L;
+        e = n;
     }
-    addFlags(ch, c2 + 1, e, t1 - 1, t2 + 1, GCRVR);
-}
-
-void columnHazard(GCRChannel *ch, int c1, int c2, int t1, int t2)
-{
-    int W = ch->gcr_width;
-    int reach = reachOf(c2 - c1 + 1);
-    int k = t1 - reach;
-    if (k < 0) {
-        for (int c = c1 - 1; c <= c2 + 1; c++) {
-            GCRPin *p = &ch->gcr_bottomPins[c];
-            if (p->gcr_state != GCR_PIN_FREE) continue;
-            p->gcr_state = GCR_PIN_HAZARD;
-            p->gcr_distance = (short) t1;
-            p->gcr_size = (short) (t2 - t1);
-        }
-        k = 0;
-    }
-    addFlags(ch, c1 - 1, c2 + 1, k, t1 - 1, GCRVD);
-    addFlags(ch, c1 - 1, c2 + 1, t1, t2, GCRVU | GCRVD);
-    int e = t2 + reach;
-    if (e >= W) {
-        for (int c = c1 - 1; c <= c2 + 1; c++) {
-            GCRPin *p = &ch->gcr_topPins[c];
-            if (p->gcr_state == GCR_PIN_FREE) p->gcr_state = GCR_PIN_HAZARD;
-            if (p->gcr_state != GCR_PIN_HAZARD) continue;
-            p->gcr_distance = (short) (W - t2);
-            p->gcr_size = (short) (t2 - t1);
-        }
-        e = W;
-    }
-    addFlags(ch, c1 - 1, c2 + 1, t2 + 1, e, GCRVU);
+    mark(a2 + 1, e, after);
 }
 
 // Edge pins of state 2 get the obstacle's extent; their neighbours on the
@@ -109,6 +80,38 @@ void edgePins(GCRPin *pins, int n, std::vector<int> sizes)
         else if (pins[i - 1].gcr_state == GCR_PIN_BLOCKED1
                  || pins[i + 1].gcr_state == GCR_PIN_BLOCKED1)
             p->gcr_state |= GCR_PIN_NEARBLOCK;
+    }
+}
+
+// The runs of obstacle cells that make hazards along one routing direction:
+// a is the position along it (columns for tracks), b across it.  A run
+// starts at a cell blocked on both layers, or at one whose obstacle is
+// longer along than across and not marked yet; it goes on across while
+// that holds, and widens along while every cell of it is blocked.
+void hazardRuns(GCRChannel *ch, Extents &x, bool track)
+{
+    int A = track ? ch->gcr_length : ch->gcr_width, B = track ? ch->gcr_width : ch->gcr_length;
+    auto cell = [&](int a, int b) { return track ? ch->gcr_result[a][b] : ch->gcr_result[b][a]; };
+    auto across = [&](int a, int b) { return track ? x.V(a, b) : x.H(b, a); };
+    auto along = [&](int a, int b) { return track ? x.H(a, b) : x.V(b, a); };
+    auto both = [&](int a, int b) { return (cell(a, b) & GCRBLKB) == GCRBLKB; };
+    auto allBlocked = [&](int a, int b1, int b2) {
+        for (int b = b1; b <= b2; b++)
+            if (!(cell(a, b) & GCRBLKB)) return false;
+        return true;
+    };
+    int marked = track ? GCRVL : GCRVU;
+    for (int a = 1; a <= A; a++) {
+        for (int b = 1; b <= B; b++) {
+            if (!both(a, b) && !(across(a, b) < along(a, b) && !(cell(a, b) & marked))) continue;
+            int b1 = b, b2 = b;
+            while (b2 + 1 <= B && (across(a, b2 + 1) < along(a, b2 + 1) || both(a, b2 + 1))) b2++;
+            int a1 = a, a2 = a;
+            while (a2 + 1 <= A && allBlocked(a2 + 1, b1, b2)) a2++;
+            while (a1 - 1 >= 1 && allBlocked(a1 - 1, b1, b2)) a1--;
+            hazard(ch, track, a1, a2, b1, b2);
+            b = b2;
+        }
     }
 }
 
@@ -158,44 +161,8 @@ void RtrHazards(GCRChannel *ch)
     for (int t = 1; t <= W; t++) sizes[t] = x.H(L, t);
     edgePins(ch->gcr_rightPins, W, sizes);
 
-    // Obstacles wider than tall block tracks.
-    auto allBlocked = [&](int c, int t1, int t2) {
-        for (int t = t1; t <= t2; t++)
-            if (!blocked(ch, c, t)) return false;
-        return true;
-    };
-    for (int c = 1; c <= L; c++) {
-        for (int t = 1; t <= W; t++) {
-            bool both = blockedBoth(ch, c, t);
-            if (!both && !(x.V(c, t) < x.H(c, t) && !(ch->gcr_result[c][t] & GCRVL))) continue;
-            int t1 = t, t2 = t;
-            while (t2 + 1 <= W && (x.V(c, t2 + 1) < x.H(c, t2 + 1) || blockedBoth(ch, c, t2 + 1)))
-                t2++;
-            int c1 = c, c2 = c;
-            while (c2 + 1 <= L && allBlocked(c2 + 1, t1, t2)) c2++;
-            while (c1 - 1 >= 1 && allBlocked(c1 - 1, t1, t2)) c1--;
-            trackHazard(ch, c1, c2, t1, t2);
-            t = t2;
-        }
-    }
-    // Obstacles taller than wide block columns.
-    auto rowBlocked = [&](int t, int c1, int c2) {
-        for (int c = c1; c <= c2; c++)
-            if (!blocked(ch, c, t)) return false;
-        return true;
-    };
-    for (int t = 1; t <= W; t++) {
-        for (int c = 1; c <= L; c++) {
-            bool both = blockedBoth(ch, c, t);
-            if (!both && !(x.H(c, t) < x.V(c, t) && !(ch->gcr_result[c][t] & GCRVU))) continue;
-            int c1 = c, c2 = c;
-            while (c2 + 1 <= L && (x.H(c2 + 1, t) < x.V(c2 + 1, t) || blockedBoth(ch, c2 + 1, t)))
-                c2++;
-            int t1 = t, t2 = t;
-            while (t2 + 1 <= W && rowBlocked(t2 + 1, c1, c2)) t2++;
-            while (t1 - 1 >= 1 && rowBlocked(t1 - 1, c1, c2)) t1--;
-            columnHazard(ch, c1, c2, t1, t2);
-            c = c2;
-        }
-    }
+    // Obstacles wider than tall block tracks, those taller than wide
+    // columns; one blocked on both layers does both.
+    hazardRuns(ch, x, true);
+    hazardRuns(ch, x, false);
 }

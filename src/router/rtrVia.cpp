@@ -117,6 +117,30 @@ int chainFunc(Tile *tile, RtrPathElem *path)
             return 0;
         }
     }
+    // Nor may the new wire come nearer than its layer's separations to
+    // anything but the two contacts it joins.
+    bool metal = pass->target == RtrLayer1Type;
+    const TileTypeBitMask &near = metal ? RtrLayer1Obstacles : RtrLayer2Obstacles;
+    const int *seps = metal ? RtrLayer1Seps : RtrLayer2Seps;
+    int reach = 0;
+    for (TileType t = 0; t < TT_MAXTYPES; t++)
+        if (TTMaskHasType(&near, t)) reach = std::max(reach, seps[t]);
+    Rect around = grown(paint, reach, reach);
+    for (int p = PL_TECHDEPBASE; p < DBNumPlanes; p++) {
+        std::vector<Tile *> found;
+        DBSrPaintArea(nullptr, pass->def->cd_planes[p], &around, &near, collectFunc,
+                      (ClientData) &found);
+        for (Tile *tp : found) {
+            if (tp == c1 || tp == c0 || tp == c2) continue;
+            Rect r;
+            TiToRect(tp, &r);
+            if (isRouterContact(TiGetType(tp)) && (overlaps(r, r0) || overlaps(r, r2))) continue;
+            int dx = std::max(r.r_xbot - paint.r_xtop, paint.r_xbot - r.r_xtop);
+            int dy = std::max(r.r_ybot - paint.r_ytop, paint.r_ybot - r.r_ytop);
+            int sep = seps[TiGetType(tp)];
+            if (dx < sep && dy < sep) return 0;
+        }
+    }
     pass->contacts.push_back(r0);
     pass->contacts.push_back(r2);
     pass->wires.push_back({r1, paint});

@@ -64,6 +64,12 @@ CellUse *selNewUse(CellDef *def, const char *id, CellDef *parent);
 // plane of def holds a tile of it at the point; the image itself when none.
 TileType selContactOfImage(TileType image, CellDef *def, const Point *at);
 
+// TRUE when the selection put through t, and for an array widened by
+// (spanX, spanY) towards its far copies, lies within the planes' extent
+// both in root and in edit-cell coordinates; otherwise nothing may change,
+// and FALSE comes after a message.
+bool selWithinLimit(const Transform *t, long long spanX, long long spanY);
+
 // The scratch cell emptied, with undo recording off (the caller enables it
 // again).
 void selClearScratch();

@@ -222,11 +222,48 @@ void SelectAndCopy2(CellDef *newRoot)
     DBWAreaChanged(SelectDef, &box, -1, nullptr);
 }
 
+// ---- the coordinate limit ----
+
+bool selWithinLimit(const Transform *t, long long spanX, long long spanY)
+{
+    // The selection's own extent: its bounding box counts an empty cell as
+    // a unit square, which must not refuse the move of nothing.
+    Rect extent = GeoNullRect;
+    bool any = SelectDef->cd_labels != nullptr;
+    if (any)
+        extent = SelectDef->cd_bbox;
+    for (int p = 0; p < DBNumPlanes; p++) {
+        Rect r;
+        if (p == PL_DRC_CHECK || SelectDef->cd_planes[p] == nullptr
+            || !DBBoundPlane(SelectDef->cd_planes[p], &r))
+            continue;
+        if (!any)
+            extent = r;
+        GeoIncludeAll(&r, &extent);
+        any = true;
+    }
+    if (!any)
+        return true;
+    GeoWideRect root = GeoTransWide(t, GeoWiden(&extent));
+    (spanX > 0 ? root.xtop : root.xbot) += spanX;
+    (spanY > 0 ? root.ytop : root.ybot) += spanY;
+    if (GeoWideInside(root, &TiPlaneRect)
+        && GeoWideInside(GeoTransWide(&RootToEditTransform, root), &TiPlaneRect))
+        return true;
+    TxError("That would take the selection beyond the coordinate limit (%d); nothing was "
+            "changed.\n",
+            TiPlaneRect.r_xtop);
+    return false;
+}
+
 // ---- copy, move, rotate, mirror ----
 
-void SelectCopy(const Transform *t)
+bool SelectCopy(const Transform *t)
 {
-    if (SelectDef == nullptr) return;
+    if (SelectDef == nullptr)
+        return true;
+    if (!selWithinLimit(t, 0, 0))
+        return false;
     selClearScratch();
     HierContext scx;
     scx.scx_use = SelectUse;
@@ -238,6 +275,7 @@ void SelectCopy(const Transform *t)
     UndoEnable();
     SelectClear();
     SelectAndCopy2(EditRootDef);
+    return true;
 }
 
 namespace {
@@ -298,12 +336,16 @@ void selTransTo2(const Transform *t)
     UndoEnable();
 }
 
-void SelectTransform(const Transform *t)
+bool SelectTransform(const Transform *t)
 {
-    if (SelectDef == nullptr || EditCellUse == nullptr) return;
+    if (SelectDef == nullptr || EditCellUse == nullptr)
+        return true;
+    if (!selWithinLimit(t, 0, 0))
+        return false;
     selTransTo2(t);
     SelectDelete("modified");
     SelectAndCopy2(EditRootDef);
+    return true;
 }
 
 // ---- expanding ----

@@ -38,15 +38,19 @@ TileType selImageToLayer(TileType type)
 
 } // namespace
 
-void SelectStretch(int dx, int dy)
+bool SelectStretch(int dx, int dy)
 {
-    if (dx == 0 && dy == 0) return;
-    if (SelectDef == nullptr || EditCellUse == nullptr) return;
+    if (dx == 0 && dy == 0)
+        return true;
+    if (SelectDef == nullptr || EditCellUse == nullptr)
+        return true;
     CellDef *edit = EditCellUse->cu_def;
 
     Transform t = GeoIdentityTransform;
     t.t_c = dx;
     t.t_f = dy;
+    if (!selWithinLimit(&t, 0, 0))
+        return false;
     selTransTo2(&t);
 
     Rect both = SelectDef->cd_bbox;
@@ -132,6 +136,7 @@ void SelectStretch(int dx, int dy)
     SelectAndCopy2(EditRootDef);
     DBWAreaChanged(edit, &changed, -1, nullptr);
     DBQueueCheck(edit, TT_CHECKPAINT, &changed);
+    return true;
 }
 
 // ---- label numbers ----
@@ -277,11 +282,15 @@ int selArrayLabelFunc(Label *lab, CellDef *, Transform *defToRoot, ClientData cd
 
 } // namespace
 
-void SelectArray(const ArrayInfo *array)
+bool SelectArray(const ArrayInfo *array)
 {
-    if (SelectDef == nullptr || EditCellUse == nullptr) return;
-    selArrayArgs args = {array, std::abs(array->ar_xhi - array->ar_xlo),
-                         std::abs(array->ar_yhi - array->ar_ylo)};
+    if (SelectDef == nullptr || EditCellUse == nullptr)
+        return true;
+    long long nx = std::llabs((long long)array->ar_xhi - array->ar_xlo);
+    long long ny = std::llabs((long long)array->ar_yhi - array->ar_ylo);
+    if (!selWithinLimit(&GeoIdentityTransform, nx * array->ar_xsep, ny * array->ar_ysep))
+        return false;
+    selArrayArgs args = {array, (int)nx, (int)ny};
     selClearScratch();
     SelEnumPaint(selLayerTypes(), true, nullptr, selArrayPaintFunc, (ClientData) &args);
     SelEnumCells(true, nullptr, nullptr, selArrayCellFunc, (ClientData) &args);
@@ -291,4 +300,5 @@ void SelectArray(const ArrayInfo *array)
 
     SelectDelete("arrayed");
     SelectAndCopy2(EditRootDef);
+    return true;
 }

@@ -93,10 +93,12 @@ int SelEnumLabels(const TileTypeBitMask *types, bool editOnly, bool *outside, Se
 // "modified", "arrayed", "stretched") completes the warnings about parts
 // outside the edit cell.
 void SelectDelete(const char *verb);
-// Copies the whole selection, transformed, into the edit cell.
-void SelectCopy(const Transform *t);
+// Copies the whole selection, transformed, into the edit cell.  This and
+// the other changes of place below refuse (FALSE, after a message, nothing
+// changed) what would take the selection beyond the coordinate limit.
+bool SelectCopy(const Transform *t);
 // Moves, turns or mirrors the edit-cell part of the selection.
-void SelectTransform(const Transform *t);
+bool SelectTransform(const Transform *t);
 // Flips the expansion of every selected instance in the windows of the mask.
 void SelectExpand(int windowMask);
 // Copies what lies under scx's area into the edit cell as the selection.
@@ -107,11 +109,11 @@ void SelectAndCopy2(CellDef *newRoot);
 
 // Moves the edit-cell part of the selection by (dx, dy) (one of them 0),
 // filling the gap behind with what was attached to its trailing edge.
-void SelectStretch(int dx, int dy);
+bool SelectStretch(int dx, int dy);
 // Replaces the edit-cell part of the selection by copies at the array's
 // indices (xlo..xhi by ylo..yhi, either order) and separations (xsep, ysep,
 // root coordinates); labels are renumbered.
-void SelectArray(const ArrayInfo *array);
+bool SelectArray(const ArrayInfo *array);
 
 // The first and second runs of decimal digits in text, -1 when missing.
 void NMParseLabelNumbers(const char *text, int *first, int *second);

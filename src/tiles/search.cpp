@@ -1,50 +1,98 @@
-// Area searches of one plane: the recursive enumeration that lets its
-// procedure release tiles, and the stitch walks filtered by type or client.
+// Area searches of one plane: the enumeration that lets its procedure
+// release tiles, and the stitch walks filtered by type or client.
+
+#include <vector>
 
 #include "signals/signals.h"
 #include "tiles/tileWalk.h"
 #include "tiles/tiles.h"
 
-// ---- the recursive enumeration ----
+// ---- the enumeration that lets its procedure release tiles ----
 
-static int tiSrAreaRight(Tile *tp, int bottom, const Rect *rect, TileSrFunc func,
-                         ClientData cdata);
+namespace {
+// One column of tiles to the right of a visited tile, walked downward:
+// the tile to visit next and how far down the column reaches.
+struct TiSrColumn {
+    Tile *tp;
+    int bottom;     // the bottom of the tile whose right side this is
+    int floor;      // the column ends where a tile's top is at or below it
+    int top;        // the top of tp (not read: the tile above may be gone)
+};
 
-// Gives tp to the procedure, then visits the tiles to its right.  What is
+// The columns still to walk, innermost last.  A row of many tiles nests as
+// deep as it is long, so they live here and not on the call stack; the
+// first few need no allocation.
+class TiSrColumns {
+public:
+    bool empty() const { return n_ == 0; }
+    TiSrColumn &back() { return base_[n_ - 1]; }
+    void pop() { n_--; }
+    void push(const TiSrColumn &c)
+    {
+        if (n_ == cap_) {
+            if (spill_.empty())
+                spill_.assign(local_, local_ + n_);
+            spill_.resize(cap_ * 2);
+            cap_ *= 2;
+            base_ = spill_.data();
+        }
+        base_[n_++] = c;
+    }
+
+private:
+    TiSrColumn local_[32];
+    std::vector<TiSrColumn> spill_;
+    TiSrColumn *base_ = local_;
+    size_t n_ = 0, cap_ = 32;
+};
+}  // namespace
+
+// Gives tp to the procedure and queues the column to its right.  What is
 // needed of tp is read first: the procedure may release it.
-static inline int tiSrAreaVisit(Tile *tp, const Rect *rect, TileSrFunc func, ClientData cdata)
+static inline int tiSrAreaVisit(Tile *tp, const Rect *rect, TileSrFunc func, ClientData cdata,
+                                TiSrColumns &columns)
 {
     int tpRight = RIGHT(tp);
     int tpBottom = BOTTOM(tp);
     Tile *tpTR = TR(tp);
     if ((*func)(tp, cdata))
         return 1;
-    return tpRight < rect->r_xtop && tiSrAreaRight(tpTR, tpBottom, rect, func, cdata);
+    if (tpRight < rect->r_xtop) {
+        // The first tile, holding tp's upper right corner, reaches above the
+        // floor.
+        int floor = tpBottom <= rect->r_ybot ? rect->r_ybot : tpBottom;
+        columns.push({tpTR, tpBottom, floor, floor + 1});
+    }
+    return 0;
 }
 
-// Visits, from tp downward, the tiles to the right of a tile whose bottom is
-// bottom.  Everything needed of a tile is read before the procedure sees it.
-static int tiSrAreaRight(Tile *tp, int bottom, const Rect *rect, TileSrFunc func,
-                         ClientData cdata)
+// Visits tp and then, depth first, the tiles to the right of each tile
+// visited: in each column from the top down, the tiles whose bottom is at
+// or above the bottom of the tile left of the column (all of them, where
+// that tile reaches the area's bottom), each followed by the columns to
+// its own right before the next one.
+static int tiSrAreaFrom(Tile *tp, const Rect *rect, TileSrFunc func, ClientData cdata)
 {
-    const bool reachesBottom = bottom <= rect->r_ybot;
-    const int floor = reachesBottom ? rect->r_ybot : bottom;
-    // The first tile, holding the left tile's upper right corner, reaches
-    // above the floor; its top is not read, as the tile above it may have
-    // been released already.
-    int top = floor + 1;
-
-    while (top > floor) {
+    TiSrColumns columns;
+    if (tiSrAreaVisit(tp, rect, func, cdata, columns))
+        return 1;
+    while (!columns.empty()) {
+        TiSrColumn &c = columns.back();
+        if (c.top <= c.floor) {
+            columns.pop();
+            continue;
+        }
         if (SigInterruptPending)
             return 1;
-        Tile *next = LB(tp);
-        int nextTop = BOTTOM(tp);  // the tile below touches this one's bottom
-        int tpBottom = BOTTOM(tp);
-        if (tpBottom < rect->r_ytop && (reachesBottom || tpBottom >= bottom)
-            && tiSrAreaVisit(tp, rect, func, cdata))
+        // Everything needed of the tile is read before the procedure sees it.
+        Tile *cur = c.tp;
+        int curBottom = BOTTOM(cur);
+        bool inColumn = curBottom < rect->r_ytop
+                        && (c.bottom <= rect->r_ybot || curBottom >= c.bottom);
+        c.tp = LB(cur);
+        c.top = curBottom;  // the tile below touches this one's bottom
+        if (inColumn && tiSrAreaVisit(cur, rect, func, cdata, columns))
             return 1;
-        tp = next;
-        top = nextTop;
     }
     return 0;
 }
@@ -69,7 +117,7 @@ int TiSrArea(Tile *hintTile, Plane *plane, const Rect *area, TileSrFunc func,
         y = BOTTOM(tp) - 1;
         Tile *next = TiPointLocate(tp, rect->r_xbot, y);
         plane->pl_hint = next;
-        if (tiSrAreaVisit(tp, rect, func, cdata))
+        if (tiSrAreaFrom(tp, rect, func, cdata))
             return 1;
         tp = next;
     }

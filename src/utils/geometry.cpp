@@ -1,5 +1,6 @@
 // Integer plane geometry: points, rectangles, orthogonal transforms,
 // position codes and the pieces of a rectangle outside another.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -58,6 +59,26 @@ void GeoTransPoint(const Transform *t, const Point *p, Point *result)
     int y = t->t_d * p->p_x + t->t_e * p->p_y + t->t_f;
     result->p_x = x;
     result->p_y = y;
+}
+
+GeoWideRect GeoWiden(const Rect *r)
+{
+    return GeoWideRect{r->r_xbot, r->r_ybot, r->r_xtop, r->r_ytop};
+}
+
+GeoWideRect GeoTransWide(const Transform *t, const GeoWideRect &r)
+{
+    long long x1 = t->t_a * r.xbot + t->t_b * r.ybot + t->t_c;
+    long long y1 = t->t_d * r.xbot + t->t_e * r.ybot + t->t_f;
+    long long x2 = t->t_a * r.xtop + t->t_b * r.ytop + t->t_c;
+    long long y2 = t->t_d * r.xtop + t->t_e * r.ytop + t->t_f;
+    return GeoWideRect{std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2)};
+}
+
+bool GeoWideInside(const GeoWideRect &r, const Rect *area)
+{
+    return r.xbot >= area->r_xbot && r.ybot >= area->r_ybot && r.xtop <= area->r_xtop
+           && r.ytop <= area->r_ytop;
 }
 
 void GeoTransRect(const Transform *t, const Rect *r, Rect *result)

@@ -58,6 +58,18 @@ void GeoTransTrans(const Transform *first, const Transform *second, Transform *r
 void GeoInvertTrans(const Transform *t, Transform *result);
 int GeoTransPos(const Transform *t, int pos);
 
+// A rectangle in 64 bits, for arithmetic on coordinates near an int's
+// range (moving, arraying or placing near the coordinate limit), so that
+// a result beyond the limit is seen rather than wrapped.
+struct GeoWideRect {
+    long long xbot, ybot, xtop, ytop;
+};
+GeoWideRect GeoWiden(const Rect *r);
+// t applied in 64 bits; canonical.
+GeoWideRect GeoTransWide(const Transform *t, const GeoWideRect &r);
+// TRUE when r lies inside area, edges included.
+bool GeoWideInside(const GeoWideRect &r, const Rect *area);
+
 // A direction or position name (unique prefix, either case): its code, -1
 // when ambiguous, -2 when unknown (or not Manhattan with manhattanOnly).
 // verbose reports the problem and lists the legal names.

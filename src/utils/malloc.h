@@ -31,6 +31,9 @@ extern void (*NiceAbortWakeProc)();
 // tool, which has nothing to save) registers it here: NiceAbort then calls
 // it in place of its own numbered report. NULL: NiceAbort's report again.
 void NiceAbortSetProc(void (*proc)(ClientData cd), ClientData cd);
+// The procedure and argument registered now (none: NULL), so that an
+// operation that registers its own for its run can put them back.
+void NiceAbortGetProc(void (**proc)(ClientData cd), ClientData *cd);
 
 // A failed consistency check: formats "<label> botched: ..." into
 // NiceAbortMessage, writes it to standard error and calls NiceAbort, which

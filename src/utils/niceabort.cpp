@@ -18,6 +18,12 @@ void NiceAbortSetProc(void (*proc)(ClientData cd), ClientData cd)
     niceAbortCd = cd;
 }
 
+void NiceAbortGetProc(void (**proc)(ClientData cd), ClientData *cd)
+{
+    *proc = niceAbortProc;
+    *cd = niceAbortCd;
+}
+
 void NiceAbort()
 {
     if (niceAbortProc != nullptr) {

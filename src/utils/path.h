@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdio>
+#include <string>
 
 #include "utils/clientData.h"
 
@@ -24,6 +25,17 @@ int PathExpand(const char **psource, char **pdest, int size);
 // buffer that *pRealName is set to. NULL when nothing opened.
 FILE *PathOpen(const char *name, const char *mode, const char *ext, const char *path,
                const char *library, char **pRealName);
+
+// The name with a leading "~" form expanded (only the first element; the
+// rest is kept as written); the name itself when that fails.
+std::string PathExpandName(const std::string &name);
+
+// Creates a fresh temporary file "<path>.<7 characters>" for writing,
+// refusing to reuse any existing name, with the permissions the file at
+// path has (else those a new file gets): written whole and then renamed
+// to path, it replaces the file only once all of it is there.  The
+// descriptor, or -1 when none can be created.
+int PathCreateTemp(const char *path, std::string *tempName);
 
 // Calls proc(directory "/" file, cdata) for each element of the path until
 // it returns nonzero; TRUE when a call stopped it.

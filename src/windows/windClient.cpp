@@ -236,7 +236,14 @@ int WindSendCommand(WindClientRec *client, TxCommand *cmd)
         globalIndex = Lookup(cmd->tx_argv[0], windCommandTable);
     }
 
-    if (client == nullptr) {
+    if (client != nullptr) {
+        // A command sent to a client by name runs in the window it names
+        // when that window is the client's own: its procedures read their
+        // window's data.
+        w = cmd->tx_wid >= 0 ? WindSearchWid(cmd->tx_wid) : nullptr;
+        if (w != nullptr && w->w_client != client)
+            w = nullptr;
+    } else {
         if (cmd->tx_wid == WIND_UNKNOWN_WINDOW) {
             w = WindSearchPoint(&cmd->tx_p, &inside);
             if (w != nullptr) cmd->tx_wid = w->w_id;
@@ -369,9 +376,9 @@ void windClientButtons(WindowRec *w, TxCommand *cmd)
 
         Rect *a = &w->w_allArea;
         Point *p = &cmd->tx_p;
-        if (WindPackageType == WIND_SHARED_SCREEN && cmd->tx_button == TX_MIDDLE_BUTTON &&
-            p->p_x >= a->r_xbot && p->p_x <= a->r_xtop &&
-            p->p_y >= a->r_ytop - windCaptionHeight + 1 && p->p_y <= a->r_ytop) {
+        if (WindPackageType == WIND_SHARED_SCREEN && cmd->tx_button == TX_MIDDLE_BUTTON
+            && (w->w_flags & WIND_CAPTION) && p->p_x >= a->r_xbot && p->p_x <= a->r_xtop
+            && p->p_y >= a->r_ytop - windCaptionHeight + 1 && p->p_y <= a->r_ytop) {
             WindFullScreen(w);
             return;
         }

@@ -185,7 +185,7 @@ void WindCaption(WindowRec *w, const char *caption)
 {
     if (caption != w->w_caption) StrDup(&w->w_caption, caption);
     Rect bar = w->w_allArea;
-    bar.r_ybot = bar.r_ytop - windCaptionHeight + 1;
+    bar.r_ybot = bar.r_ytop - windCaptionOf(w) + 1;
     WindAreaChanged(w, &bar);
     if (GrWindowNameProc != nullptr) (*GrWindowNameProc)(w, w->w_caption);
 }
@@ -217,7 +217,7 @@ void windBarLocations(WindowRec *w, Rect *leftBar, Rect *botBar, Rect *up, Rect 
 {
     Rect *a = &w->w_allArea;
     int s = WindScrollBarWidth;
-    int c = windCaptionHeight;
+    int c = windCaptionOf(w);
     int e = (w->w_flags & WIND_SCROLLBARS) ? s : 0;
 
     leftBar->r_xbot = a->r_xbot + 2;
@@ -304,7 +304,7 @@ void windDrawBorder(WindowRec *w, Rect *clip)
 {
     Rect *a = &w->w_allArea;
     int s = WindScrollBarWidth;
-    int c = windCaptionHeight;
+    int c = windCaptionOf(w);
 
     (*GrLockProc)(w, false);
     GrClipTo(clip);
@@ -316,7 +316,7 @@ void windDrawBorder(WindowRec *w, Rect *clip)
     bar.r_ytop = a->r_ytop;
     if (windTouching(&bar, clip)) {
         GrDrawStyledBox(&bar, GR_STYLE_BORDER);
-        if (w->w_caption != nullptr) {
+        if (w->w_caption != nullptr && (w->w_flags & WIND_CAPTION)) {
             Point p;
             p.p_x = (a->r_xbot + a->r_xtop) / 2;
             p.p_y = (a->r_ytop - c + 1 + a->r_ytop + 1) / 2;

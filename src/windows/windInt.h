@@ -39,6 +39,12 @@ void windMoveRect(bool move, int corner, Point *p, Rect *r);
 extern WindowRec *windTopWindow;
 extern WindowRec *windBottomWindow;
 extern int windCaptionHeight;
+// The height of a window's top edge: its caption bar, or a plain border
+// as wide as the other sides when it has none.
+inline int windCaptionOf(const WindowRec *w)
+{
+    return (w->w_flags & WIND_CAPTION) ? windCaptionHeight : 4;
+}
 extern GrGlyphs *windGlyphs;             // up, down, left, right arrows, zoom box
 extern Plane *windSharedUpdatePlane;
 extern bool windSeparateRedisplay;

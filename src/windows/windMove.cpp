@@ -81,7 +81,7 @@ void WindOutToIn(WindowRec *w, Rect *out, Rect *in)
     in->r_xbot = r.r_xbot + 4 + e;
     in->r_ybot = r.r_ybot + 4 + e;
     in->r_xtop = r.r_xtop - 4;
-    in->r_ytop = r.r_ytop - windCaptionHeight;
+    in->r_ytop = r.r_ytop - windCaptionOf(w);
 }
 
 void WindInToOut(WindowRec *w, Rect *in, Rect *out)
@@ -91,7 +91,7 @@ void WindInToOut(WindowRec *w, Rect *in, Rect *out)
     out->r_xbot = r.r_xbot - 4 - e;
     out->r_ybot = r.r_ybot - 4 - e;
     out->r_xtop = r.r_xtop + 4;
-    out->r_ytop = r.r_ytop + windCaptionHeight;
+    out->r_ytop = r.r_ytop + windCaptionOf(w);
 }
 
 void WindSetWindowAreas(WindowRec *w)
@@ -129,7 +129,7 @@ WindowRec *WindCreate(WindClientRec *client, Rect *frame, bool, int argc, char *
     w->w_client = client;
     w->w_caption = nullptr;
     w->w_surface = nullptr;
-    w->w_flags = WIND_SCROLLABLE;
+    w->w_flags = WIND_SCROLLABLE | WIND_CAPTION;
     if (WindNewWindowsHaveScrollBars) w->w_flags |= WIND_SCROLLBARS;
     w->w_obscuredBy = nullptr;
     w->w_savedFrame = Rect{{0, 0}, {0, 0}};

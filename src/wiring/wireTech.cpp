@@ -18,14 +18,26 @@ void WireTechInit()
     wireNumContacts = 0;
 }
 
-// An integer field of a contact line; FALSE after a message naming it.
+// The largest size or surround of a contact.  A contact is a small thing:
+// far larger ones overflow the coordinates of the areas the tool forms
+// from them, and short of that leave squares of paint that take the
+// design-rule checker minutes.
+#define WIRE_MAX_DISTANCE 10000
+
+// An integer field of a contact line, from 0 to WIRE_MAX_DISTANCE; FALSE
+// after a message naming it.
 static bool wireTechInt(const char *word, const char *field, int *value)
 {
     if (!StrIsInt(word)) {
         TechError("%s field must be an integer.\n", field);
         return false;
     }
-    *value = StrToIntClamped(word);
+    int v = StrToIntClamped(word);
+    if (v < 0 || v > WIRE_MAX_DISTANCE) {
+        TechError("%s field must be from 0 to %d.\n", field, WIRE_MAX_DISTANCE);
+        return false;
+    }
+    *value = v;
     return true;
 }
 

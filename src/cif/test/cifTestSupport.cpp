@@ -8,17 +8,24 @@
 
 namespace ciftest {
 
-void LoadTechnology()
+void LoadTechnologyWith(const char *fixture, void (*clients)())
 {
     static bool loaded = false;
     if (loaded) return;
     loaded = true;
     TechInit();
     DBTechAddClients(nullptr);
-    TechAddClient("cifinput", CIFReadTechInit, CIFReadTechLine, CIFReadTechFinal, 0, nullptr,
-                  false);
-    std::string path = std::string(ZAMIX_SOURCE_DIR) + "/src/cif/test/fixtures/ciftest";
+    (*clients)();
+    std::string path = std::string(ZAMIX_SOURCE_DIR) + "/src/cif/test/fixtures/" + fixture;
     ASSERT_TRUE(TechLoad(path.c_str()));
+}
+
+void LoadTechnology()
+{
+    LoadTechnologyWith("ciftest", [] {
+        TechAddClient("cifinput", CIFReadTechInit, CIFReadTechLine, CIFReadTechFinal, 0, nullptr,
+                      false);
+    });
 }
 
 static std::vector<std::string> Split(const std::string &line)
@@ -35,19 +42,27 @@ static std::vector<std::string> Split(const std::string &line)
     return words;
 }
 
+std::string ReadClientSection(void (*init)(), bool (*line)(const char *, int, char *[]),
+                              void (*final)(), const char *section,
+                              const std::vector<std::string> &lines)
+{
+    testing::internal::CaptureStderr();
+    (*init)();
+    for (const std::string &l : lines) {
+        std::vector<std::string> words = Split(l);
+        std::vector<char *> argv;
+        for (std::string &w : words) argv.push_back(w.data());
+        EXPECT_TRUE((*line)(section, (int)argv.size(), argv.data()));
+    }
+    (*final)();
+    return testing::internal::GetCapturedStderr();
+}
+
 // Reads the lines as a whole section; what it reported comes back.
 std::string ReadSection(const std::vector<std::string> &lines)
 {
-    testing::internal::CaptureStderr();
-    CIFReadTechInit();
-    for (const std::string &line : lines) {
-        std::vector<std::string> words = Split(line);
-        std::vector<char *> argv;
-        for (std::string &w : words) argv.push_back(w.data());
-        EXPECT_TRUE(CIFReadTechLine("cifinput", (int)argv.size(), argv.data()));
-    }
-    CIFReadTechFinal();
-    return testing::internal::GetCapturedStderr();
+    return ReadClientSection(CIFReadTechInit, CIFReadTechLine, CIFReadTechFinal, "cifinput",
+                             lines);
 }
 
 }  // namespace ciftest

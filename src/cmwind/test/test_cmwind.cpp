@@ -197,7 +197,10 @@ TEST_F(CmwTest, OpenedAtTheScreensLowerRightWithTheColourInItsCaption)
     EXPECT_EQ(color(w), 017);
     EXPECT_STREQ(w->w_caption, "COLOR = 017");
     EXPECT_EQ(w->w_frameArea, wtRect(GrScreenRect.r_xtop - 250, 0, GrScreenRect.r_xtop, 200));
-    EXPECT_EQ(w->w_flags & WIND_SCROLLBARS, 0);
+    // No scroll bars and no caption bar: a plain border all round.
+    EXPECT_EQ(w->w_flags & (WIND_SCROLLBARS | WIND_CAPTION), 0);
+    EXPECT_EQ(w->w_screenArea.r_ytop, w->w_allArea.r_ytop - 4);
+    EXPECT_EQ(w->w_screenArea.r_xbot, w->w_allArea.r_xbot + 4);
     // The whole fixed drawing is in view.
     const Rect &v = w->w_surfaceArea;
     EXPECT_TRUE(v.r_xbot <= 0 && v.r_ybot <= 1500 && v.r_xtop >= 24000 && v.r_ytop >= 17000);

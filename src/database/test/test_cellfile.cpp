@@ -265,8 +265,8 @@ TEST_F(CellFileTest, HeaderVariants)
         << err;
     EXPECT_TRUE(def->cd_flags & CELL_NEEDS_STAMP);
 
-    EXPECT_FALSE(Load("first", "magic\ntech cells\n<< end >>\n", &def, &err));
-    EXPECT_NE(err.find("First line in file must be \"zamix\"; instead saw: magic\n"),
+    EXPECT_FALSE(Load("first", "notzamix\ntech cells\n<< end >>\n", &def, &err));
+    EXPECT_NE(err.find("First line in file must be \"zamix\"; instead saw: notzamix\n"),
               std::string::npos);
     EXPECT_FALSE(Load("tech", "zamix\ntech\n<< end >>\n", &def, &err));
     EXPECT_NE(err.find("Malformed \"tech\" line: tech\n"), std::string::npos);

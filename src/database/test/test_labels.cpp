@@ -205,6 +205,51 @@ TEST_F(CellTest, LabelsMoveToTheLayerThatNowHoldsThem)
     EXPECT_EQ(def->cd_labels->lab_type, Type("ndc"));
 }
 
+// Undo is the exact inverse of what happened to the list: a label changed
+// in place goes back to its place, an equal label put again is the only
+// one taken out, and one erased from the middle comes back there.
+TEST_F(CellTest, LabelUndoGivesTheListBackAsItWas)
+{
+    CellDef *def = NewDef("cell");
+    Paint(def, R(0, 0, 10, 10), "ndiff");
+    Rect d = R(2, 2, 4, 4), e = R(20, 20, 20, 20), f = R(30, 30, 30, 30);
+    DBPutLabel(def, &d, GEO_NORTH, "d", Type("ndiff"));
+    DBPutLabel(def, &e, GEO_NORTH, "e", Type("space"));
+    DBPutLabel(def, &f, GEO_NORTH, "f", Type("space"));
+    UndoCloseGroup();
+    const std::vector<std::string> before = {"d", "e", "f"};
+
+    Rect over = R(0, 0, 10, 10);
+    DBPaintRect(def, &over, Type("ndc"));
+    testing::internal::CaptureStdout();
+    DBFixLabelTypes(def, &over);
+    testing::internal::GetCapturedStdout();
+    UndoCloseGroup();
+    EXPECT_EQ(UndoBackward(1), 1);
+    EXPECT_EQ(Texts(def), before);
+    EXPECT_EQ(def->cd_labels->lab_type, Type("ndiff"));
+    EXPECT_EQ(UndoForward(1), 1);
+    EXPECT_EQ(Texts(def), before);
+    EXPECT_EQ(def->cd_labels->lab_type, Type("ndc"));
+    EXPECT_EQ(UndoBackward(1), 1);
+
+    DBPutLabel(def, &d, GEO_NORTH, "d", Type("ndiff"));
+    UndoCloseGroup();
+    EXPECT_EQ(UndoBackward(1), 1);
+    EXPECT_EQ(Texts(def), before);
+    EXPECT_EQ(UndoForward(1), 1);
+    EXPECT_EQ(Texts(def), (std::vector<std::string>{"d", "e", "f", "d"}));
+    EXPECT_EQ(UndoBackward(1), 1);
+
+    DBEraseLabelsMatching(def, &e, -1, -1, "e");
+    UndoCloseGroup();
+    EXPECT_EQ(UndoBackward(1), 1);
+    EXPECT_EQ(Texts(def), before);
+    EXPECT_EQ(def->cd_lastLabel, Find(def, "f"));
+    EXPECT_EQ(UndoForward(1), 1);
+    EXPECT_EQ(Texts(def), (std::vector<std::string>{"d", "f"}));
+}
+
 TEST_F(CellTest, TheBestTypeUnderALabel)
 {
     CellDef *def = NewDef("cell");

@@ -26,7 +26,7 @@ TileType Type(const char *name)
     return t;
 }
 
-void LoadTechnology(const char *name)
+void LoadTechnology(const char *name, void (*extractSection)())
 {
     static bool loaded = false;
     if (loaded)
@@ -43,7 +43,11 @@ void LoadTechnology(const char *name)
         TechAddClient(section, nullptr, nullptr, nullptr, 0, nullptr, true);
     TechAddClient("drc", DRCTechInit, DRCTechLine, DRCTechFinal,
                   DBTechSectionPlanes | DBTechSectionTypes, nullptr, false);
-    for (const char *section : {"extract", "wiring", "router", "plowing", "plot"})
+    if (extractSection != nullptr)
+        extractSection();
+    else
+        TechAddClient("extract", nullptr, nullptr, nullptr, 0, nullptr, true);
+    for (const char *section : {"wiring", "router", "plowing", "plot"})
         TechAddClient(section, nullptr, nullptr, nullptr, 0, nullptr, true);
     std::string path = name != nullptr ? std::string(ZAMIX_SOURCE_DIR) + "/" + name
                                        : std::string(ZAMIX_SOURCE_DIR) + "/src/drc/test/fixtures/drctest";

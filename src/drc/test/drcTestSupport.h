@@ -37,8 +37,11 @@ TileType Type(const char *name);
 
 // Reads the technology (once per process: the first call's), the test
 // technology unless a file of the source tree is named without its
-// extension, and starts the checker.
-void LoadTechnology(const char *name = nullptr);
+// extension, and starts the checker.  extractSection, when given,
+// registers the extract section's client in its place among the sections
+// (an engine built on the extractor); otherwise the section is read and
+// ignored.
+void LoadTechnology(const char *name = nullptr, void (*extractSection)() = nullptr);
 
 // Splits a technology line into words as the technology reader does:
 // blanks between words, a double-quoted word kept whole.

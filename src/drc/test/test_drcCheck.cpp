@@ -2,6 +2,7 @@
 // layouts checked against a raster reference of the rules written here, and
 // the particular cases of each check.
 
+#include <algorithm>
 #include <bitset>
 #include <cstdint>
 #include <functional>
@@ -566,6 +567,43 @@ TEST_F(DrcCheck, DiagonalSquaresBreakSpacingInTheCornerSquares)
     AddRect(&want, R(4, 4, 6, 6));
     AddRect(&want, R(2, 2, 4, 4));
     EXPECT_EQ(got, want) << Show(got);
+}
+
+int CollectTile(Tile *tile, ClientData cd)
+{
+    ((std::vector<Tile *> *)cd)->push_back(tile);
+    return 0;
+}
+
+TEST_F(DrcCheck, ARuleOnAnotherPlaneLeavesThatPlanesHintOnItsOwnTiles)
+{
+    // A rule of metal1 edges whose constraint lies on the active plane,
+    // not marked as crossing planes: the edge's tile must not start the
+    // active plane's search.
+    ReadRules({"width metal1 2 \"m1\""});
+    DRCRule *rule = (DRCRule *)callocZamix(sizeof(DRCRule));
+    rule->distance = rule->cornerDistance = 2;
+    TTMaskZero(&rule->okTypes);
+    TTMaskSetType(&rule->okTypes, Type("poly"));
+    rule->why = (char *)"foreign";
+    rule->plane = active;
+    TileType m1 = Type("metal1");
+    rule->next = DRCRuleTable[m1][TT_SPACE];
+    DRCRuleTable[m1][TT_SPACE] = rule;
+    CellDef *def = NewDef("foreign");
+    Paint(def, R(0, 0, 10, 10), "metal1");
+    Paint(def, R(20, 0, 24, 4), "poly");
+    std::vector<Violation> v = CheckAll(def, R(-5, -5, 30, 15));
+    DRCRuleTable[m1][TT_SPACE] = rule->next;
+    freeZamix(rule);
+    EXPECT_FALSE(v.empty());
+
+    Plane *plane = def->cd_planes[active];
+    Tile *hint = plane->pl_hint;
+    std::vector<Tile *> tiles;
+    DBSrPaintArea(TR(plane->pl_left), plane, &TiPlaneRect, &DBAllTypeBits, CollectTile,
+                  (ClientData)&tiles);
+    EXPECT_NE(std::find(tiles.begin(), tiles.end(), hint), tiles.end());
 }
 
 TEST_F(DrcCheck, EdgesBetweenTilesOfOneTypeAreNotChecked)

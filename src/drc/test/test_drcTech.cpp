@@ -242,6 +242,16 @@ const SectionCase kSections[] = {
      "Tile type nd can't overlap type p.\n"
      "Tile type p can't overlap type nd.\n"
      "Types that must overlap exactly: pc,v\n"},
+    {"lists that must be material and hold space build nothing",
+     {"width space,metal2 2 \"w\"", "area ~metal2 4 2 \"a\"", "maxwidth space 4 bend_ok \"m\"",
+      "rectangle space,metal2 4 any \"r\"", "no_overlap metal2 ~poly", "exact_overlap ~metal2"},
+     "The layers of \"width\" must not include space\n"
+     "The layers of \"area\" must not include space\n"
+     "The layers of \"maxwidth\" must not include space\n"
+     "The layers of \"rectangle\" must not include space\n"
+     "The layers of \"no_overlap\" must not include space\n"
+     "The layers of \"exact_overlap\" must not include space\n",
+     ""},
     {"always violated: a rule whose own side is not OK stands alone",
      {"spacing metal2 metal2 3 touching_ok \"sp\"", "edge metal2 space 1 via 0 0 \"never\""},
      "",

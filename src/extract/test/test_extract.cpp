@@ -13,6 +13,7 @@
 #include "dbwind/dbwind.h"
 #include "drc/drc.h"
 #include "extract/extract.h"
+#include "extract/test/extTestSupport.h"
 #include "tech/tech.h"
 #include "undo/undo.h"
 
@@ -31,55 +32,23 @@ TileType T(const char *name)
     return DBTypeFind(name);
 }
 
-void LoadTechnology()
-{
-    static bool loaded = false;
-    if (loaded)
-        return;
-    loaded = true;
-    TechInit();
-    DBTechAddClients([] {
-        TechAddClient("styles", dbwStyleInit, dbwStyleLine, nullptr, DBTechSectionTypes, nullptr,
-                      true);
-    });
-    for (const char *section : {"cifoutput", "cifinput", "mzrouter"})
-        TechAddClient(section, nullptr, nullptr, nullptr, 0, nullptr, true);
-    TechAddClient("drc", DRCTechInit, DRCTechLine, DRCTechFinal,
-                  DBTechSectionPlanes | DBTechSectionTypes, nullptr, false);
-    TechAddClient("extract", nullptr, ExtTechLine, ExtTechFinal,
-                  DBTechSectionTypes | DBTechSectionConnect, nullptr, false);
-    for (const char *section : {"wiring", "router", "plowing", "plot"})
-        TechAddClient(section, nullptr, nullptr, nullptr, 0, nullptr, true);
-    ASSERT_TRUE(TechLoad((std::string(ZAMIX_SOURCE_DIR) + "/sys/scmos").c_str()));
-    DBCellTableInit();
-    DBUndoInit();
-    UndoInit();
-    DRCInit();
-    ExtModuleInit();
-}
-
 class Ext : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        LoadTechnology();
+        ExtTestLoadTechnology();
         ExtOptions = EXT_DOALL;
         ExtDoWarn = EXT_WARNDUP | EXT_WARNFETS;
     }
 
     CellDef *Cell(const char *suffix = "")
     {
-        std::string name = std::string(::testing::UnitTest::GetInstance()->current_test_info()->name())
-                           + suffix;
-        CellDef *def = DBCellCreateDef(name.c_str(), nullptr);
-        DBCellSetAvail(def);
-        return def;
+        return ExtTestCell(suffix);
     }
 
     void Paint(CellDef *def, const char *type, const Rect &r)
     {
-        DBPaintRect(def, &r, T(type));
-        DBRecomputeCellBbox(def);
+        ExtTestPaint(def, type, r);
     }
 
     void Label(CellDef *def, const char *type, const Rect &r, const char *text)

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <dirent.h>
+#include <unistd.h>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -113,9 +114,11 @@ TEST(PlotPixels, SwathsInTheScreensColours)
     CellUse *use = DBCellCreateUse(def, "pix");
     use->cu_expandMask = -1;
 
-    std::string dir = testing::TempDir() + "/pix";
-    mkdir(dir.c_str(), 0700);
-    for (const std::string &f : PixFiles(dir)) unlink(f.c_str());
+    // A directory of this process's own: the tests run in several at once.
+    std::string templ = testing::TempDir() + "/pixXXXXXX";
+    std::vector<char> name(templ.begin(), templ.end());
+    name.push_back('\0');
+    std::string dir = mkdtemp(name.data());
     StrDup(&PlotTempDirectory, dir.c_str());
     PlotPixHeight = 500;
 

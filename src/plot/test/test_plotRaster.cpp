@@ -126,9 +126,23 @@ std::string ReadFile(const std::string &path)
     return std::string(std::istreambuf_iterator<char>(f), {});
 }
 
+// A directory of this process's own: the tests run in several processes
+// at once.
+std::string OwnDir()
+{
+    static std::string dir;
+    if (dir.empty()) {
+        std::string templ = testing::TempDir() + "/plotXXXXXX";
+        std::vector<char> name(templ.begin(), templ.end());
+        name.push_back('\0');
+        dir = mkdtemp(name.data());
+    }
+    return dir;
+}
+
 std::string TempFile(const std::string &name, const std::string &bytes)
 {
-    std::string path = testing::TempDir() + "/" + name;
+    std::string path = OwnDir() + "/" + name;
     std::ofstream(path, std::ios::binary) << bytes;
     return path;
 }
@@ -195,7 +209,7 @@ TEST_F(PlotFont, ReadOnceAndBadFilesRefused)
         {"missing.font", "", "Couldn't read font file \"%s\".\n"},
     };
     for (const Case &c : cases) {
-        std::string p = c.bytes.empty() ? testing::TempDir() + "/nothing/here" : TempFile(c.name, c.bytes);
+        std::string p = c.bytes.empty() ? OwnDir() + "/nothing/here" : TempFile(c.name, c.bytes);
         testing::internal::CaptureStderr();
         EXPECT_EQ(PlotLoadFont(p.c_str()), nullptr);
         char want[512];

@@ -178,6 +178,54 @@ TEST_F(PlowDriver, AnInterruptedPlowChangesNothingAndSaysSo)
     EXPECT_FALSE(DBCellGetModified(def));
 }
 
+// A consistency check that fails while a plow runs abandons the plow: it is
+// reported once, however often it fails again, the rest of the queue is
+// only taken out, and the cell stays as it was.
+TEST_F(PlowDriver, AFailedCheckAbandonsThePlowWithOneReport)
+{
+    CellDef *def = NewDef("c");
+    Paint(def, R(0, 0, 4, 10), "poly");
+    Paint(def, R(6, 0, 10, 10), "poly");
+    DBCellSetModified(def, false);
+    static int reports;
+    reports = 0;
+    void (*count)(ClientData) = [](ClientData) { reports++; };
+    NiceAbortSetProc(count, nullptr);
+    // The edge at the watch point fails two checks as it is shown.
+    DisplayRecorder display;
+    display.answers = {""};
+    plowDisplay.pd_getLine = [](char *buf, int, const char *) -> char * {
+        ReportBotch("test");
+        ReportBotch("test");
+        buf[0] = '\0';
+        return buf;
+    };
+    plowWatchBot = true;
+    plowWatchBotPoint = {0, 0};
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    DoPlow(def, R(-2, -1, 3, 11), GEO_EAST);
+    TxFlush();
+    std::string err = testing::internal::GetCapturedStderr();
+    testing::internal::GetCapturedStdout();
+    plowWatchBot = false;
+    void (*after)(ClientData);
+    ClientData cd;
+    NiceAbortGetProc(&after, &cd);
+    NiceAbortSetProc(nullptr, nullptr);
+    EXPECT_EQ(reports, 1);
+    EXPECT_EQ(after, count);
+    EXPECT_NE(err.find("Plowing abandoned after an internal error: the cell was not changed.\n"),
+              std::string::npos);
+    const std::string before = Layers({{"poly", {R(0, 0, 4, 10), R(6, 0, 10, 10)}}});
+    EXPECT_EQ(Geometry(def), before);
+    EXPECT_FALSE(DBCellGetModified(def));
+
+    // The next plow starts afresh.
+    DoPlow(def, R(-2, -1, 3, 11), GEO_EAST);
+    EXPECT_NE(Geometry(def), before);
+}
+
 // A boundary that the first pass runs into makes a second, smaller pass;
 // with "time" set each pass prints its statistics line.
 TEST_F(PlowDriver, TheBoundaryShrinksThePlowAndEveryPassIsTimed)

@@ -215,6 +215,38 @@ TEST_F(PlowRules, AContactMovesOnEveryPlaneItHasImagesOn)
     }
 }
 
+// Poly's width rule does not count the contact as poly: poly below a
+// moving contact, and a contact below moving poly, are kept touching as
+// one piece of poly would be.
+TEST_F(PlowRules, AContactAndThePolyItJoinsKeepTouching)
+{
+    struct Case {
+        const char *what;
+        std::vector<std::pair<Rect, const char *>> paint;
+        PlowEdge edge;
+        std::string handed;
+    };
+    const std::vector<Case> cases = {
+        {"poly under a moving contact", {{R(0, 4, 4, 8), "pc"}, {R(1, 0, 3, 4), "poly"}},
+         Edge(0, 6, 4, 8, "space", "pc"), "3 [2,4) poly|space -> 8\n"},
+        {"a contact under moving poly", {{R(0, 0, 4, 4), "pc"}, {R(2, 4, 4, 10), "poly"}},
+         Edge(2, 5, 4, 10, "space", "poly"), "4 [2,4) pc|space -> 7\n"},
+        {"nothing joined beside the side", {{R(0, 0, 4, 4), "pc"}, {R(6, 0, 8, 4), "poly"}},
+         Edge(0, 6, 0, 4, "space", "pc"), ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        handed.clear();
+        CellDef *def = NewDef(c.what);
+        for (const auto &[area, type] : c.paint)
+            Paint(def, area, type);
+        Yank(def);
+        PlowEdge e = c.edge;
+        plowContactConnectRule(&e, nullptr);
+        EXPECT_EQ(Handed(), c.handed);
+    }
+}
+
 // What lies on a covered type beside the edge's top end moves with it; with
 // space there, nothing does.
 TEST_F(PlowRules, CoveredMaterialKeepsWhatLiesOnIt)

@@ -189,6 +189,36 @@ TEST_F(PlowSearch, Atomizer)
     plowAtomize(ACTIVE, &area, Collect, nullptr);
     EXPECT_EQ(edges, (std::vector<std::string>{"x10 [5,7) diff|space ->15",
                                                "x10 [7,9) poly|space ->15"}));
+
+    // Where the tiles run on across the line (a stacked contact's image
+    // seen from the other contact's plane) there is no edge to report.
+    edges.clear();
+    Rect across = R(5, 1, 9, 9);
+    plowAtomize(ACTIVE, &across, Collect, nullptr);
+    EXPECT_EQ(edges, std::vector<std::string>{});
+}
+
+// A row's hint leads to the tile that took over the one it remembers, but
+// never to a tile whose memory came back since, maybe on another plane:
+// the point search would then walk that plane.
+TEST_F(PlowSearch, AHintWhoseTileCameBackElsewhereIsNotFollowed)
+{
+    CellDef *def = NewDef("cell");
+    Paint(def, R(0, 0, 10, 10), "poly");
+    Paint(def, R(0, 0, 10, 10), "metal");
+    plowYankDef = def;
+    plowCellBbox = def->cd_bbox;
+    plowHintsReset();
+    Tile *poly = plowLocate(ACTIVE, 5, 5);
+    ASSERT_EQ(TiGetType(poly), Type("poly"));
+
+    // The remembered tile was joined into one whose memory was then made
+    // into a tile of the metal plane.
+    Point p = {5, 5};
+    Tile *metal = TiSrPoint(nullptr, def->cd_planes[ACTIVE + 1], &p);
+    plowHintJoined(poly, metal);
+    plowHintMade(metal);
+    EXPECT_EQ(plowLocate(ACTIVE, 5, 5), poly);
 }
 
 // ---- the outline walk ----

@@ -6,7 +6,6 @@
 // errors remain) instead of the plain file route, -d writes both dumps
 // of each routed channel into the working directory.
 
-#include <cstdio>
 #include <cstring>
 
 #include "gcr/gcr.h"
@@ -14,24 +13,8 @@
 
 static GCRChannel *routeWithRouter(const char *name)
 {
-    // The file route reads and routes; a route of its result again is
-    // not what -r means, so read without routing first.
-    FILE *f = fopen(name, "r");
-    if (f == nullptr) {
-        perror(name);
-        return nullptr;
-    }
-    GCRChannel *read = (GCRChannel *) callocZamix(sizeof(GCRChannel));
-    read->gcr_transform = GeoIdentityTransform;
-    bool ok = gcrReadChannel(read, f);
-    fclose(f);
-    if (!ok) {
-        GCRFreeChannel(read);
-        return nullptr;
-    }
-    GCRChannel *ch = GCRNewChannel(read->gcr_length, read->gcr_width);
-    GCRNoFlip(read, ch);
-    GCRFreeChannel(read);
+    GCRChannel *ch = gcrReadChannelFile(name);
+    if (ch == nullptr) return nullptr;
     int total = 0;
     RtrChannelRoute(ch, &total);
     gcrRouterErrors = total;

@@ -301,6 +301,63 @@ TEST_F(TilesTest, SearchesVisitEachOverlappingTileOnce)
     }
 }
 
+// The order of the area enumeration, defined recursively: down the left
+// edge; after each tile, the column to its right from the top down, the
+// tiles whose bottom is at or above its own (all, where it reaches the
+// area's bottom), each followed by its own column.
+void ReferenceColumn(Tile *tp, int bottom, const Rect &r, std::vector<Tile *> &out);
+void ReferenceVisit(Tile *tp, const Rect &r, std::vector<Tile *> &out)
+{
+    out.push_back(tp);
+    if (RIGHT(tp) < r.r_xtop)
+        ReferenceColumn(TR(tp), BOTTOM(tp), r, out);
+}
+void ReferenceColumn(Tile *tp, int bottom, const Rect &r, std::vector<Tile *> &out)
+{
+    int floor = std::max(bottom, r.r_ybot);
+    for (bool first = true; first || TOP(tp) > floor; tp = LB(tp), first = false)
+        if (BOTTOM(tp) < r.r_ytop && (bottom <= r.r_ybot || BOTTOM(tp) >= bottom))
+            ReferenceVisit(tp, r, out);
+}
+
+TEST_F(TilesTest, AreaEnumerationKeepsItsOrderWithoutNesting)
+{
+    for (unsigned seed = 1; seed <= 4; seed++) {
+        Plane *plane = RandomPlane(seed, 80);
+        std::mt19937 rng(seed * 7);
+        for (int i = 0; i < 100; i++) {
+            int x = (int)(rng() % 46) - 3, y = (int)(rng() % 46) - 3;
+            Rect area = R(x, y, x + 1 + rng() % 30, y + 1 + rng() % 30);
+            std::vector<Tile *> want;
+            Point p = {area.r_xbot, area.r_ytop - 1};
+            for (Tile *tp = TiSrPoint(nullptr, plane, &p); TOP(tp) > area.r_ybot;) {
+                Tile *next = TiPointLocate(tp, area.r_xbot, BOTTOM(tp) - 1);
+                ReferenceVisit(tp, area, want);
+                if (BOTTOM(tp) <= area.r_ybot)
+                    break;
+                tp = next;
+            }
+            Visits v;
+            EXPECT_EQ(TiSrArea(nullptr, plane, &area, RecordVisit, (ClientData)&v), 0);
+            EXPECT_EQ(v.order, want) << "seed " << seed << " area " << i;
+        }
+        FreePlane(plane);
+    }
+
+    // A row of tiles nests as deep as it is long: far more tiles than a
+    // frame each on the stack could hold.
+    Plane *plane = NewPlane();
+    const int n = 400000;
+    for (int x = 0; x < n; x += 2) Paint(plane, R(x, 0, x + 1, 1), 1);
+    Visits v;
+    Rect row = R(0, 0, n, 1);
+    EXPECT_EQ(TiSrArea(nullptr, plane, &row, RecordVisit, (ClientData)&v), 0);
+    EXPECT_EQ(v.order.size(), (size_t)n);
+    for (size_t i = 0; i < v.order.size(); i++)
+        ASSERT_EQ(LEFT(v.order[i]), (int)i);
+    FreePlane(plane);
+}
+
 TEST_F(TilesTest, AreaEdgesDecideWhatIsVisited)
 {
     // Space around one painted square [10, 20)^2.

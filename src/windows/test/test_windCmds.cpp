@@ -296,12 +296,19 @@ TEST_F(WindCmds, PushbuttonIsAClick)
 
 TEST_F(WindCmds, SendRunsInTheClientsFirstWindow)
 {
+    // With no window of the client the command goes with none (commands
+    // that need one refuse it themselves).
+    run("send colorish pushcolor red", 100, 100);
+    ASSERT_EQ(wtSeen.size(), 1u);
+    EXPECT_EQ(wtSeen[0].window, nullptr);
+    wtSeen.clear();
+
     WindowRec *b = wtOpen(wtOther, 320, 10, 500, 470);
     run("send colorish pushcolor red", 100, 100);   // cursor in a, a layout window
     ASSERT_EQ(wtSeen.size(), 1u);
     EXPECT_EQ(wtSeen[0].client, "colorish");
     EXPECT_EQ(wtSeen[0].word, "pushcolor");
-    EXPECT_EQ(wtSeen[0].window, nullptr);
+    EXPECT_EQ(wtSeen[0].window, b);
     EXPECT_EQ(wtSeen[0].wid, b->w_id);
     EXPECT_EQ(wtSeen[0].argc, 2);
     for (const char *bad : {"send colorish", "send *window echo", "send nosuch x"}) {
