@@ -1,7 +1,6 @@
-"""The commands of engines that are not in this version (rsim, startrsim,
-simcmd, getnode), the forms of cif, calma and scalegrid that need no file,
-and the extract and extresist commands' settings and usage messages, in the
-real editor: their words are
+"""The forms of cif, calma and scalegrid that need no file, and the
+extract and extresist commands' settings and usage messages, in the real
+editor: their words are
 parsed, their usage and error messages given and the settings they own
 kept; only where a command would call its engine does it say that the
 engine is not available.  One table of
@@ -215,30 +214,6 @@ class EngineCommands(ZamixCase):
             ("scalegrid 0 1", "", usage),
             ("scalegrid 2:", "", usage),
             ("scalegrid -2/1", "", usage),
-        ])
-
-    def test_simulator(self):
-        getnode_usage = ("Usage: getnode [abort [str]]\n   or: getnode alias on\n"
-                         "   or: getnode alias off\n   or: getnode fast\n")
-        self.check([
-            ("rsim", "usage: rsim [options] file\n", ""),
-            ("startrsim", "usage: startrsim [options] file\n", ""),
-            ("rsim -x f", "", missing("rsim")),
-            ("startrsim f", "", missing("startrsim")),
-            (("closewindow", "rsim f"), CLOSED, "Put the cursor in a layout window.\n"),
-            ("simcmd", "You must first start the simulator by using the rsim command.\n", ""),
-            ("simcmd h a b", "You must first start the simulator by using the rsim command.\n",
-             ""),
-            ("getnode", "", missing("getnode")),
-            ("getnode fast", "", missing("getnode")),
-            (("closewindow", "getnode"), CLOSED, "Put the cursor in a layout window\n"),
-            (("getnode abort", "getnode abort", "getnode abort vdd", "getnode abort gnd",
-              "getnode abort", "getnode alias on", "getnode alias on", "getnode alias off",
-              "getnode alias off"), "", ""),
-            ("getnode alias maybe", "", getnode_usage),
-            ("getnode Abort", "", getnode_usage),
-            ("getnode fast x", "", getnode_usage),
-            ("getnode abort a b", "", getnode_usage),
         ])
 
 

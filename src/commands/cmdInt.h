@@ -112,12 +112,8 @@ void CmdCif(WindowRec *w, TxCommand *cmd);
 void CmdExtract(WindowRec *w, TxCommand *cmd);
 void CmdExtractTest(WindowRec *w, TxCommand *cmd);
 void CmdExtresist(WindowRec *w, TxCommand *cmd);
-void CmdGetNode(WindowRec *w, TxCommand *cmd);
 void CmdPlot(WindowRec *w, TxCommand *cmd);
-void CmdRsim(WindowRec *w, TxCommand *cmd);
 void CmdScaleGrid(WindowRec *w, TxCommand *cmd);
-void CmdSimCmd(WindowRec *w, TxCommand *cmd);
-void CmdStartRsim(WindowRec *w, TxCommand *cmd);
 
 // Gives the command language's layout queries what they read of the editor.
 void cmdLispInit();

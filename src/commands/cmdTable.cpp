@@ -96,7 +96,7 @@ CmdRow cmdRows[] = {
      "\t\t\t(or box lower-left); refPoints are either labels\n"
      "\t\t\tor a pair of coordinates (e.g, 100 200)",
      CMD_BUILT, CmdGetCell},
-    {"getnode option\tget node names of all selected paint", CMD_ENGINE, CmdGetNode},
+    {"getnode option\tget node names of all selected paint", CMD_ENGINE, nullptr},
     {"goto nodename\tgoto the node named nodename", CMD_BUILT, CmdGoto},
     {"grid [xSpacing [ySpacing [xOrigin yOrigin]]]\n"
      "\t\t\ttoggle grid on/off (and set parameters)",
@@ -128,7 +128,7 @@ CmdRow cmdRows[] = {
     {"plow option [args]\tstretching and compaction; type \":plow help\"\n"
      "\t\t\tfor information on options",
      CMD_ENGINE, nullptr},
-    {"rsim [options] filename\t\trun Rsim under Zamix", CMD_ENGINE, CmdRsim},
+    {"rsim [options] filename\t\trun Rsim under Zamix", CMD_ENGINE, nullptr},
     {"save [filename]\t\tsave edit cell on disk", CMD_BUILT, CmdSave},
     {"scalegrid a b\t\tscale zamix units vs. lambda by a / b", CMD_ENGINE, CmdScaleGrid},
     {"see [no] layers|allSame\tchange what's displayed in the window", CMD_BUILT, CmdSee},
@@ -137,10 +137,10 @@ CmdRow cmdRows[] = {
      CMD_BUILT, CmdSelect},
     {"shell [command]\t\texecute a command in a subshell", CMD_BUILT, CmdShell},
     {"sideways\t\tflip selection and box sideways", CMD_BUILT, CmdSideways},
-    {"simcmd cmd\t        send a command to Rsim, applying it to selected paint", CMD_ENGINE, CmdSimCmd},
+    {"simcmd cmd\t        send a command to Rsim, applying it to selected paint", CMD_ENGINE, nullptr},
     {"snap [on|off]\tcause box to snap to window's grid when moved by cursor", CMD_BUILT, CmdSnap},
     {"straighten direction\tstraighten jogs by pulling in direction", CMD_ENGINE, nullptr},
-    {"startrsim [options] file    start Rsim and return to Zamix", CMD_ENGINE, CmdStartRsim},
+    {"startrsim [options] file    start Rsim and return to Zamix", CMD_ENGINE, nullptr},
     {"stretch [dir [amount]]\tstretch box and selection", CMD_BUILT, CmdStretch},
     {"tool [name|info]\tchange layout tool or print info about what\n"
      "\t\t\tbuttons mean for current tool",

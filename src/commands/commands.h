@@ -178,11 +178,3 @@ extern int CalmaOutputLabels;
 extern int CalmaAllowLower;
 extern int CalmaExpandArrays;
 
-// The simulator link (cmdSetSim.cpp).
-extern int SimRsimRunning;
-extern int SimSelChanged;
-extern HashTable SimAbortTable;
-extern int SimAbortTableEmpty;
-extern HashTable SimAliasTable;
-extern int SimUseAliases;
-

@@ -121,6 +121,11 @@ void dbwBoxButtonProc(WindowRec *w, TxCommand *cmd)
         if (cmd->tx_buttonAction == TX_BUTTON_DOWN) dbwPaintButton(w, cmd);
         return;
     }
+    DBWBoxButtons(cmd, 0);
+}
+
+void DBWBoxButtons(TxCommand *cmd, int cursor)
+{
     int other = (cmd->tx_button == TX_LEFT_BUTTON) ? TX_RIGHT_BUTTON : TX_LEFT_BUTTON;
     if (cmd->tx_buttonAction == TX_BUTTON_DOWN) {
         int both = TX_LEFT_BUTTON | TX_RIGHT_BUTTON;
@@ -138,7 +143,7 @@ void dbwBoxButtonProc(WindowRec *w, TxCommand *cmd)
         DBWSetBoxCursor(other, dbwBoxCorner);
         return;
     }
-    if (GrSetCursorProc != nullptr) (*GrSetCursorProc)(0);
+    if (GrSetCursorProc != nullptr) (*GrSetCursorProc)(cursor);
     if (cmd->tx_button == TX_LEFT_BUTTON)
         DBWMoveBox(dbwBoxCorner, cmd, true, nullptr);
     else if (cmd->tx_button == TX_RIGHT_BUTTON)

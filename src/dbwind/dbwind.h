@@ -143,6 +143,10 @@ void DBWMoveBox(int corner, void *pointOrCommand, bool fromScreen, CellDef *root
 void DBWMoveBoxCorner(int corner, void *pointOrCommand, bool fromScreen, CellDef *root);
 int DBWGetBoxCorner(TxCommand *cmd);
 void DBWSetBoxCursor(int button, int corner);
+// The box tool's left and right buttons, for the tools that share them:
+// move the box by a corner, or by the corner picked with the other button;
+// when every button is up again the tool's cursor glyph comes back.
+void DBWBoxButtons(TxCommand *cmd, int cursor);
 
 // The current command's cursor point in its layout window's root
 // coordinates (and the box of its pixel), snapped when DBWSnapToGrid; the
