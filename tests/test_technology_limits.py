@@ -27,7 +27,7 @@ TRANSISTOR = "zamix\ntech scmos\ntimestamp 5\n<< ndiffusion >>\nrect 0 0 3 10\nr
 LINES = [
     ("exact overlap of space", "\texact_overlap\tndc,pdc,nsc,psc,pc,m2c,m3c",
      "\texact_overlap\t~nwell", 'The layers of "exact_overlap" must not include space\n'),
-    ("width of space", '\twidth\tpoly,nfet,pfet\t2\t"Poly width < 2"',
+    ("width of space", '\twidth\tpoly,pc,nfet,pfet\t2\t"Poly width < 2"',
      '\twidth\t~(poly)/active\t3\t"x"', 'The layers of "width" must not include space\n'),
     ("space as a transistor", "\tfet\tpfet\tpdiff,pdc\t2\tpfet\tVdd!\tnwell\t300\t860",
      "\tfet\tspace\tpdiff,pdc\t2\tpfet\tVdd!\tnwell\t300\t860",

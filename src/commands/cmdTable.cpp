@@ -31,6 +31,8 @@ CmdRow cmdRows[] = {
     {"*coord\t\t\tshow coordinates of various things", CMD_BUILT, CmdCoord},
     {"*extract [args]\tdebug the circuit extractor", CMD_ENGINE, CmdExtractTest},
     {"*groute cmd [args]\tdebug the global router", CMD_ENGINE, nullptr},
+    {"*iroute subcmd [args]\tdebug the interactive router", CMD_ENGINE, nullptr},
+    {"*mzroute subcmd [args]\tdebug the maze router", CMD_ENGINE, nullptr},
     {"*plow cmd [args]\tdebug plowing", CMD_ENGINE, nullptr},
     {"*psearch plane count\tinvoke point search over box area", CMD_BUILT, CmdPsearch},
     {"*showtech [file]\tprint internal technology tables", CMD_BUILT, CmdShowtech},
@@ -102,6 +104,9 @@ CmdRow cmdRows[] = {
      "\t\t\ttoggle grid on/off (and set parameters)",
      CMD_BUILT, CmdGrid},
     {"identify use_id\t\tset the use identifier of the selected cell", CMD_BUILT, CmdIdentify},
+    {"iroute [subcmd [args]]\troute from cursor to box; type \":iroute help\"\n"
+     "\t\t\tfor information on subcommands",
+     CMD_ENGINE, nullptr},
     {"label str [pos [layer]]\tplace a label", CMD_BUILT, CmdLabel},
     {"layers\t\t\tprint names of layers for this technology", CMD_BUILT, CmdLayers},
     // The command language's builtin list takes the typed word first: the

@@ -246,6 +246,9 @@ bool DBMaskComponentsMeet(const TileTypeBitMask *a, const TileTypeBitMask *b,
                           TileTypeBitMask *result);
 // The first contact joining exactly the planes of a and b, or 0.
 TileType DBContactTypeFor(TileType a, TileType b);
+// The residues of a type: a contact's layers on each of its planes, any
+// other type itself.
+TileTypeBitMask DBResidueMask(TileType type);
 
 // The start procedures of the "planes" and "types" sections.
 void DBTechInitPlaneNames(void);

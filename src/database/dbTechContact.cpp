@@ -170,6 +170,21 @@ TileType DBContactTypeFor(TileType a, TileType b)
     return 0;
 }
 
+TileTypeBitMask DBResidueMask(TileType type)
+{
+    TileTypeBitMask mask;
+    TTMaskZero(&mask);
+    const ContactTypeRec *rec = &dbContactInfo[type];
+    if (!rec->cr_isContact) {
+        TTMaskSetType(&mask, type);
+        return mask;
+    }
+    for (TileType t : {rec->cr_below, rec->cr_home, rec->cr_above})
+        if (t > 0)
+            TTMaskSetType(&mask, t);
+    return mask;
+}
+
 void dbTechPrintImageOf(int i)
 {
     TileType t = dbContactList[i]->cr_type;

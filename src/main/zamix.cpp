@@ -12,8 +12,10 @@
 #include "drc/drc.h"
 #include "extract/extract.h"
 #include "grouter/grouter.h"
+#include "irouter/irouter.h"
 #include "main/main.h"
 #include "main/zamixBuild.h"
+#include "mzrouter/mzrouter.h"
 #include "netmenu/netmenu.h"
 #include "plot/plot.h"
 #include "plow/plow.h"
@@ -44,12 +46,13 @@ static void zamixTechSections(ClientData)
     TechAddClient("cifoutput", CIFTechInit, CIFTechLine, CIFTechFinal, 0, nullptr, false);
     TechAddClient("cifinput", CIFReadTechInit, CIFReadTechLine, CIFReadTechFinal, 0, nullptr,
                   false);
-    TechAddClient("mzrouter", nullptr, nullptr, nullptr, planes | types, &mzrouterSection, false);
-    // The design rules, plowing's reading of the same rules, and one more
-    // client that makes the router's section come first.
+    TechAddClient("mzrouter", MZTechInit, MZTechLine, MZTechFinal, planes | types,
+                  &mzrouterSection, false);
+    // The design rules, plowing's reading of the same rules, and the maze
+    // router's, which needs its styles read first.
     TechAddClient("drc", DRCTechInit, DRCTechLine, DRCTechFinal, planes | types, nullptr, false);
     TechAddClient("drc", PlowDRCInit, PlowDRCLine, PlowDRCFinal, 0, nullptr, false);
-    TechAddClient("drc", nullptr, nullptr, nullptr, mzrouterSection, nullptr, false);
+    TechAddClient("drc", nullptr, MZTechDRCLine, nullptr, mzrouterSection, nullptr, false);
     TechAddClient("extract", nullptr, ExtTechLine, ExtTechFinal, types | connect, nullptr, false);
     TechAddClient("wiring", WireTechInit, WireTechLine, WireTechFinal, types, nullptr, false);
     TechAddClient("router", RtrTechInit, RtrTechLine, RtrTechFinal, types, nullptr, false);
@@ -78,6 +81,8 @@ static void zamixInitModules(ClientData)
     SimRegisterTool();
     CalmaReadInit();
     CalmaWriteInit();
+    MZInit();
+    IRInit();
     NMinit();
     GlInit();
     PlotInit();

@@ -1,0 +1,473 @@
+"""The interactive router in the real editor on the default technology, as a
+designer uses it: routes across generated fields of wires on every routing
+layer and subcells, between labelled terminals, checked by a net model of
+the saved layout written here (the start and destination on one net,
+nothing else joined), by the design-rule checker, against the cheapest
+route of a unit-grid search written here with the router's costs and
+clearances, and undone back to the same file; routes that cannot be made;
+every kind of start and destination; the parameters, their command file
+and the messages of the iroute, *iroute and *mzroute commands."""
+
+import os
+import random
+import re
+import unittest
+
+from layouttest import CHECKER_LAYERS, screen_point, window_dumps
+from routetest import (CONTACTS, COST, SPACING, WIDTH, Nets, cell_text, cheapest_route,
+                       error_lines, far, obstacle_field, painted_squares, read_cell)
+from zamixtest import ZamixCase, program
+
+CHECK = ["box -1000 -1000 1000 1000", "drc check", "drc catchup", "drc count"]
+# A command whose output marks a place in a run's output.
+MARK = "iroute help wizard"
+MARKED = ("\niroute wizard - set miscellaneous parameters\n\nusage:\n"
+          "iroute wizard [wizardParameter] [value]\n")
+
+
+@unittest.skipUnless(os.path.exists(program("zamix")), "the editor is not built")
+class RouteCase(ZamixCase):
+
+    def session(self, cell, *lines, answers=()):
+        """The editor on a cell with the commands (and answers to its
+        questions) on standard input."""
+        stdin = "".join(":%s\n" % l for l in lines) + ":quit\nyes\n"
+        r = self.zamix(stdin, args=("-d", "NULL", cell) if cell else ("-d", "NULL"))
+        self.assertNotIn("botched", r.err, r)
+        self.assertNotIn("AddressSanitizer", r.err, r)
+        return r
+
+    def body(self, name):
+        """A saved cell's lines but its timestamps and the checker's layers."""
+        with open(os.path.join(self.cwd, name + ".zmx")) as f:
+            lines, checker = [], False
+            for l in f.read().split("\n"):
+                m = re.match(r"^<< (.*) >>$", l)
+                if m:
+                    checker = m.group(1) in CHECKER_LAYERS
+                elif l.startswith("use "):
+                    checker = False
+                if not checker and not l.startswith("timestamp "):
+                    lines.append(l)
+            return lines
+
+    def squares(self, name):
+        """The unit squares of every layer of a saved cell."""
+        paint, _, _ = read_cell(os.path.join(self.cwd, name + ".zmx"))
+        return {(layer, x, y) for layer, (x0, y0, x1, y1) in paint
+                for x in range(x0, x1) for y in range(y0, y1)}
+
+    def assert_joined(self, cell, pairs, others_apart=True):
+        """Each pair of labelled objects on one net; with others_apart no
+        other objects joined to them or to each other."""
+        nets = Nets(self.cwd, cell)
+        for a, b in pairs:
+            self.assertIsNotNone(nets.net(a), a)
+            self.assertEqual(nets.net(a), nets.net(b), (cell, a, b))
+        if others_apart:
+            groups = self.groups(pairs)
+            self.assertEqual(nets.merged(groups), [], cell)
+
+    @staticmethod
+    def groups(pairs):
+        groups = []
+        for a, b in pairs:
+            hit = [g for g in groups if a in g or b in g]
+            merged = {a, b}.union(*hit)
+            groups = [g for g in groups if g not in hit] + [merged]
+        return groups
+
+
+class GeneratedFields(RouteCase):
+    """Routes between two terminals across fields of wires on all four
+    routing layers, with a subcell among them."""
+
+    SIZE = 140
+
+    def field(self, seed):
+        rnd = random.Random(seed)
+        terms = []
+        for name in ("S", "D"):
+            while True:
+                layer = rnd.choice(["metal1", "metal2", "metal3"])
+                w = WIDTH[layer]
+                x, y = rnd.randrange(0, self.SIZE - w), rnd.randrange(0, self.SIZE - w)
+                r = (x, y, x + w, y + w + rnd.randrange(0, 12))
+                if all(far(r, t[1], 12) for t in terms):
+                    terms.append((layer, r, name))
+                    break
+        # A subcell of two wires, placed clear of the terminals.
+        bx, by = rnd.randrange(0, self.SIZE - 30), rnd.randrange(0, self.SIZE - 30)
+        block = (bx, by, bx + 24, by + 24)
+        if any(not far(block, t[1], 8) for t in terms):
+            block = None
+        keep = [t[1] for t in terms] + ([(bx - 5, by - 5, bx + 29, by + 29)] if block else [])
+        obstacles = obstacle_field(seed, 45, self.SIZE, keep_clear=keep)
+        # Terminals keep their layer's spacing from its obstacles.
+        obstacles = [(l, r) for l, r in obstacles
+                     if all(l != tl or far(r, tr, SPACING[l]) for tl, tr, _ in terms)]
+        labels = terms + [(l, r, "o%d" % i) for i, (l, r) in enumerate(obstacles)]
+        uses = [("b1", "blk", (bx, by), (0, 0, 24, 24))] if block else []
+        self.write("f%d.zmx" % seed, cell_text([(l, r) for l, r, _ in terms] + obstacles,
+                                               labels, uses))
+        return terms, obstacles
+
+    def test_routes_connect_their_terminals_keep_the_rules_and_undo(self):
+        self.write("blk.zmx", cell_text([("metal1", (0, 0, 24, 4)), ("metal2", (0, 10, 4, 24))],
+                                        [("metal1", (0, 0, 24, 4), "w1"),
+                                         ("metal2", (0, 10, 4, 24), "w2")]))
+        routed = 0
+        for seed in range(12):
+            with self.subTest(seed=seed):
+                self.field(seed)
+                name = "f%d" % seed
+                r = self.session(name, *CHECK, "save before%d" % seed,
+                                 "iroute route -sLabel S -dLabel D", "save routed%d" % seed,
+                                 "undo", "save undone%d" % seed, "redo", *CHECK)
+                self.assertEqual(error_lines(r.out), [], r)
+                self.assertEqual(self.body("undone%d" % seed), self.body("before%d" % seed))
+                if "Done Routing." in r.out:
+                    routed += 1
+                    self.assert_joined("routed%d" % seed, [("S", "D")])
+                else:
+                    # No route: said so, and nothing painted.
+                    self.assertIn("Route Failed.\n", r.err)
+                    self.assertEqual(self.body("routed%d" % seed), self.body("before%d" % seed))
+        self.assertGreaterEqual(routed, 10)
+
+    def test_random_routes_in_one_session(self):
+        """A bounded random run: routes between random pairs of terminals in
+        one process, each later route around the earlier ones; then every
+        route undone.  No internal error, the rules and the nets kept, the
+        file given back."""
+        rnd = random.Random(7)
+        size = 160
+        terms = []
+        while len(terms) < 10:
+            layer = rnd.choice(["metal1", "metal2", "metal3"])
+            w = WIDTH[layer]
+            x, y = rnd.randrange(0, size - w), rnd.randrange(0, size - w)
+            r = (x, y, x + w, y + w + rnd.randrange(0, 8))
+            if all(far(r, t[1], 14) for t in terms):
+                terms.append((layer, r, "t%d" % len(terms)))
+        obstacles = obstacle_field(99, 50, size, keep_clear=[t[1] for t in terms])
+        labels = terms + [(l, r, "o%d" % i) for i, (l, r) in enumerate(obstacles)]
+        self.write("rand.zmx", cell_text([(l, r) for l, r, _ in terms] + obstacles, labels))
+        pairs = rnd.sample([(a, b) for a in range(10) for b in range(10) if a < b], 8)
+        lines = [*CHECK, "save before"]
+        for a, b in pairs:
+            lines += [MARK, "iroute route -sLabel t%d -dLabel t%d" % (a, b)]
+        lines += [MARK, "save routed"] + ["undo"] * len(pairs)
+        lines += ["save undone"] + ["redo"] * len(pairs) + CHECK
+        r = self.session("rand", *lines)
+        self.assertNotIn("Error #", r.err)
+        self.assertEqual(error_lines(r.out), [], r)
+        outs = r.out.split(MARKED)[1:-1]
+        self.assertEqual(len(outs), len(pairs))
+        done = [p for p, o in zip(pairs, outs) if "Done Routing." in o]
+        self.assertGreaterEqual(len(done), 5, r)
+        self.assert_joined("routed", [("t%d" % a, "t%d" % b) for a, b in done])
+        self.assertEqual(self.body("undone"), self.body("before"))
+
+
+class CheapestRoutes(RouteCase):
+    """On small fields of metal1, metal2 and poly wires (metal3 and its via
+    switched off), the cost of the route painted is compared with the
+    cheapest route of the unit-grid search written here."""
+
+    LAYERS = ("metal1", "metal2", "polysilicon")
+
+    def test_routes_are_the_cheapest_or_near_it(self):
+        total_route = total_best = exact = 0
+        cases = 0
+        for seed in range(16):
+            rnd = random.Random(1000 + seed)
+            obstacles = obstacle_field(seed, 12, 50, layers=self.LAYERS)
+            while True:
+                start = (rnd.randrange(-10, 55), rnd.randrange(-10, 55))
+                if all(far(start + start, o, 2) for _, o in obstacles):
+                    break
+            layer = rnd.choice(self.LAYERS)
+            while True:
+                x, y = rnd.randrange(-10, 55), rnd.randrange(-10, 55)
+                dest = (x, y, x + WIDTH[layer] + 2, y + WIDTH[layer] + 2)
+                if all(far(dest, o, 2) for _, o in obstacles):
+                    break
+            name = "c%d" % seed
+            self.write(name + ".zmx", cell_text(obstacles))
+            box = self.route_area(obstacles, start, dest)
+            r = self.session(name, "iroute layers metal3 active no",
+                             "iroute contacts m3contact active no",
+                             "iroute route -sPoint %d %d -dRect %d %d %d %d -dLayers %s"
+                             % (start + dest + (layer,)), "save r" + name)
+            best = cheapest_route(obstacles, start, dest, layer, box, self.LAYERS)
+            with self.subTest(seed=seed, best=best):
+                if best is None:
+                    self.assertIn("Route Failed.\n", r.err)
+                    self.assertEqual(self.body("r" + name)[2:], self.body(name)[2:])
+                    continue
+                self.assertIn("Done Routing.", r.out)
+                paint, _, _ = read_cell(os.path.join(self.cwd, "r%s.zmx" % name))
+                # The cheapest route inside the paint is at most what the
+                # router paid for it, and no cheaper than the cheapest.
+                cost = cheapest_route(obstacles, start, dest, layer, box, self.LAYERS,
+                                      inside_paint=painted_squares(paint))
+                self.assertIsNotNone(cost)
+                self.assertGreaterEqual(cost, best)
+                self.assertLessEqual(cost, best + 10000)    # the search's window width
+                cases += 1
+                total_route += cost
+                total_best += best
+                exact += cost == best
+        self.assertGreaterEqual(cases, 12)
+        self.assertGreaterEqual(exact, cases * 3 // 4)
+        self.assertLessEqual(total_route, total_best * 1.03)
+
+    @staticmethod
+    def route_area(obstacles, start, dest):
+        """The area the interactive router routes in: the cell, the start
+        and the destination, 100 beyond them, and the context of the route
+        layers' spacings round that (9, the widest wire's spacing plus its
+        width less one, twice over)."""
+        xs = [r[0] for _, r in obstacles] + [r[2] for _, r in obstacles] + [start[0], dest[0],
+                                                                          dest[2]]
+        ys = [r[1] for _, r in obstacles] + [r[3] for _, r in obstacles] + [start[1], dest[1],
+                                                                          dest[3]]
+        g = 100 + 18
+        return (min(xs) - g, min(ys) - g, max(xs) + g + 1, max(ys) + g + 1)
+
+    def test_an_enclosed_destination_has_no_route(self):
+        # One ring on all four routing layers round the destination.
+        rings = []
+        lo, hi = -40, 46
+        for layer in ("metal1", "metal2", "metal3", "polysilicon"):
+            w = 6
+            rings += [(layer, (lo, lo, hi, lo + w)), (layer, (lo, hi - w, hi, hi)),
+                      (layer, (lo, lo + w, lo + w, hi - w)), (layer, (hi - w, lo + w, hi, hi - w))]
+        self.write("ring.zmx", cell_text(rings))
+        r = self.session("ring", "save before", "iroute route -sPoint 200 200 -dRect 0 0 6 6",
+                         "save after")
+        self.assertIn("Route Failed.\n", r.err)
+        self.assertNotIn("Done Routing.", r.out)
+        self.assertEqual(self.body("after")[2:], self.body("before")[2:])
+
+
+class StartsAndDestinations(RouteCase):
+    """Every kind of start and destination on one layout: a metal2
+    terminal A, a metal1 terminal B, a metal1 wire crossing a metal2 wire
+    at X, and a metal3 wall between them."""
+
+    PAINT = [("metal2", (0, 0, 6, 20)), ("metal1", (80, 0, 84, 20)),
+             ("metal3", (40, -30, 46, 50)), ("metal1", (0, 60, 30, 64)),
+             ("metal2", (10, 50, 16, 80))]
+    LABELS = [("metal2", (0, 0, 6, 20), "A"), ("metal1", (80, 0, 84, 20), "B"),
+              ("metal3", (40, -30, 46, 50), "wall"), ("metal1", (0, 60, 30, 64), "X1"),
+              ("metal2", (10, 50, 16, 80), "X2")]
+
+    def setUp(self):
+        super().setUp()
+        self.write("kinds.zmx", cell_text([p for p in self.PAINT], self.LABELS))
+        r = self.zamix(":*winddump\n:quit\nyes\n", args=("-d", "NULL", "kinds"))
+        self.w = window_dumps(r.out)[0]
+
+    def point(self, x, y):
+        return "setpoint %d %d" % screen_point(self.w, x, y)
+
+    def test_each_kind_connects_its_terminals(self):
+        only_metal2 = ["iroute layers * active no", "iroute layers metal2 active yes"]
+        cases = [
+            ("labels", ["iroute route -sLabel A -dLabel B"], ("A", "B")),
+            ("point and rectangle",
+             ["iroute route -sPoint 1 1 -dRect 80 0 84 20 -dLayers metal1"], ("A", "B")),
+            # A point set holds for the next command read from the terminal.
+            ("cursor and box", ["box 80 0 84 20", self.point(1, 1),
+                                "iroute route -dLayers metal1"], ("A", "B")),
+            ("iroute alone", only_metal2 + ["box 10 70 16 80", self.point(1, 1), "iroute"],
+             ("A", "X2")),
+            ("selection", ["box 80 0 84 20", "select area metal1",
+                           "iroute route -sLabel A -dSelection"], ("A", "B")),
+            ("start layers", ["iroute route -sPoint 1 1 -sLayers metal2 -dLabel B"], ("A", "B")),
+        ]
+        for name, lines, pair in cases:
+            with self.subTest(name):
+                out = "r" + name.replace(" ", "_")
+                r = self.session("kinds", *lines, "select save sel", "save " + out, *CHECK)
+                self.assertIn("Done Routing.", r.out, r)
+                self.assertEqual(error_lines(r.out), [], r)
+                self.assert_joined(out, [pair])
+                # The new wiring is the selection.
+                routed, before = self.squares(out), self.squares("kinds")
+                selected = self.squares("sel")
+                self.assertTrue(routed - before <= selected <= routed, name)
+                os.remove(os.path.join(self.cwd, "sel.zmx"))
+
+    def test_two_nodes_at_the_start_point_ask_which(self):
+        # The start point lies on the metal1 and metal2 wires of the cross:
+        # declining the first offered takes the other.
+        r = self.session("kinds", "iroute route -sPoint 10 60 -dLabel B", "save r",
+                         answers=("no",))
+        self.assertIn("Multiple nodes present at start point:  metal2  metal1\n", r.out)
+        self.assertIn("Connect to metal2? [yes] ", r.out)
+        nets = Nets(self.cwd, "r")
+        self.assertEqual(nets.net("X1"), nets.net("B"))
+        self.assertNotEqual(nets.net("X2"), nets.net("B"))
+
+    def session(self, cell, *lines, answers=()):
+        stdin = "".join(":%s\n" % l for l in lines[:1])
+        for l in lines[1:]:
+            stdin += ":%s\n" % l
+        if answers:
+            # The question comes with the route: its answer follows it.
+            first = [i for i, l in enumerate(lines) if l.startswith("iroute")][0]
+            stdin = "".join(":%s\n" % l for l in lines[:first + 1]) + "".join(
+                a + "\n" for a in answers) + "".join(":%s\n" % l for l in lines[first + 1:])
+        r = self.zamix(stdin + ":quit\nyes\n", args=("-d", "NULL", cell))
+        self.assertNotIn("botched", r.err, r)
+        return r
+
+    def test_start_and_destination_errors(self):
+        cases = [
+            ("iroute route -sLabel nowhere -dLabel B", "Start label 'nowhere' not found.\n"),
+            ("iroute route -sLabel A -dLabel nowhere", "Destination label 'nowhere' not found.\n"),
+            ("iroute route -sLabel", "Missing label.\n"),
+            ("iroute route -dLayers", "Missing layer list.\n"),
+            ("iroute route -dLayers pad", "No active route layers in destination list!\n"),
+            ("iroute route -sLayers glass", "No active route layers in start list!\n"),
+            ("iroute route -drect 1 2 3", "Incomplete coordinates.\n"),
+            ("iroute route -spoint 1 x", "Noninteger coordinate: x\n"),
+            ("iroute route -s", "Ambiguous option to 'iroute route':  '-s'\n"),
+            ("iroute route -north", "Bad option to 'iroute route':  '-north'\n"),
+        ]
+        for line, err in cases:
+            with self.subTest(line):
+                r = self.zamix(":%s\n:quit\nyes\n" % line, args=("-d", "NULL", "kinds"))
+                self.assertIn(err, r.err)
+                self.assertNotIn("Done Routing.", r.out)
+
+
+class ParametersAndCommands(RouteCase):
+
+    def test_saved_parameters_read_back_the_same(self):
+        changes = ["iroute layers * hCost 5 6 7", "iroute layers metal1 jogCost 9",
+                   "iroute contacts m2contact cost 33", "iroute contacts * width 7",
+                   "iroute search rate 77", "iroute search width 4000",
+                   "iroute spacings metal2 poly 5 subcell 9 metal2 nil",
+                   "iroute wizard bloom 3", "iroute wizard boundsIncrement 40",
+                   "iroute wizard estimate no", "iroute wizard expandDests yes",
+                   "iroute wizard penalty 2.5", "iroute wizard penetration 11",
+                   "iroute verbosity 2"]
+        show = ["iroute layers", "iroute contacts", "iroute search", "iroute wizard",
+                "iroute spacings", "iroute verbosity"]
+        r1 = self.session(None, *changes, "iroute saveParameters p1", MARK, *show)
+        self.assertIn("Warning:  Number of parameter values didn't match number of "
+                      "parameters.\n", r1.err)
+        r2 = self.session(None, "source p1", MARK, *show, "iroute saveParameters p2")
+        with open(os.path.join(self.cwd, "p1")) as f1, open(os.path.join(self.cwd, "p2")) as f2:
+            saved = f1.read()
+            self.assertEqual(saved, f2.read())
+        self.assertEqual(r1.out.split(MARKED)[1], r2.out.split(MARKED)[1])
+        self.assertNotIn("Warning", r2.err)
+        self.assertTrue(saved.startswith("# Irouter version 0.6\n#\n"), saved)
+        self.assertIn(":iroute layer metal1 *      YES        4        7        3        9"
+                      "        1 \n", saved)
+        self.assertIn(":iroute wizard penetration       11 \n", saved)
+        self.assertIn(":iroute spacings metal2 SUBCELL 9\n", saved)
+        self.assertNotIn("spacings metal2 metal2 ", saved)
+        self.assertTrue(saved.endswith(":iroute verbosity 2\n"))
+
+    def test_messages_of_the_subcommands(self):
+        cases = [
+            # (command, expected on the terminal, expected on error output)
+            ("iroute version", "\tIrouter version 0.6\n", ""),
+            ("iroute version now", "", "Too many args on 'iroute version'\n"),
+            ("iroute help layers", "\niroute layers - set route-layer parameters\n\nusage:\n"
+             "iroute layers [type] [parameter] [value1] ... [valuen]\n", ""),
+            ("iroute bogus", "", "Unrecognized iroute subcommand: \"bogus\"\n"
+             "Valid iroute irSubcommands are:   contacts help layers route saveParameters "
+             "search spacings verbosity version wizard\n"),
+            ("iroute s", "", "Ambiguous iroute subcommand: \"s\"\n"),
+            ("iroute layers metal1 bogus", "", "Unrecognized parameter: bogus\n"
+             "Valid route layer parameters are:   active width hCost vCost jogCost hintCost\n"),
+            ("iroute layers ndiff", "", "Unrecognized route layer or contact: \"ndiff\"\n"),
+            ("iroute contacts metal1", "", "Unrecognized route-contact: \"metal1\"\n"),
+            ("iroute contacts * cost", "contact          cost \n-------          ---- \n"
+             "m3contact          10 \nm2contact          10 \npolycontact        20 \n", ""),
+            ("iroute search rate", "  rate=20 \n", ""),
+            ("iroute search rate 1 2", "", "Too many args on 'iroute search'\n"),
+            ("iroute wizard window .", "  window=0\n", ""),
+            ("iroute wizard window sideways", "", "Bad argument: \"sideways\"\n"),
+            ("iroute wizard penetration auto", "  penetration=AUTOMATIC\n", ""),
+            ("iroute wizard penetration -3", "", "Bad value: \"-3\"\n"
+             "Value must be 'AUTOMATIC', or a nonnegative integer\n"),
+            ("iroute spacings metal1 poly", "\tNIL\n", ""),
+            ("iroute spacings metal1 metal1 -2", "\t", "\nBad spacing value: -2\n"),
+            ("iroute spacings metal1 metal1", "\t3\n", ""),
+            ("iroute spacings metal1 ndiff", "\tNIL\n", ""),
+            ("iroute spacings ndiff", "", "Unrecognized route layer or contact: \"ndiff\"\n"),
+            ("iroute spacings metal1 metal1 2 poly", "",
+             "Type and value args don't pair evenly.\n"),
+            ("iroute verbosity 1 2", "", "'iroute verbosity' only takes one arg!\n"),
+            ("iroute verbosity -1", "", "Bad argument: \"-1\"\n"),
+            ("iroute saveParameters", "", "Must specify save file!\n"),
+            ("iroute saveParameters /nonexistent/p", "",
+             "Could not open file '/nonexistent/p' for writing.\n"),
+            ("*iroute", "Must specify subcommand.  (type '*iroute help' for summary)\n", ""),
+            ("*iroute debug", "endpts", ""),
+            ("*iroute debug noclean maybe", "", "Unrecognized boolean value: \"maybe\"\n"),
+            ("*iroute help parms", "*iroute parms - print internal data structures\n"
+             "Usage:  *iroute parms\n", ""),
+            ("*mzroute version", "\tMzrouter version 0.6\n", ""),
+            ("*mzroute ver now", "", "Too many args on 'mzroute version'\n"),
+            ("*mzroute d", "", "Ambiguous subcommand: \"d\"\n"),
+            ("*mzroute debug", "steppath", ""),
+            ("*mzroute dumpTags", "Can not dump tags, until mzRouteUse is initialed.\n"
+             "(Do an iroute first.)\n", ""),
+            ("*mzroute plane ndiff", "", "`ndiff' is not a routeType "
+             "- so there is no associated blockage plane.\n"),
+            ("*mzroute plane zzz", "", "`zzz' type not recognized\n"),
+            ("*mzroute numberLine", "query = 12,  result = (10, 20)\n", ""),
+            ("*mzroute dumpEstimates", "No estimate plane!\n", ""),
+            ("*mzroute bogus", "", "Unrecognized subcommand: \"bogus\"\nValid subcommands: debug "
+             "dumpEstimates dumpTags help numberLine parms plane version\n"),
+        ]
+        lines = []
+        for command, _, _ in cases:
+            lines += [MARK, command]
+        r = self.session(None, "box 0 0 10 10", *lines, MARK)
+        outs = r.out.split(MARKED)[1:-1]
+        errs = r.err.split("\n")
+        self.assertEqual(len(outs), len(cases))
+        for (command, out, err), got in zip(cases, outs):
+            with self.subTest(command):
+                self.assertIn(out, got)
+                self.assertIn(err, r.err)
+        # steppath then maze, in that order.
+        self.assertLess(r.out.index("steppath"), r.out.index("maze"))
+        self.assertTrue(errs)
+
+    def test_verbosity_zero_is_silent_and_the_help_lists_every_subcommand(self):
+        r = self.session(None, "iroute verbosity 0", "iroute search", "iroute layers",
+                         "iroute verbosity 1", "iroute help")
+        tail = r.out.split("Scalable CMOS")[1]
+        self.assertNotIn("rate=", tail)
+        self.assertNotIn("hCost", tail)
+        for sub in ("contacts", "help", "layers", "route", "saveParameters", "search",
+                    "spacings", "verbosity", "version", "wizard"):
+            self.assertIn("\niroute %s - " % sub, tail)
+        self.assertIn("\niroute help <subcmd> - print usage info for subcommand.\n", tail)
+
+    def test_the_test_commands_after_a_route_kept_for_inspection(self):
+        self.write("two.zmx", cell_text([("metal1", (0, 0, 4, 20)), ("metal1", (60, 0, 64, 20))],
+                                        [("metal1", (0, 0, 4, 20), "a"),
+                                         ("metal1", (60, 0, 64, 20), "b")]))
+        r = self.session("two", "*iroute debug noclean true",
+                         "iroute route -sLabel a -dLabel b", "box 60 0 64 20",
+                         "*mzroute dumpEstimates", "*mzroute dumpTags", "*mzroute plane metal1",
+                         "*mzroute parms", "", "", "", "", "", "", "", "", "*iroute parms",
+                         "", "", "", "", "", "", "", "", "*iroute debug noclean false",
+                         "iroute route -sLabel a -dLabel b")
+        self.assertIn("Done Routing.", r.out)
+        self.assertIn("\tEstimates:\n", r.out)
+        self.assertIn("ROUTE LAYER:\n\tROUTETYPE:\n\t\ttileType = metal3\n", r.out)
+        self.assertIn("ROUTE CONTACT:\n", r.out)
+        self.assertIn("\tcost = 20\n", r.out)
