@@ -1,0 +1,3 @@
+#include <gtest/gtest.h>
+#include "garouter/garouter.h"
+TEST(GARouter, Placeholder) {}
