@@ -11,7 +11,7 @@ import os
 import re
 import subprocess
 
-from zamixtest import CAD
+from extnet import UnionFind
 
 BUILD = os.environ.get("ZAMIX_BUILD") or os.path.join(
     os.path.dirname(__file__), "..", "build")
@@ -111,6 +111,30 @@ def random_layout(rng, rows, cols, nets, max_terms=4, gaps=(42, 70), sizes=(28, 
     return layout
 
 
+# The crossing layout: four blocks S by S in two rows and two columns, the
+# rows GH apart and the columns GV apart, so that one channel of four
+# tracks runs between the rows across the whole width and the gap between
+# the columns is cut above and below it into channels of three columns.
+S, GV, GH = 70, 42, 49
+
+
+def crossing_layout(band, crossing):
+    """The crossing layout with `band` nets from the top edge of the
+    lower-left block to the top edge of the lower-right one, spanning the
+    gap between them at the channel between the rows, and `crossing` nets
+    from low on the lower-left block's right edge to high on the upper-left
+    one's: these go up through the gap and across that channel.  The band
+    nets are the smaller, routed first."""
+    a = Block("a", 0, 0, S, S, {"m%d" % i: (S, 10 + 7 * i) for i in range(crossing)})
+    a.labels.update({"h%d" % j: (S - 4 - 7 * j, S) for j in range(band)})
+    b = Block("b", S + GV, 0, S, S, {"h%d" % j: (4 + 7 * j, S) for j in range(band)})
+    c = Block("c", 0, S + GH, S, S, {"m%d" % i: (S, S - 10 - 7 * i) for i in range(crossing)})
+    d = Block("d", S + GV, S + GH, S, S, {"x": (4, 0)})
+    nets = [["a/m%d" % i, "c/m%d" % i] for i in range(crossing)]
+    nets += [["a/h%d" % j, "b/h%d" % j] for j in range(band)]
+    return Layout([a, b, c, d], nets)
+
+
 class Route:
     """What the driver printed."""
 
@@ -122,6 +146,7 @@ class Route:
         self.pins = []
         self.ok = None
         self.feedback = []
+        self.flags = None
         self.counts = {}
         for line in out.splitlines():
             line = line.lstrip("#!")
@@ -144,6 +169,8 @@ class Route:
                                   "seg": int(w[7]), "linked": None if w[8] == "-" else int(w[8])})
             elif w[0] == "feedback":
                 self.feedback.append(line[len("feedback "):])
+            elif w[0] == "flags":
+                self.flags = (int(w[1]), int(w[2]))
             elif w[0] == "route":
                 self.ok = w[1] == "ok"
         patterns = [
@@ -159,6 +186,14 @@ class Route:
             if m:
                 for n, v in zip(names, m.groups()):
                     self.counts[n] = int(v)
+
+    def channel_at(self, x, y):
+        """The channel whose area holds the point."""
+        for i, ch in self.channels.items():
+            x1, y1, x2, y2 = ch["area"]
+            if x1 <= x < x2 and y1 <= y < y2:
+                return i
+        return None
 
     def grid(self, pin):
         """The pin's grid column and track in its channel."""
@@ -205,31 +240,16 @@ class Route:
         return bad
 
 
-def run_route(case, layout, name="top", flags=(), margin=35, timeout=300):
+def run_route(case, layout, name="top", flags=(), margin=35, interrupt=False, timeout=300):
     """The driver on the layout written by the case, over its blocks with a
     margin of free space around them."""
-    args = [GLOBALROUTE]
+    args = [GLOBALROUTE] + (["-i"] if interrupt else [])
     for f in flags:
         args += ["-f", f]
     args += ["-a"] + [str(v) for v in layout.area(margin)]
     proc = subprocess.run(args + [name, name], capture_output=True, text=True,
                           cwd=case.cwd, env=case.env(), timeout=timeout)
     return Route(proc.stdout, proc.stderr, proc.returncode)
-
-
-class Union:
-    def __init__(self):
-        self.parent = {}
-
-    def find(self, a):
-        self.parent.setdefault(a, a)
-        while self.parent[a] != a:
-            self.parent[a] = self.parent[self.parent[a]]
-            a = self.parent[a]
-        return a
-
-    def join(self, a, b):
-        self.parent[self.find(a)] = self.find(b)
 
 
 def check_connected(case, layout, route, what="", complete=True):
@@ -250,22 +270,22 @@ def check_connected(case, layout, route, what="", complete=True):
         unreached.add(m.group(1))
     if complete:
         case.assertEqual(unreached, set(), what)
-    u = Union()
+    u = UnionFind()
     at = {}
     for p in route.pins:
         at[(p["ch"], p["x"], p["y"])] = p
     for (c, net, seg), pins in route.groups().items():
         case.assertGreaterEqual(len(pins), 2, "%s: lone pin of %s/%d in channel %d" % (what, net, seg, c))
         for p in pins[1:]:
-            u.join(("p", c, pins[0]["side"], pins[0]["index"]), ("p", c, p["side"], p["index"]))
+            u.union(("p", c, pins[0]["side"], pins[0]["index"]), ("p", c, p["side"], p["index"]))
     for p in route.pins:
         if p["seg"] == -1 or p["linked"] is None:
             continue
         twin = at.get((p["linked"], p["x"], p["y"]))
         if twin is not None and twin["net"] == p["net"] and twin["seg"] != -1:
-            u.join(("p", p["ch"], p["side"], p["index"]), ("p", twin["ch"], twin["side"], twin["index"]))
+            u.union(("p", p["ch"], p["side"], p["index"]), ("p", twin["ch"], twin["side"], twin["index"]))
     for s in route.stems:
-        u.join(("t", s["term"]), ("p", s["ch"], s["side"], s["index"]))
+        u.union(("t", s["term"]), ("p", s["ch"], s["side"], s["index"]))
     for net in layout.nets:
         reached = [t for t in net if t not in unreached]
         roots = {u.find(("t", t)) for t in reached}

@@ -399,8 +399,14 @@ void glChanBuildMap(GCRChannel *channels)
     // A map left half made would close channels or leave pieces across
     // their edges: an interrupt waits for the whole map.
     SigDisableInterrupts();
-    for (GCRChannel *ch = channels; ch != nullptr; ch = ch->gcr_next)
-        DBPlanePaint(glChanPlane, &ch->gcr_area, DBStdWriteTbl(ch->gcr_type), nullptr);
+    // Each channel's passage kind over whatever lies there.
+    static PaintResultType rows[GL_BLOCKED + 1][TT_MAXTYPES];
+    for (int kind = 0; kind <= GL_BLOCKED; kind++)
+        for (PaintResultType &r : rows[kind]) r = (PaintResultType) kind;
+    for (GCRChannel *ch = channels; ch != nullptr; ch = ch->gcr_next) {
+        int kind = ch->gcr_type >= 0 && ch->gcr_type <= GL_VRIVER ? ch->gcr_type : GL_BLOCKED;
+        DBPlanePaint(glChanPlane, &ch->gcr_area, rows[kind], nullptr);
+    }
     if (glDebugSet(glDebTiles)) glChanPause("After painting all channels");
 
     for (bool changed = true; changed;) {

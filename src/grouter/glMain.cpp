@@ -46,8 +46,11 @@ bool glDebugSet(int flag)
 
 bool glBotched = false;
 
+// The first failed check of a route is reported and gives the route up;
+// those that follow from it are not reported again.
 void glBotch(const char *name)
 {
+    if (glBotched) return;
     ReportBotch(name);
     glBotched = true;
 }

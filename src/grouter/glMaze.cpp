@@ -22,6 +22,15 @@ static Point glMazeDestPoint;
 static Tile *glMazeDestTile = nullptr;
 static GCRPin *glMazeDestPin = nullptr;
 static bool glMazeShouldPrune = true;
+// Points the search may still take from the heap; negative: no limit.
+static long glMazeBudget = -1;
+
+// Without pruning the second search of a location follows every chain of
+// crossings below its bound, and their number grows exponentially with
+// the channels between start and destination: it may take this many times
+// the points of the first search, and this many more.
+#define GL_SECOND_SEARCH_FACTOR 20
+#define GL_SECOND_SEARCH_BASE 2000
 
 static int glDistTo(const GCRPin *pin, const Point *p)
 {
@@ -177,8 +186,10 @@ GlPoint *glMazeSearch(NLTermLoc *, int bound)
     int heapSize = glMazeHeap.he_used;
     GlPoint *result = nullptr;
     HeapEntry entry;
-    while (!SigInterruptPending && !glBotched && HeapRemoveTop(&glMazeHeap, &entry) != nullptr) {
+    while (!SigInterruptPending && !glBotched && glMazeBudget != 0
+           && HeapRemoveTop(&glMazeHeap, &entry) != nullptr) {
         glCrossingsExpanded++;
+        if (glMazeBudget > 0) glMazeBudget--;
         GlPoint *p = (GlPoint *) entry.he_id;
         if (p->gl_pin->gcr_point.p_x == glMazeDestPoint.p_x
             && p->gl_pin->gcr_point.p_y == glMazeDestPoint.p_y) {
@@ -234,7 +245,9 @@ GlPoint *glProcessLoc(GlPoint *startList, NLTermLoc *loc, int bound, bool fast)
     HeapInit(&glMazeHeap, 128, 0, 0);
     glListToHeap(startList, &glMazeDestPoint);
     GlPoolMark mark = glPathMark();
+    int takenBefore = glCrossingsExpanded;
     GlPoint *first = glMazeSearch(loc, bound);
+    long firstTaken = glCrossingsExpanded - takenBefore;
     glMazeResetCost(mark);
     HeapKill(&glMazeHeap, nullptr);
     if (first == nullptr) {
@@ -248,16 +261,21 @@ GlPoint *glProcessLoc(GlPoint *startList, NLTermLoc *loc, int bound, bool fast)
     glListToHeap(startList, &glMazeDestPoint);
     if (fast) mark = glPathMark();
     glMazeShouldPrune = fast;
+    if (!fast) glMazeBudget = GL_SECOND_SEARCH_FACTOR * firstTaken + GL_SECOND_SEARCH_BASE;
     GlPoint *best = nullptr;
     int rawCost = 0;
-    for (GlPoint *p; (p = glMazeSearch(loc, bound)) != nullptr;) {
+    auto consider = [&](GlPoint *p) {
         GlPoint *a = glCrossAdjust(nullptr, p);
         if (a != nullptr && a->gl_cost < bound) {
             best = a;
             rawCost = p->gl_cost;
             bound = a->gl_cost;
         }
-    }
+    };
+    for (GlPoint *p; (p = glMazeSearch(loc, bound)) != nullptr;) consider(p);
+    // A search cut short before any arrival still has the first one.
+    if (best == nullptr && glMazeBudget == 0 && !SigInterruptPending) consider(first);
+    glMazeBudget = -1;
     if (fast) glMazeResetCost(mark);
     HeapKill(&glMazeHeap, nullptr);
     glMazeShouldPrune = true;

@@ -174,7 +174,8 @@ void glStatsReset();
 void glStatsAddSearch(int takenBefore, int addedBefore, int heapSize);
 void glStatsPrint(int nets, int terminals);
 void glHistoWrite();
-// An internal error of the route: reported, and the route is given up.
+// An internal error of the route: the first is reported, and the route is
+// given up.
 void glBotch(const char *name);
 extern bool glBotched;
 
