@@ -119,3 +119,20 @@ class CommandFileRuns:
 
     def cell(self, name):
         return read_cell(os.path.join(self.cwd, name + ".zmx"))
+
+
+def saved_body(path):
+    """A saved cell's lines but its timestamps and the checker's layers
+    (the areas it has still to check are not layout, and undo queues more
+    of them)."""
+    with open(path) as f:
+        lines, checker = [], False
+        for l in f.read().split("\n"):
+            m = re.match(r"^<< (.*) >>$", l)
+            if m:
+                checker = m.group(1) in CHECKER_LAYERS
+            elif l.startswith("use "):
+                checker = False
+            if not checker and not l.startswith("timestamp "):
+                lines.append(l)
+        return lines

@@ -10,10 +10,9 @@ and the messages of the iroute, *iroute and *mzroute commands."""
 
 import os
 import random
-import re
 import unittest
 
-from layouttest import CHECKER_LAYERS, screen_point, window_dumps
+from layouttest import saved_body, screen_point, window_dumps
 from routetest import (CONTACTS, COST, SPACING, WIDTH, Nets, cell_text, cheapest_route,
                        error_lines, far, obstacle_field, painted_squares, read_cell)
 from zamixtest import ZamixCase, program
@@ -39,17 +38,7 @@ class RouteCase(ZamixCase):
 
     def body(self, name):
         """A saved cell's lines but its timestamps and the checker's layers."""
-        with open(os.path.join(self.cwd, name + ".zmx")) as f:
-            lines, checker = [], False
-            for l in f.read().split("\n"):
-                m = re.match(r"^<< (.*) >>$", l)
-                if m:
-                    checker = m.group(1) in CHECKER_LAYERS
-                elif l.startswith("use "):
-                    checker = False
-                if not checker and not l.startswith("timestamp "):
-                    lines.append(l)
-            return lines
+        return saved_body(os.path.join(self.cwd, name + ".zmx"))
 
     def squares(self, name):
         """The unit squares of every layer of a saved cell."""

@@ -8,7 +8,7 @@ import os
 import re
 import unittest
 
-from layouttest import CHECKER_LAYERS, CommandFileRuns, box_of, screen_point, window_dumps
+from layouttest import CommandFileRuns, box_of, saved_body, screen_point, window_dumps
 from zamixtest import ZamixCase, program
 
 
@@ -32,19 +32,8 @@ class Selection(CommandFileRuns, ZamixCase):
 
     def body(self, name):
         """The file's lines but its timestamps and the design-rule checker's
-        sections (the areas it has still to check are not layout, and undo
-        queues more of them)."""
-        with open(os.path.join(self.cwd, name + ".zmx")) as f:
-            lines, checker = [], False
-            for l in f.read().split("\n"):
-                m = re.match(r"^<< (.*) >>$", l)
-                if m:
-                    checker = m.group(1) in CHECKER_LAYERS
-                elif l.startswith("use "):
-                    checker = False
-                if not checker and not l.startswith("timestamp "):
-                    lines.append(l)
-            return lines
+        sections."""
+        return saved_body(os.path.join(self.cwd, name + ".zmx"))
 
     def assertUndoRedo(self, before, after, undone, redone):
         """The files saved before the operation and after its undo are the

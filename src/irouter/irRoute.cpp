@@ -23,15 +23,6 @@
 // may go (at least; a quarter of the larger side for big cells).
 #define IR_ROUTE_MARGIN 100
 
-static void irBotch(const char *who, const char *what)
-{
-    snprintf(NiceAbortMessage, sizeof NiceAbortMessage, "%s botched: %s\n", who, what);
-    fflush(stdout);
-    fputs(NiceAbortMessage, stderr);
-    fflush(stderr);
-    NiceAbort();
-}
-
 static List *irPrepend(List *list, void *item)
 {
     List *node = (List *)mallocZamix(sizeof(List));
@@ -278,7 +269,7 @@ static Point irGetStartPoint(int kind, Point *point, const char *label, CellUse 
         return p;
     }
     default:
-        irBotch("irGetStartPoint", "an unknown kind of start");
+        ReportBotch("irGetStartPoint");
         return irNoPoint;
     }
 }
@@ -317,7 +308,7 @@ static Rect irGetDestRect(int kind, Rect *rect, const char *label, CellUse *use)
         return r;
     }
     default:
-        irBotch("irGetDestRect", "an unknown kind of destination");
+        ReportBotch("irGetDestRect");
         return irNoRect;
     }
 }

@@ -82,12 +82,12 @@ static void zamixInitModules(ClientData)
     SimRegisterTool();
     CalmaReadInit();
     CalmaWriteInit();
-    MZInit();
-    IRInit();
     NMinit();
     GlInit();
     GARegister();
     PlotInit();
+    MZInit();
+    IRInit();
 }
 
 static void zamixLoadCell(const char *name, ClientData)

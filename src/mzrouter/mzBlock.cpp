@@ -119,17 +119,6 @@ static int mzBuildCellFunc(HierContext *scx, ClientData cdata)
     return 0;
 }
 
-static HierContext mzRouteContext(const Rect &area)
-{
-    HierContext scx;
-    scx.scx_use = mzRouteUse;
-    scx.scx_x = mzRouteUse->cu_array.ar_xlo;
-    scx.scx_y = mzRouteUse->cu_array.ar_ylo;
-    scx.scx_area = area;
-    scx.scx_trans = GeoIdentityTransform;
-    return scx;
-}
-
 void mzBuildBlockages(Rect *area)
 {
     Rect searched = mzGrow(*area, mzContextRadius);

@@ -64,50 +64,38 @@ static inline bool mzOutside(int v)
 
 // ---- splitting at corners ----
 
+// Cuts the space tiles that a ray from the point crosses along its line:
+// horizontal rays split tiles at y, vertical ones at x.  The ray goes on
+// from tile to tile until a tile that is not space, that has an edge on
+// the line already, or that reaches the plane's edge.
+static void mzCutRay(int x, int y, bool horizontal, bool forward)
+{
+    int c = horizontal ? (forward ? x : x - 1) : (forward ? y : y - 1);
+    for (;;) {
+        Tile *t = horizontal ? mzEstTile(c, y) : mzEstTile(x, c);
+        if (TiGetType(t) != EST_SPACE || (horizontal ? BOTTOM(t) : LEFT(t)) == (horizontal ? y : x))
+            return;
+        if (horizontal)
+            TiSplitY(t, y);
+        else
+            TiSplitX(t, x);
+        int lo = horizontal ? LEFT(t) : BOTTOM(t), hi = horizontal ? RIGHT(t) : TOP(t);
+        int edgeLo = horizontal ? TiPlaneRect.r_xbot : TiPlaneRect.r_ybot;
+        int edgeHi = horizontal ? TiPlaneRect.r_xtop : TiPlaneRect.r_ytop;
+        if (forward ? hi >= edgeHi : lo <= edgeLo)
+            return;
+        c = forward ? hi : lo - 1;
+    }
+}
+
 static void mzSplitAtPoint(int x, int y)
 {
     if (mzOutside(x) || mzOutside(y))
         return;
-    // Rightward along y.
-    for (int cx = x;;) {
-        Tile *t = mzEstTile(cx, y);
-        if (TiGetType(t) != EST_SPACE || BOTTOM(t) == y)
-            break;
-        TiSplitY(t, y);
-        if (RIGHT(t) >= TiPlaneRect.r_xtop)
-            break;
-        cx = RIGHT(t);
-    }
-    // Leftward.
-    for (int cx = x - 1;;) {
-        Tile *t = mzEstTile(cx, y);
-        if (TiGetType(t) != EST_SPACE || BOTTOM(t) == y)
-            break;
-        TiSplitY(t, y);
-        if (LEFT(t) <= TiPlaneRect.r_xbot)
-            break;
-        cx = LEFT(t) - 1;
-    }
-    // Upward along x.
-    for (int cy = y;;) {
-        Tile *t = mzEstTile(x, cy);
-        if (TiGetType(t) != EST_SPACE || LEFT(t) == x)
-            break;
-        TiSplitX(t, x);
-        if (TOP(t) >= TiPlaneRect.r_ytop)
-            break;
-        cy = TOP(t);
-    }
-    // Downward.
-    for (int cy = y - 1;;) {
-        Tile *t = mzEstTile(x, cy);
-        if (TiGetType(t) != EST_SPACE || LEFT(t) == x)
-            break;
-        TiSplitX(t, x);
-        if (BOTTOM(t) <= TiPlaneRect.r_ybot)
-            break;
-        cy = BOTTOM(t) - 1;
-    }
+    mzCutRay(x, y, true, true);
+    mzCutRay(x, y, true, false);
+    mzCutRay(x, y, false, true);
+    mzCutRay(x, y, false, false);
     Tile *t = mzEstTile(x, y);
     if (TiGetType(t) == EST_SPACE) {
         if (LEFT(t) < x)
@@ -379,13 +367,8 @@ static void mzEstimateObstacles()
         if (rl->rl_routeType.rt_spacing[MZ_SUBCELL] < 0)
             subcellsBlock = false;
     if (subcellsBlock) {
-        HierContext scx;
-        scx.scx_use = mzRouteUse;
-        scx.scx_x = mzRouteUse->cu_array.ar_xlo;
-        scx.scx_y = mzRouteUse->cu_array.ar_ylo;
-        scx.scx_area = mzBoundingRect;
+        HierContext scx = mzRouteContext(mzBoundingRect);
         GeoClip(&scx.scx_area, &mzRouteUse->cu_def->cd_bbox);
-        scx.scx_trans = GeoIdentityTransform;
         if (scx.scx_area.r_xbot < scx.scx_area.r_xtop && scx.scx_area.r_ybot < scx.scx_area.r_ytop)
             DBTreeSrUses(&scx, mzCellExpansionMask, mzEstCellFunc, nullptr);
     }

@@ -13,15 +13,10 @@ void mzBuildHFRPlanes(CellUse *use, Rect *area)
     DBPlaneReset(mzHRotatePlane);
     DBPlaneReset(mzVRotatePlane);
 
-    HierContext scx;
-    scx.scx_use = use;
-    scx.scx_x = use->cu_array.ar_xlo;
-    scx.scx_y = use->cu_array.ar_ylo;
-    scx.scx_area = *area;
+    HierContext scx = mzUseContext(use, *area);
     GeoClip(&scx.scx_area, &use->cu_def->cd_bbox);
     if (scx.scx_area.r_xbot >= scx.scx_area.r_xtop || scx.scx_area.r_ybot >= scx.scx_area.r_ytop)
         return;
-    scx.scx_trans = GeoIdentityTransform;
     if (mzTopHintsOnly)
         DBNoTreeSrTiles(&scx, &mzHintTypesMask, mzCellExpansionMask, mzBuildHFRFunc,
                         (ClientData)&scx.scx_area);

@@ -96,13 +96,27 @@ extern int mzVerbosity, mzBloomLimit;
 extern int mzContextRadius;
 extern Rect mzBoundingRect;
 extern CellUse *mzRouteUse;
+// The search context of an area of a use (the route cell's), in its
+// coordinates.
+HierContext mzUseContext(CellUse *use, const Rect &area);
+inline HierContext mzRouteContext(const Rect &area)
+{
+    return mzUseContext(mzRouteUse, area);
+}
 extern int mzCellExpansionMask;
 extern bool mzInsideFence;
 
 void mzComputeDerivedParms();
+
 void mzMarkConnectedTiles(Rect *area, TileType type, int expand);
 // Gives every marked tile and use back the default client word.
 void mzUnmarkAll();
+// Paints a type, a contact's image included, on every plane it goes on,
+// unrecorded.
+void mzPaintAllPlanes(CellDef *def, const Rect &r, TileType type);
+// Paints the marked material of the terminals that lies near an area into
+// a cell, as it is in the route cell.
+void mzPaintOwnMaterial(CellDef *def, const Rect &near);
 void mzPaintContact(RoutePath *path, RoutePath *prev);
 // Fills the gaps of the painted route narrower than its layers' spacing
 // to themselves.
@@ -142,6 +156,7 @@ extern Plane *mzHFencePlane;
 extern Plane *mzHRotatePlane, *mzVRotatePlane;
 extern CellUse *mzResultUse;
 extern CellDef *mzResultDef;
+extern CellDef *mzCheckDef;            // the route and its terminals, for the rules' check
 
 extern PaintResultType mzBlockPaintTbl[TT_MAXTYPES][TT_MAXTYPES];
 extern PaintResultType mzBoundsPaintTbl[TT_MAXTYPES][TT_MAXTYPES];
@@ -230,6 +245,8 @@ void mzAddPoint(RoutePath *prev, Point *point, RouteLayer *layer, int orient, in
                 DoubleInt segmentCost);
 void mzBloomInit(RoutePath *path);
 void mzPrintStats();
+// The counts of the last search: points processed and added, blooms.
+void mzSearchCounts(int *processed, int *added, int *blooms);
 void mzResetSearchStats();
 
 extern int mzPathSource;

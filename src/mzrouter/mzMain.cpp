@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "commands/commands.h"
 #include "drc/drc.h"
@@ -23,6 +24,7 @@ Plane *mzHFencePlane = nullptr;
 Plane *mzHRotatePlane = nullptr, *mzVRotatePlane = nullptr;
 CellUse *mzResultUse = nullptr;
 CellDef *mzResultDef = nullptr;
+CellDef *mzCheckDef = nullptr;
 
 PaintResultType mzBlockPaintTbl[TT_MAXTYPES][TT_MAXTYPES];
 PaintResultType mzBoundsPaintTbl[TT_MAXTYPES][TT_MAXTYPES];
@@ -123,6 +125,8 @@ void MZInit()
     NumberLineInit(&mzXAlignNL, 100);
     NumberLineInit(&mzYAlignNL, 100);
     DBNewYank("__mz_result", &mzResultUse, &mzResultDef);
+    CellUse *checkUse;
+    DBNewYank("__mz_check", &checkUse, &mzCheckDef);
     CmdRegisterHandler("*mzroute", MZTest);
 }
 
@@ -420,24 +424,64 @@ static bool mzPaintResult(RoutePath *path)
     return true;
 }
 
-static void mzCountViolation(CellDef *, Rect *, DRCRule *, ClientData cdata)
+static void mzKeepViolation(CellDef *, Rect *area, DRCRule *, ClientData cdata)
 {
-    (*(int *)cdata)++;
+    ((std::vector<Rect> *)cdata)->push_back(*area);
 }
 
-// Whether the route painted in the result cell keeps the design rules on
-// its own: the search keeps it clear of other material, not of itself.
-static bool mzResultIsClean()
+static int mzCopyTileFunc(Tile *tile, ClientData cdata)
 {
-    Rect clip = mzResultDef->cd_bbox;
+    Rect r;
+    TiToRect(tile, &r);
+    mzPaintAllPlanes((CellDef *)cdata, r, TiGetType(tile));
+    return 0;
+}
+
+// The violations of the check cell over the route's area.
+static std::vector<Rect> mzCheckViolations(const Rect &clip)
+{
     Rect area = clip;
     area.r_xbot -= DRCTechHalo;
     area.r_ybot -= DRCTechHalo;
     area.r_xtop += DRCTechHalo;
     area.r_ytop += DRCTechHalo;
-    int errors = 0;
-    DRCCheckPaintArea(mzResultDef, &area, &clip, mzCountViolation, (ClientData)&errors);
-    return errors == 0;
+    std::vector<Rect> found;
+    Rect c = clip;
+    DRCCheckPaintArea(mzCheckDef, &area, &c, mzKeepViolation, (ClientData)&found);
+    return found;
+}
+
+// Whether the route painted in the result cell keeps the design rules on
+// its own and beside the material of its terminals: the search keeps it
+// clear of other material, not of its own node.  A violation the
+// terminals have without the route does not count.
+static bool mzResultIsClean()
+{
+    Rect clip = mzResultDef->cd_bbox;
+    Rect near = clip;
+    near.r_xbot -= DRCTechHalo;
+    near.r_ybot -= DRCTechHalo;
+    near.r_xtop += DRCTechHalo;
+    near.r_ytop += DRCTechHalo;
+
+    DBDefClearAll(mzCheckDef);
+    mzPaintOwnMaterial(mzCheckDef, near);
+    std::vector<Rect> before = mzCheckViolations(clip);
+    TileTypeBitMask all = DBAllButSpaceBits;
+    for (int p = PL_TECHDEPBASE; p < DBNumPlanes; p++)
+        DBSrPaintArea(nullptr, mzResultDef->cd_planes[p], &TiPlaneRect, &all, mzCopyTileFunc,
+                      (ClientData)mzCheckDef);
+    std::vector<Rect> after = mzCheckViolations(clip);
+    DBDefClearAll(mzCheckDef);
+    for (const Rect &a : after) {
+        bool old = false;
+        for (const Rect &b : before)
+            old |= a.r_xbot == b.r_xbot && a.r_ybot == b.r_ybot && a.r_xtop == b.r_xtop
+                   && a.r_ytop == b.r_ytop;
+        if (!old)
+            return false;
+    }
+    return true;
 }
 
 bool mzPathIsClean(RoutePath *path)

@@ -163,11 +163,6 @@ void MZPrintDestTags(Rect *area)
         TxPrintf("(Do an iroute first.)\n");
         return;
     }
-    HierContext scx;
-    scx.scx_use = mzRouteUse;
-    scx.scx_x = mzRouteUse->cu_array.ar_xlo;
-    scx.scx_y = mzRouteUse->cu_array.ar_ylo;
-    scx.scx_area = *area;
-    scx.scx_trans = GeoIdentityTransform;
+    HierContext scx = mzRouteContext(*area);
     DBTreeSrTiles(&scx, &DBAllTypeBits, 0, mzPrintDestTagFunc, nullptr);
 }

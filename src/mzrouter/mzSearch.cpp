@@ -14,6 +14,9 @@
 #include "textio/textio.h"
 #include "windows/windows.h"
 
+// Words of a point's key in the point hash.
+#define MZ_KEY_WORDS 5
+
 // Where the path being extended came from.
 #define SOURCE_INIT 0
 #define SOURCE_BLOOM 1
@@ -86,7 +89,7 @@ void mzSetUpSearch()
     mzDownHillStack.clear();
     mzStraightStack.clear();
     mzBloomStack.clear();
-    HashInit(&mzPointHash, 64, 4);
+    HashInit(&mzPointHash, 64, MZ_KEY_WORDS);
     mzBloomMaxCost = MZDoubleOf(0);
     mzNumDirty = 0;
     mzCleanTop = nullptr;
@@ -112,12 +115,25 @@ static double mzReal(DoubleInt d)
     return DoubleToReal(d);
 }
 
-static void mzPathKey(const Point *p, RouteLayer *layer, int orient, HashWord key[4])
+// The key of a point: its x, y, layer and orientation, after a mixed
+// word of all four.  The table spreads multi-word keys by the sum of their
+// words, and the plain words alone would put every point of an
+// anti-diagonal into one bucket.
+static void mzPathKey(const Point *p, RouteLayer *layer, int orient, HashWord key[MZ_KEY_WORDS])
 {
-    key[0] = (HashWord)(intptr_t)p->p_x;
-    key[1] = (HashWord)(intptr_t)p->p_y;
-    key[2] = (HashWord)layer;
-    key[3] = (HashWord)(intptr_t)orient;
+    key[1] = (HashWord)(intptr_t)p->p_x;
+    key[2] = (HashWord)(intptr_t)p->p_y;
+    key[3] = (HashWord)layer;
+    key[4] = (HashWord)(intptr_t)orient;
+    uint64_t h = (uint64_t)(uint32_t)p->p_x * 0x9e3779b97f4a7c15ull;
+    h ^= ((uint64_t)(uint32_t)p->p_y + 0x632be59bd9b4e019ull) * 0xbf58476d1ce4e5b9ull;
+    h ^= ((uint64_t)(uintptr_t)layer >> 4) * 0x94d049bb133111ebull + (uint64_t)orient;
+    h ^= h >> 31;
+    h *= 0xd6e8feb86659fd93ull;
+    h ^= h >> 32;
+    // The sum of the words is what spreads the keys: the mixed word makes
+    // up for the others.
+    key[0] = (HashWord)(h - key[1] - key[2] - key[3] - key[4]);
 }
 
 // ---- adding points ----
@@ -144,7 +160,7 @@ void mzAddPoint(RoutePath *prev, Point *point, RouteLayer *layer, int orient, in
     cost += togo;
     DoubleInt dCost = MZDoubleOf(cost);
 
-    HashWord key[4];
+    HashWord key[MZ_KEY_WORDS];
     mzPathKey(point, layer, orient, key);
     HashEntry *he = HashFind(&mzPointHash, key);
     RoutePath *old = (RoutePath *)he->h_value;
@@ -501,7 +517,7 @@ static bool mzNextBloom()
 
 static bool mzPathIsCurrent(RoutePath *path)
 {
-    HashWord key[4];
+    HashWord key[MZ_KEY_WORDS];
     mzPathKey(&path->rp_entry, path->rp_rLayer, path->rp_orient, key);
     HashEntry *he = HashLookOnly(&mzPointHash, key);
     if (he == nullptr || he->h_value == nullptr) {
@@ -563,4 +579,11 @@ RoutePath *mzSearch()
     if (best == nullptr && mzNumDirty > 0 && mzVerbosity >= 1)
         TxError("Every route found breaks the design rules against itself.\n");
     return best;
+}
+
+void mzSearchCounts(int *processed, int *added, int *blooms)
+{
+    *processed = mzNumPointsProcessed;
+    *added = mzNumPathsAdded;
+    *blooms = mzNumBlooms;
 }

@@ -131,7 +131,11 @@ void mzExtendInitPath(RoutePath *prev, RouteLayer *layer, int x, int y, DoubleIn
         mzStartOut<DirDown>(record, walked, "mzStartDown");
 }
 
-void mzStartViaContacts(RouteLayer *layer, int x, int y)
+// Calls fn(contact, other layer) for each active contact of the layer whose
+// other layer is active too; FALSE after a contact that does not join the
+// layer (an internal error reported under who).
+template <typename Fn>
+static bool mzForActiveContacts(RouteLayer *layer, const char *who, Fn fn)
 {
     for (List *l = layer->rl_contactL; l != nullptr; l = l->list_next) {
         RouteContact *rc = (RouteContact *)l->list_first;
@@ -139,15 +143,23 @@ void mzStartViaContacts(RouteLayer *layer, int x, int y)
             continue;
         RouteLayer *other = mzOtherLayer(rc, layer);
         if (other == nullptr) {
-            mzBotch("mzStart", "a contact of the layer does not join it");
-            return;
+            mzBotch(who, "a contact of the layer does not join it");
+            return false;
         }
-        if (!other->rl_routeType.rt_active
-            || mzCodeAt(rc->rc_routeType.rt_hBlock, x, y) == BLOCK_BLOCKED)
-            continue;
+        if (other->rl_routeType.rt_active)
+            fn(rc, other);
+    }
+    return true;
+}
+
+void mzStartViaContacts(RouteLayer *layer, int x, int y)
+{
+    mzForActiveContacts(layer, "mzStart", [&](RouteContact *rc, RouteLayer *other) {
+        if (mzCodeAt(rc->rc_routeType.rt_hBlock, x, y) == BLOCK_BLOCKED)
+            return;
         RoutePath *record = mzChainRecord(nullptr, layer, x, y, MZDoubleOf(0));
         mzExtendInitPath(record, other, x, y, MZDoubleOf(rc->rc_cost), 0, EC_ALLDIRS);
-    }
+    });
 }
 
 // ---- contact moves ----
@@ -156,25 +168,16 @@ void mzExtendViaContacts(RoutePath *path)
 {
     if (mzDebugMaze())
         TxPrintf("EXTENDING WITH CONTACTS\n");
-    RouteLayer *layer = path->rp_rLayer;
     Point p = path->rp_entry;
-    for (List *l = layer->rl_contactL; l != nullptr; l = l->list_next) {
-        RouteContact *rc = (RouteContact *)l->list_first;
-        if (!rc->rc_routeType.rt_active)
-            continue;
-        RouteLayer *other = mzOtherLayer(rc, layer);
-        if (other == nullptr) {
-            mzBotch("mzExtendViaContacts", "a contact of the layer does not join it");
-            return;
-        }
-        if (!other->rl_routeType.rt_active
-            || mzCodeAt(rc->rc_routeType.rt_hBlock, p.p_x, p.p_y) != BLOCK_FREE
+    mzForActiveContacts(path->rp_rLayer, "mzExtendViaContacts",
+                        [&](RouteContact *rc, RouteLayer *other) {
+        if (mzAbandon || mzCodeAt(rc->rc_routeType.rt_hBlock, p.p_x, p.p_y) != BLOCK_FREE
             || mzContactClashesOnPath(path, rc, &p))
-            continue;
+            return;
         int code;
         switch (mzCodeAt(other->rl_routeType.rt_hBlock, p.p_x, p.p_y)) {
         case BLOCK_FREE: code = EC_ALLDIRS; break;
-        case BLOCK_CWALK: continue;
+        case BLOCK_CWALK: return;
         case BLOCK_WALKR: code = EC_WALKRIGHT; break;
         case BLOCK_WALKL: code = EC_WALKLEFT; break;
         case BLOCK_WALKD: code = EC_WALKDOWN; break;
@@ -185,7 +188,7 @@ void mzExtendViaContacts(RoutePath *path)
             return;
         }
         mzAddPoint(path, &p, other, 'O', code, MZDoubleOf(rc->rc_cost));
-    }
+    });
 }
 
 // ---- walks into destinations ----

@@ -148,6 +148,8 @@ struct mzMarkedArea {
     uint64_t ma_def;            // the cell's serial
     int ma_plane;
     Rect ma_area;               // in the cell's coordinates
+    TileType ma_type;
+    Rect ma_root;               // in the route cell's coordinates
 };
 struct mzMarkedUse {
     uint64_t mu_parent;         // the parent's serial
@@ -175,8 +177,9 @@ static int mzMarkTileFunc(Tile *tile, TreeContext *cxp)
     TiSetClient(tile, INT2CD(1));
     Rect r, root;
     TiToRect(tile, &r);
-    mzMarkedTiles.push_back({cxp->tc_scx->scx_use->cu_def->cd_serial, DBTypePlaneTbl[type], r});
     GeoTransRect(&cxp->tc_scx->scx_trans, &r, &root);
+    mzMarkedTiles.push_back(
+        {cxp->tc_scx->scx_use->cu_def->cd_serial, DBTypePlaneTbl[type], r, type, root});
     if (args->expand) {
         for (RouteLayer *rl = mzActiveLayers; rl != nullptr; rl = rl->rl_nextActive) {
             TileType lt = rl->rl_routeType.rt_tileType;
@@ -204,12 +207,12 @@ static bool mzStrictOverlap(const Rect &a, const Rect &b)
            && b.r_ybot < a.r_ytop;
 }
 
-static HierContext mzRootContext(const Rect &area)
+HierContext mzUseContext(CellUse *use, const Rect &area)
 {
     HierContext scx;
-    scx.scx_use = mzRouteUse;
-    scx.scx_x = mzRouteUse->cu_array.ar_xlo;
-    scx.scx_y = mzRouteUse->cu_array.ar_ylo;
+    scx.scx_use = use;
+    scx.scx_x = use->cu_array.ar_xlo;
+    scx.scx_y = use->cu_array.ar_ylo;
     scx.scx_area = area;
     scx.scx_trans = GeoIdentityTransform;
     return scx;
@@ -230,7 +233,7 @@ void mzMarkConnectedTiles(Rect *area, TileType type, int expand)
         grown.r_ybot--;
         grown.r_xtop++;
         grown.r_ytop++;
-        HierContext scx = mzRootContext(grown);
+        HierContext scx = mzRouteContext(grown);
         DBTreeSrTiles(&scx, &DBConnectTbl[item.type], mzCellExpansionMask, mzMarkTileFunc,
                       (ClientData)&args);
         if (SigInterruptPending)
@@ -241,9 +244,28 @@ void mzMarkConnectedTiles(Rect *area, TileType type, int expand)
         GeoClip(&r, &mzRouteUse->cu_def->cd_bbox);
         GeoClip(&r, &mzBoundingRect);
         if (r.r_xbot <= r.r_xtop && r.r_ybot <= r.r_ytop) {
-            HierContext scx = mzRootContext(r);
+            HierContext scx = mzRouteContext(r);
             DBTreeSrUses(&scx, mzCellExpansionMask, mzMarkUseFunc, nullptr);
         }
+    }
+}
+
+void mzPaintAllPlanes(CellDef *def, const Rect &r, TileType type)
+{
+    PlaneMask planes = DBTypePaintPlanesTbl[type];
+    for (int p = PL_TECHDEPBASE; p < DBNumPlanes; p++)
+        if (PlaneMaskHasPlane(planes, p))
+            DBPlanePaint(def->cd_planes[p], &r, DBStdPaintTbl(type, p), nullptr);
+}
+
+void mzPaintOwnMaterial(CellDef *def, const Rect &near)
+{
+    for (const mzMarkedArea &m : mzMarkedTiles) {
+        const Rect &r = m.ma_root;
+        if (r.r_xtop < near.r_xbot || r.r_xbot > near.r_xtop || r.r_ytop < near.r_ybot
+            || r.r_ybot > near.r_ytop || m.ma_plane < PL_TECHDEPBASE)
+            continue;
+        mzPaintAllPlanes(def, r, m.ma_type);
     }
 }
 

@@ -121,10 +121,12 @@ static void mzTestDebug(WindowRec *, TxCommand *cmd)
     MZTestDebugFlags(mzDebugID, cmd, "Too many args on '*mzroute debug'\n");
 }
 
-static void mzTestDumpEstimates(WindowRec *, TxCommand *cmd)
+// The dump subcommands: no further word, and the box's area.
+template <typename Fn>
+static void mzWithBoxArea(TxCommand *cmd, const char *tooMany, Fn fn)
 {
     if (cmd->tx_argc >= 3) {
-        TxError("Too many args on '*mzroute dumpEstimates'\n");
+        TxError("%s", tooMany);
         return;
     }
     CellDef *root;
@@ -133,22 +135,19 @@ static void mzTestDumpEstimates(WindowRec *, TxCommand *cmd)
         TxError("No Box.\n");
         return;
     }
-    mzDumpEstimates(&box, nullptr);
+    fn(&box);
+}
+
+static void mzTestDumpEstimates(WindowRec *, TxCommand *cmd)
+{
+    mzWithBoxArea(cmd, "Too many args on '*mzroute dumpEstimates'\n",
+                  [](Rect *box) { mzDumpEstimates(box, nullptr); });
 }
 
 static void mzTestDumpTags(WindowRec *, TxCommand *cmd)
 {
-    if (cmd->tx_argc >= 3) {
-        TxError("Too many args on '*mzroute dumpTags'\n");
-        return;
-    }
-    CellDef *root;
-    Rect box;
-    if (!DBWGetBox(&root, &box)) {
-        TxError("No Box.\n");
-        return;
-    }
-    MZPrintDestTags(&box);
+    mzWithBoxArea(cmd, "Too many args on '*mzroute dumpTags'\n",
+                  [](Rect *box) { MZPrintDestTags(box); });
 }
 
 static void mzTestHelp(WindowRec *, TxCommand *cmd)
