@@ -6,6 +6,7 @@
 // and drops the locations that got none.
 
 #include <algorithm>
+#include <vector>
 
 #include "router/router.h"
 
@@ -85,11 +86,37 @@ static bool rtrStemPoints(int dir, const Rect &r, const Point &c, int w, Point *
     }
 }
 
+// ---- stems assigned before ----
+//
+// Material in the layout blocks a stem, but so must the stems assigned
+// before it: two terminals of one cell may otherwise get stems that cross,
+// a short once both are painted; and two stems closer than the separation
+// break the design rules of the routed cell's own paint, even where they
+// belong to one net or one terminal.  The paths of the stems assigned in
+// this pass.
+struct RtrStemPath {
+    Rect sp_seg[3];
+};
+static std::vector<RtrStemPath> rtrStemPaths;
+
+static bool rtrStemMeetsOther(const Rect (&segs)[3], int sep)
+{
+    for (const RtrStemPath &p : rtrStemPaths) {
+        for (const Rect &s : segs)
+            for (const Rect &o : p.sp_seg)
+                if (s.r_xbot - sep < o.r_xtop && o.r_xbot < s.r_xtop + sep
+                    && s.r_ybot - sep < o.r_ytop && o.r_ybot < s.r_ytop + sep)
+                    return true;
+    }
+    return false;
+}
+
 // ---- the driver ----
 
 void RtrStemProcessAll(CellUse *rootUse, NLNetList *list, bool report, RtrStemFunc func)
 {
     RtrMilestoneStart("Assigning stems");
+    rtrStemPaths.clear();
     for (NLNet *net = list->nnl_nets; net != nullptr; net = net->nnet_next) {
         for (NLTerm *term = net->nnet_terms; term != nullptr; term = term->nterm_next) {
             bool any = false;
@@ -118,6 +145,7 @@ void RtrStemProcessAll(CellUse *rootUse, NLNetList *list, bool report, RtrStemFu
         RtrMilestonePrint();
     }
     RtrMilestoneDone();
+    rtrStemPaths.clear();
 }
 
 // ---- external stems ----
@@ -185,13 +213,16 @@ GCRPin *rtrStemTryPin(NLTermLoc *loc, int dir, Point *point, CellUse *use)
     Point start, q, p;
     rtrStemPoints(dir, loc->nloc_rect, *point, w, &start, &q, &p);
     Rect segs[3] = {rtrSegment(start, q, w), rtrSegment(q, p, w), rtrSegment(p, *point, w)};
-    for (Rect &s : segs) {
+    for (const Rect &seg : segs) {
+        Rect s = seg;
         if (dir != GCR_BOTTOM) s.r_ytop += sep;
         if (dir != GCR_TOP) s.r_ybot -= sep;
         if (dir != GCR_LEFT) s.r_xtop += sep;
         if (dir != GCR_RIGHT) s.r_xbot -= sep;
         if (RtrAnyPaint(use, &s, &DBAllButSpaceAndDRCBits)) return nullptr;
     }
+    if (rtrStemMeetsOther(segs, sep)) return nullptr;
+    rtrStemPaths.push_back({{segs[0], segs[1], segs[2]}});
     if (RtrGlobalStemsOnly()) {
         char text[1100];
         snprintf(text, sizeof text, "Stem tip for terminal %.1000s", loc->nloc_term->nterm_name);
