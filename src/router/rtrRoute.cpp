@@ -59,7 +59,10 @@ void RtrRoute(CellUse *rootUse, Rect *area)
         DBSrPaintArea(nullptr, RtrChannelPlane, &rtrRouteArea, &space, rtrMakeChannel, nullptr);
         if (!SigInterruptPending) {
             int errors = (*rtrRouteCore)(rtrChannelList, rootUse, &list);
-            if (errors == 0)
+            // An interrupted route did not find out how many errors it has.
+            if (SigInterruptPending)
+                ;
+            else if (errors == 0)
                 TxPrintf("No routing errors.\n");
             else if (errors == 1)
                 TxPrintf("There was one routing error:  see feedback.\n");
