@@ -47,7 +47,13 @@ EXT2SIM = os.path.join(os.path.dirname(os.path.abspath(__file__)), "ext2sim.py")
 FAKE = r'''#!/usr/bin/python3
 import json, os, signal, sys, time
 sc = json.load(open(os.environ["FAKESIM"]))
-log = open(sc["log"], "a", buffering=1)
+# Unbuffered appends: a signal handler may log while the main loop is in
+# the middle of a write of its own.
+class Log:
+    fd = os.open(sc["log"], os.O_WRONLY | os.O_APPEND | os.O_CREAT, 0o644)
+    def write(self, text):
+        os.write(self.fd, text.encode())
+log = Log()
 log.write("argv " + json.dumps(sys.argv) + "\n")
 def handler(name, action):
     def h(sig, frame):
