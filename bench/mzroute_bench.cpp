@@ -22,8 +22,8 @@
 
 #include "database/database.h"
 #include "drc/drc.h"
-#include "mzrouter/mzInternal.h"
 #include "mzrouter/mzrouter.h"
+#include "mzrouter/test/mzTechSections.h"
 #include "tech/tech.h"
 #include "undo/undo.h"
 
@@ -119,10 +119,10 @@ Run RouteOnce(int n, int trial, bool coarse)
     double t1 = CpuSeconds();
     run.seconds = t1 - t0;
     run.cost = path != nullptr ? DoubleToReal(path->rp_cost) : -1;
-    mzSearchCounts(&run.processed, &run.added, &run.blooms);
+    MZSearchCounts(&run.processed, &run.added, &run.blooms);
     MZClean();
 
-    mzFreeParms(parms, true);
+    MZFreeParms(parms);
     DBCellDeleteUse(use);
     DBCellDeleteDef(f.def);
     return run;
@@ -143,20 +143,7 @@ Run Best(int n, int trials, bool coarse)
 
 int main(int argc, char **argv)
 {
-    TechInit();
-    DBTechAddClients([] {
-        TechAddClient("styles", nullptr, nullptr, nullptr, DBTechSectionTypes, nullptr, false);
-    });
-    for (const char *section : {"cifoutput", "cifinput"})
-        TechAddClient(section, nullptr, nullptr, nullptr, 0, nullptr, false);
-    static int mzSection = 0;
-    TechAddClient("mzrouter", MZTechInit, MZTechLine, MZTechFinal,
-                  DBTechSectionPlanes | DBTechSectionTypes, &mzSection, false);
-    TechAddClient("drc", DRCTechInit, DRCTechLine, DRCTechFinal,
-                  DBTechSectionPlanes | DBTechSectionTypes, nullptr, false);
-    TechAddClient("drc", nullptr, MZTechDRCLine, nullptr, mzSection, nullptr, false);
-    for (const char *section : {"extract", "wiring", "router", "plowing", "plot"})
-        TechAddClient(section, nullptr, nullptr, nullptr, 0, nullptr, false);
+    mztest::RegisterTechSections();
     std::string tech = std::string(ZAMIX_SOURCE_DIR) + "/sys/scmos";
     if (!TechLoad(tech.c_str()))
         return 1;

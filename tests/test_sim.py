@@ -56,8 +56,10 @@ class Log:
 log = Log()
 log.write("argv " + json.dumps(sys.argv) + "\n")
 def handler(name, action):
+    # Straight to the file: a signal can come while the log's buffer is
+    # being flushed, where a buffered write would be a reentrant call.
     def h(sig, frame):
-        log.write("signal " + name + "\n")
+        os.write(log.fileno(), ("signal " + name + "\n").encode())
         if action == "exit":
             sys.exit(0)
     return h

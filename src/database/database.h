@@ -383,6 +383,18 @@ struct HierContext {
     Rect scx_area;                  // in the use's definition
     Transform scx_trans;            // the use's definition -> root
 };
+// The context of a search from a root use: its first array element, the
+// area in its definition's coordinates, no transform.
+inline HierContext DBRootContext(CellUse *use, const Rect *area)
+{
+    HierContext scx;
+    scx.scx_use = use;
+    scx.scx_x = use->cu_array.ar_xlo;
+    scx.scx_y = use->cu_array.ar_ylo;
+    scx.scx_area = *area;
+    scx.scx_trans = GeoIdentityTransform;
+    return scx;
+}
 
 // A caller's buffer for hierarchical names use-id[subscripts]/.../label:
 // tp_first the start, tp_next the end of the text so far, tp_last the last

@@ -424,17 +424,9 @@ inline bool dbReady(CellDef *def)
 {
     return (def->cd_flags & CELL_AVAILABLE) || DBCellLoad(def, nullptr, true);
 }
-// The context of a search from a root use: its first array element, the
-// area in its definition's coordinates, no transform.
 inline HierContext dbRootContext(CellUse *use, const Rect *area)
 {
-    HierContext scx;
-    scx.scx_use = use;
-    scx.scx_x = use->cu_array.ar_xlo;
-    scx.scx_y = use->cu_array.ar_ylo;
-    scx.scx_area = *area;
-    scx.scx_trans = GeoIdentityTransform;
-    return scx;
+    return DBRootContext(use, area);
 }
 // The label lies inside the area; for a zero-wide or zero-high area also a
 // label touching it that does not enclose it strictly on all four sides.

@@ -821,6 +821,7 @@ MazeParameters *IRInit()
         CmdRegisterHandler("iroute", IRCommand);
         CmdRegisterHandler("*iroute", IRTest);
     }
+    MZFreeParms(irParms);
     irParms = MZCopyParms(MZFindStyle("irouter"));
     if (irParms != nullptr) {
         irRouteLayers = irParms->mp_rLayers;

@@ -13,7 +13,7 @@ void mzBuildHFRPlanes(CellUse *use, Rect *area)
     DBPlaneReset(mzHRotatePlane);
     DBPlaneReset(mzVRotatePlane);
 
-    HierContext scx = mzUseContext(use, *area);
+    HierContext scx = DBRootContext(use, area);
     GeoClip(&scx.scx_area, &use->cu_def->cd_bbox);
     if (scx.scx_area.r_xbot >= scx.scx_area.r_xtop || scx.scx_area.r_ybot >= scx.scx_area.r_ytop)
         return;

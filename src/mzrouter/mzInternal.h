@@ -96,12 +96,10 @@ extern int mzVerbosity, mzBloomLimit;
 extern int mzContextRadius;
 extern Rect mzBoundingRect;
 extern CellUse *mzRouteUse;
-// The search context of an area of a use (the route cell's), in its
-// coordinates.
-HierContext mzUseContext(CellUse *use, const Rect &area);
+// The search context of an area of the route cell, in its coordinates.
 inline HierContext mzRouteContext(const Rect &area)
 {
-    return mzUseContext(mzRouteUse, area);
+    return DBRootContext(mzRouteUse, &area);
 }
 extern int mzCellExpansionMask;
 extern bool mzInsideFence;
@@ -245,8 +243,6 @@ void mzAddPoint(RoutePath *prev, Point *point, RouteLayer *layer, int orient, in
                 DoubleInt segmentCost);
 void mzBloomInit(RoutePath *path);
 void mzPrintStats();
-// The counts of the last search: points processed and added, blooms.
-void mzSearchCounts(int *processed, int *added, int *blooms);
 void mzResetSearchStats();
 
 extern int mzPathSource;

@@ -229,6 +229,12 @@ static void mzFreeRouteType(RouteType *rt)
     freeZamix(rt);      // the record begins with its route type
 }
 
+void MZFreeParms(MazeParameters *parms)
+{
+    if (parms != nullptr)
+        mzFreeParms(parms, true);
+}
+
 void mzFreeParms(MazeParameters *parms, bool record)
 {
     for (RouteLayer *rl = parms->mp_rLayers; rl != nullptr; rl = rl->rl_next)

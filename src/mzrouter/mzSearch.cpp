@@ -581,7 +581,7 @@ RoutePath *mzSearch()
     return best;
 }
 
-void mzSearchCounts(int *processed, int *added, int *blooms)
+void MZSearchCounts(int *processed, int *added, int *blooms)
 {
     *processed = mzNumPointsProcessed;
     *added = mzNumPathsAdded;

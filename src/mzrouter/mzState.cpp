@@ -207,17 +207,6 @@ static bool mzStrictOverlap(const Rect &a, const Rect &b)
            && b.r_ybot < a.r_ytop;
 }
 
-HierContext mzUseContext(CellUse *use, const Rect &area)
-{
-    HierContext scx;
-    scx.scx_use = use;
-    scx.scx_x = use->cu_array.ar_xlo;
-    scx.scx_y = use->cu_array.ar_ylo;
-    scx.scx_area = area;
-    scx.scx_trans = GeoIdentityTransform;
-    return scx;
-}
-
 void mzMarkConnectedTiles(Rect *area, TileType type, int expand)
 {
     std::vector<mzMarkItem> stack;

@@ -115,6 +115,8 @@ void MZInit();
 // A private copy of a parameter set with its own blockage planes; NULL for
 // NULL.
 MazeParameters *MZCopyParms(MazeParameters *parms);
+// Frees a copy made by MZCopyParms.
+void MZFreeParms(MazeParameters *parms);
 // The parameters of the style of exactly that name, or NULL.
 MazeParameters *MZFindStyle(const char *name);
 
@@ -134,6 +136,8 @@ RoutePath *MZRoute();
 CellUse *MZPaintPath(RoutePath *path);
 // Frees the route's state; nothing when no route is active.
 void MZClean();
+// The counts of the last search: points processed and added, blooms.
+void MZSearchCounts(int *processed, int *added, int *blooms);
 
 // The test command "*mzroute".
 void MZTest(WindowRec *w, TxCommand *cmd);

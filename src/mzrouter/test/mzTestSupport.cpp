@@ -1,8 +1,8 @@
 #include "mzrouter/test/mzTestSupport.h"
 
-#include <cctype>
-
 #include "drc/drc.h"
+#include "drc/test/drcTestSupport.h"
+#include "mzrouter/test/mzTechSections.h"
 #include "tech/tech.h"
 #include "undo/undo.h"
 
@@ -14,20 +14,7 @@ void LoadScmos()
     if (loaded)
         return;
     loaded = true;
-    TechInit();
-    DBTechAddClients([] {
-        TechAddClient("styles", nullptr, nullptr, nullptr, DBTechSectionTypes, nullptr, true);
-    });
-    for (const char *section : {"cifoutput", "cifinput"})
-        TechAddClient(section, nullptr, nullptr, nullptr, 0, nullptr, true);
-    static int mzSection = 0;
-    TechAddClient("mzrouter", MZTechInit, MZTechLine, MZTechFinal,
-                  DBTechSectionPlanes | DBTechSectionTypes, &mzSection, false);
-    TechAddClient("drc", DRCTechInit, DRCTechLine, DRCTechFinal,
-                  DBTechSectionPlanes | DBTechSectionTypes, nullptr, false);
-    TechAddClient("drc", nullptr, MZTechDRCLine, nullptr, mzSection, nullptr, false);
-    for (const char *section : {"extract", "wiring", "router", "plowing", "plot"})
-        TechAddClient(section, nullptr, nullptr, nullptr, 0, nullptr, true);
+    RegisterTechSections();
     ASSERT_TRUE(TechLoad((std::string(ZAMIX_SOURCE_DIR) + "/sys/scmos").c_str()));
     DBCellTableInit();
     DBUndoInit();
@@ -36,36 +23,11 @@ void LoadScmos()
     MZInit();
 }
 
-TileType Type(const char *name)
-{
-    TileType t = DBTypeFind(name);
-    EXPECT_GE(t, 0) << name;
-    return t;
-}
-
-static std::vector<std::string> Words(const std::string &line)
-{
-    std::vector<std::string> words;
-    std::string w;
-    for (char c : line) {
-        if (isspace((unsigned char)c)) {
-            if (!w.empty())
-                words.push_back(w);
-            w.clear();
-        } else {
-            w += c;
-        }
-    }
-    if (!w.empty())
-        words.push_back(w);
-    return words;
-}
-
 void Feed(bool (*proc)(const char *, int, char *[]), const char *section,
           const std::vector<std::string> &lines)
 {
     for (const std::string &line : lines) {
-        std::vector<std::string> words = Words(line);
+        std::vector<std::string> words = drctest::Words(line);
         std::vector<char *> argv;
         for (std::string &w : words)
             argv.push_back(w.data());

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "database/database.h"
+#include "drc/test/drcTestSupport.h"
 #include "mzrouter/mzInternal.h"
 
 namespace mztest {
@@ -22,7 +23,7 @@ inline Rect R(int xbot, int ybot, int xtop, int ytop)
 // design rules, the cell database, the checker and the router; once.
 void LoadScmos();
 
-TileType Type(const char *name);
+using drctest::Type;
 
 // Feeds each line, split into words, to a section's line procedure.
 void Feed(bool (*proc)(const char *, int, char *[]), const char *section,

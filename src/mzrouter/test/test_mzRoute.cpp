@@ -67,7 +67,7 @@ protected:
     {
         MZClean();
         for (MazeParameters *p : copies)
-            mzFreeParms(p, true);
+            MZFreeParms(p);
     }
     MazeParameters *Copy(const char *style)
     {
