@@ -86,9 +86,12 @@ def maze_cell():
 class Layout:
     """nx by ny uses of a cell kind ("c<i>_<j>"; row 0 as one array "row",
     "row[<i>]", when asked), gapx and gapy apart, and nets of 2 to 3
-    terminals drawn at random, each terminal in one net at most."""
+    terminals drawn at random, each terminal in one net at most; with reach,
+    the terminals of a net lie in cells at most that many columns and rows
+    apart."""
 
-    def __init__(self, rng, cell, nx, ny, gapx, gapy, nets, array_row=False, pins=(2, 3)):
+    def __init__(self, rng, cell, nx, ny, gapx, gapy, nets, array_row=False, pins=(2, 3),
+                 reach=None):
         self.cell, self.nx, self.ny = cell, nx, ny
         self.px, self.py = cell.w + gapx, cell.h + gapy
         self.margin = max(gapx, gapy)
@@ -97,12 +100,29 @@ class Layout:
         for i in range(nx):
             for j in range(ny):
                 self.uses[self.use(i, j)] = (i * self.px, j * self.py)
-        pool = [u + "/" + t for u in self.uses for t in sorted(cell.terms)]
-        rng.shuffle(pool)
+        free = {(i, j): sorted(cell.terms) for i in range(nx) for j in range(ny)}
+        for ts in free.values():
+            rng.shuffle(ts)
         self.nets = []
-        while len(self.nets) < nets and len(pool) >= 2:
-            k = min(rng.randint(*pins), len(pool))
-            self.nets.append([pool.pop() for _ in range(k)])
+        for _ in range(50 * nets):
+            if len(self.nets) >= nets:
+                break
+            first = rng.choice([c for c, ts in free.items() if ts] or [None])
+            if first is None:
+                break
+            r = reach if reach is not None else max(nx, ny)
+            near = [(i, j) for i in range(first[0] - r, first[0] + r + 1)
+                    for j in range(first[1] - r, first[1] + r + 1) if free.get((i, j))]
+            k = rng.randint(*pins)
+            cells = [first] + rng.sample([c for c in near if c != first],
+                                         min(k - 1, len(near) - 1))
+            if len(cells) < 2 and len(free[first]) < 2:
+                continue
+            while len(cells) < k and len(free[first]) > cells.count(first):
+                cells.append(first)
+            if len(cells) < 2:
+                continue
+            self.nets.append([self.use(*c) + "/" + free[c].pop() for c in cells])
 
     def use(self, i, j):
         return "row[%d]" % i if self.array_row and j == 0 else "c%d_%d" % (i, j)

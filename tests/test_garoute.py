@@ -51,11 +51,11 @@ class ChannelRouterDriver(ZamixCase):
         # channels wide enough for every net.
         rng = random.Random(4601)
         report = []
-        for nx, ny, gap, nets, array in [(2, 1, 8, 3, False), (3, 3, 9, 8, True),
-                                         (6, 5, 9, 24, False), (15, 14, 10, 120, True)]:
+        for nx, ny, gap, nets, array, reach in [(2, 1, 8, 3, False, None), (3, 3, 9, 8, True, None),
+                                                (6, 5, 9, 24, False, 2), (15, 14, 9, 150, True, 1)]:
             with self.subTest(cells=nx * ny):
                 layout = Layout(rng, edge_cell(), nx, ny, gap * GRID, gap * GRID, nets,
-                                array_row=array)
+                                array_row=array, reach=reach)
                 start = time.monotonic()
                 out, errors = channel_route(self, layout)
                 took = time.monotonic() - start

@@ -307,8 +307,10 @@ void gaStemPaint(CellUse *use, NLTermLoc *loc)
         return;
     }
     CellDef *def = use->cu_def;
+    // With nosimple every internal stem goes through the maze router, as
+    // it was checked.
     GAStem stem;
-    if (gaStemSimpleInit(use, loc, &loc->nloc_stem, loc->nloc_dir, &stem)
+    if (!gaDebug(gaDebNoSimple) && gaStemSimpleInit(use, loc, &loc->nloc_stem, loc->nloc_dir, &stem)
         && ((metal && gaStemSimpleRoute(&stem, RtrLayer1Type, def))
             || (poly && gaStemSimpleRoute(&stem, RtrLayer2Type, def)))) {
         gaPaintedSimple++;
