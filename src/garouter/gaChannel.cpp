@@ -26,10 +26,19 @@ void gaChannelInit()
     gaClearChannels();
 }
 
+// The plane afresh: a route splits its tiles, and a decomposition cuts them
+// at corners, into tiles the painter cannot paint over again.
+static void gaResetPlane()
+{
+    RtrChannelPlane = RtrFindChannelDef()->cd_planes[2];
+    DBPlaneReset(RtrChannelPlane);
+    gaPaintPlane(&gaPlaneArea, 1);
+}
+
 void gaClearChannels()
 {
     SigDisableInterrupts();
-    gaPaintPlane(&gaPlaneArea, 1);
+    gaResetPlane();
     while (gaChannelList != nullptr) {
         GCRChannel *next = gaChannelList->gcr_next;
         GCRFreeChannel(gaChannelList);
@@ -41,16 +50,10 @@ void gaClearChannels()
 void gaChannelsToPlane()
 {
     SigDisableInterrupts();
-    RtrChannelPlane = RtrFindChannelDef()->cd_planes[2];
-    gaPaintPlane(&gaPlaneArea, 1);
+    gaResetPlane();
     for (GCRChannel *ch = gaChannelList; ch != nullptr; ch = ch->gcr_next)
         gaPaintPlane(&ch->gcr_area, TT_SPACE);
     SigEnableInterrupts();
-}
-
-static int gaFoundFunc(Tile *, ClientData)
-{
-    return 1;
 }
 
 bool GADefineChannel(int type, Rect *area)
@@ -76,18 +79,22 @@ bool GADefineChannel(int type, Rect *area)
                 r.r_ybot, r.r_xtop, r.r_ytop);
         return false;
     }
-    TileTypeBitMask space;
-    TTMaskSetOnlyType(&space, TT_SPACE);
-    if (DBSrPaintArea(nullptr, RtrChannelPlane, &r, &space, gaFoundFunc, nullptr)) {
-        TxError("Channel ll=(%d,%d) ur=(%d,%d) overlaps existing channels\n", r.r_xbot,
-                r.r_ybot, r.r_xtop, r.r_ytop);
-        return false;
+    // The channels defined, not the channel plane: a channel-router route
+    // since the last definition has left its own channels there.
+    for (GCRChannel *ch = gaChannelList; ch != nullptr; ch = ch->gcr_next) {
+        const Rect &a = ch->gcr_area;
+        if (a.r_xbot < r.r_xtop && r.r_xbot < a.r_xtop && a.r_ybot < r.r_ytop
+            && r.r_ybot < a.r_ytop) {
+            TxError("Channel ll=(%d,%d) ur=(%d,%d) overlaps existing channels\n", r.r_xbot,
+                    r.r_ybot, r.r_xtop, r.r_ytop);
+            return false;
+        }
     }
     if (gaDebug(gaDebShowChans) && EditCellUse != nullptr)
         DBWFeedbackAdd(&r, "Channel area", EditCellUse->cu_def, 1, GR_STYLE_OUTLINE);
 
+    // The channel plane receives the channel when a route begins.
     SigDisableInterrupts();
-    gaPaintPlane(&r, TT_SPACE);
     int length, width;
     Point origin;
     RtrChannelBounds(&r, &length, &width, &origin);

@@ -18,8 +18,8 @@ bool gaDebug(int flag);
 extern GCRChannel *gaChannelList;       // newest first
 void gaChannelInit();
 void gaClearChannels();
-// The channels defined become the channel plane's space again, whatever
-// a decomposition since left there.
+// The channel plane afresh with the channels defined as its space, whatever
+// a decomposition or route left there.
 void gaChannelsToPlane();
 void gaChannelInitAll(GCRChannel *channels, CellUse *routeUse, NLNetList *netList);
 void gaPinStats(GCRChannel *channels);

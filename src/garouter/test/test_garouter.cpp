@@ -168,6 +168,29 @@ TEST_F(GARouter, ChannelsRoundOntoTheGridAndMayOnlyTouch)
     EXPECT_TRUE(botches.empty());
 }
 
+TEST_F(GARouter, AChannelRoutersDecompositionLeavesTheDefinitionsAlone)
+{
+    // The decomposition shares the channel plane: its channels there are
+    // no gate-array channels to overlap.
+    CellDef *chip = dwCell("chip");
+    dwShow(w, chip, dwRect(-50, -50, 100, 100));
+    Rect first = dwRect(4, 4, 32, 60), area = dwRect(0, 0, 80, 80);
+    testing::internal::CaptureStdout();
+    ASSERT_TRUE(GADefineChannel(GCR_NORMAL, &first));
+    RtrDecompose(EditCellUse, &area, nullptr);
+    Rect beside = dwRect(32, 4, 60, 60), over = dwRect(18, 4, 46, 60);
+    EXPECT_TRUE(GADefineChannel(GCR_HRIVER, &beside));
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(GADefineChannel(GCR_NORMAL, &over));
+    testing::internal::GetCapturedStderr();
+    testing::internal::GetCapturedStdout();
+    // A route puts the definitions back into the plane.
+    gaChannelsToPlane();
+    Point in = {10, 10}, out = {70, 70};
+    EXPECT_EQ(TiGetBody(TiSrPoint(nullptr, RtrChannelPlane, &in)), (ClientData) 0);
+    EXPECT_EQ(TiGetBody(TiSrPoint(nullptr, RtrChannelPlane, &out)), (ClientData) 1);
+}
+
 TEST_F(GARouter, ARouteWithoutChannelsIsRefused)
 {
     CellDef *chip = dwCell("chip");
@@ -180,6 +203,36 @@ TEST_F(GARouter, ARouteWithoutChannelsIsRefused)
     EXPECT_EQ(result, -1);
     EXPECT_NE(err.find("Could not initialize maze router.\n"), std::string::npos);
     EXPECT_EQ(Paint(chip, "metal1").size(), 1u);
+}
+
+TEST_F(GARouter, ARouteGivenUpAfterAnInternalErrorLeavesTheCellAsItWas)
+{
+    CellDef *chip = dwCell("chip");
+    dwPaint(chip, "metal1", 0, 0, 10, 3);
+    dwShow(w, chip, dwRect(-50, -50, 100, 100));
+    Rect r = dwRect(0, 0, 60, 40);
+    testing::internal::CaptureStdout();
+    ASSERT_TRUE(GADefineChannel(GCR_NORMAL, &r));
+    gaChannelsToPlane();
+    // The channel plane no longer agrees with the channel: material
+    // across its edge.
+    Rect bad = dwRect(50, 10, 70, 20);
+    DBPlanePaint(RtrChannelPlane, &bad, DBStdWriteTbl(1), nullptr);
+    NLNetList list{};
+    HashInit(&list.nnl_names, 16, HT_STRINGKEYS);
+    int before = DBWFeedbackCount;
+    testing::internal::CaptureStderr();
+    rtrRouteArea = r;
+    int errors = GARoute(gaChannelList, EditCellUse, &list);
+    std::string err = testing::internal::GetCapturedStderr();
+    testing::internal::GetCapturedStdout();
+    ASSERT_EQ(botches.size(), 1u);
+    EXPECT_NE(botches[0].find("gaSplitTile"), std::string::npos);
+    EXPECT_NE(err.find("Routing abandoned after an internal error.\n"), std::string::npos);
+    EXPECT_EQ(errors, 1);
+    EXPECT_EQ(DBWFeedbackCount, before + 1);
+    EXPECT_EQ(Paint(chip, "metal1"), std::vector<Rect>{dwRect(0, 0, 10, 3)});
+    NLFree(&list);
 }
 
 // ---- stems across a river ----
