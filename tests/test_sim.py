@@ -56,10 +56,8 @@ class Log:
 log = Log()
 log.write("argv " + json.dumps(sys.argv) + "\n")
 def handler(name, action):
-    # Straight to the file: a signal can come while the log's buffer is
-    # being flushed, where a buffered write would be a reentrant call.
     def h(sig, frame):
-        os.write(log.fileno(), ("signal " + name + "\n").encode())
+        log.write("signal " + name + "\n")
         if action == "exit":
             sys.exit(0)
     return h
