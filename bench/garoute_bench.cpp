@@ -8,7 +8,6 @@
 // baseline, the routing errors, the wire length and contacts painted, and
 // how the time grows with the nets and with the cells.
 
-#include <fcntl.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -21,18 +20,14 @@
 #include <string>
 #include <vector>
 
+#include "benchNets.h"
 #include "dbwind/dbwind.h"
 #include "debug/debug.h"
 #include "garouter/garouter.h"
-#include "graphics/graphics.h"
 #include "grouter/grouter.h"
-#include "main/main.h"
-#include "mzrouter/mzrouter.h"
+#include "grouter/test/glRouteSetup.h"
 #include "netmenu/netmenu.h"
 #include "router/router.h"
-#include "tech/tech.h"
-#include "textio/textio.h"
-#include "undo/undo.h"
 
 namespace {
 
@@ -41,51 +36,6 @@ double cpuSeconds()
     timespec ts;
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
     return (double) ts.tv_sec + ts.tv_nsec * 1e-9;
-}
-
-void styles()
-{
-    TechAddClient("styles", dbwStyleInit, dbwStyleLine, nullptr, DBTechSectionTypes, nullptr,
-                  false);
-}
-
-// The editor's set-up on the null display with the default technology of
-// the CAD tree ($CAD_HOME): the routers' sections, the maze router's
-// reading of the design rules, the route drivers' registrations.
-void startUp()
-{
-    StrDup(&MainSystemPath, ". ~cad/lib/zamix/sys");
-    StrDup(&MainCellPath, ".");
-    TechSetSystemPath(&MainSystemPath);
-    char type[] = "NULL";
-    char port[] = "/dev/null";
-    TxPrintOff();
-    GrSetDisplay(type, port, port);
-    TechInit();
-    DBTechAddClients(styles);
-    static int mzSection = 0;
-    for (const char *s : {"cifoutput", "cifinput"})
-        TechAddClient(s, nullptr, nullptr, nullptr, 0, nullptr, false);
-    TechAddClient("mzrouter", MZTechInit, MZTechLine, MZTechFinal,
-                  DBTechSectionPlanes | DBTechSectionTypes, &mzSection, false);
-    TechAddClient("drc", nullptr, MZTechDRCLine, nullptr, mzSection, nullptr, false);
-    for (const char *s : {"extract", "wiring", "plowing", "plot"})
-        TechAddClient(s, nullptr, nullptr, nullptr, 0, nullptr, false);
-    TechAddClient("router", RtrTechInit, RtrTechLine, RtrTechFinal, 0, nullptr, false);
-    if (!TechLoad("scmos")) {
-        fprintf(stderr, "cannot load the technology\n");
-        exit(2);
-    }
-    UndoInit();
-    WindInit();
-    DBWinit();
-    MZInit();
-    NMinit();
-    GlInit();
-    glInitDebug();
-    GARegister();
-    GAInit();
-    TxPrintOn();
 }
 
 // ---- layouts ----
@@ -152,32 +102,9 @@ std::string writeLayout(const Kind &k, int n, int nets, unsigned seed)
     fprintf(f, "<< end >>\n");
     fclose(f);
 
-    std::mt19937 rng(seed);
-    std::vector<std::vector<std::string>> free((size_t) (n * n));
-    for (auto &pool : free) {
-        for (auto &t : k.terms) pool.push_back(t.first);
-        std::shuffle(pool.begin(), pool.end(), rng);
-    }
-    f = fopen((name + ".net").c_str(), "w");
-    fprintf(f, " Netlist File\n");
-    for (int made = 0, tries = 0; made < nets && tries < 100 * nets; tries++) {
-        int i = (int) (rng() % (unsigned) n), j = (int) (rng() % (unsigned) n);
-        int terms = 2 + (int) (rng() % 2);
-        std::vector<std::string> net;
-        for (int t = 0; t < terms; t++) {
-            int a = std::clamp(i + (int) (rng() % 3) - 1, 0, n - 1);
-            int b = std::clamp(j + (int) (rng() % 3) - 1, 0, n - 1);
-            auto &pool = free[(size_t) (a * n + b)];
-            if (pool.empty()) continue;
-            net.push_back("c" + std::to_string(a) + "_" + std::to_string(b) + "/" + pool.back());
-            pool.pop_back();
-        }
-        if (net.size() < 2) continue;
-        fprintf(f, "\n");
-        for (auto &t : net) fprintf(f, "%s\n", t.c_str());
-        made++;
-    }
-    fclose(f);
+    std::vector<std::string> terms;
+    for (auto &t : k.terms) terms.push_back(t.first);
+    BenchWriteNets(name + ".net", n, terms, nets, 2, 3, seed);
     return name;
 }
 
@@ -261,12 +188,12 @@ Run route(bool gateArray, const Kind &k, int n, int nets, unsigned seed)
 
 int main()
 {
-    char dir[] = "/tmp/garoute_bench_XXXXXX";
-    if (mkdtemp(dir) == nullptr || chdir(dir) != 0) {
-        perror("garoute_bench");
-        return 1;
-    }
-    startUp();
+    std::string dir = BenchEnterTempDir("garoute_bench");
+    if (dir.empty()) return 1;
+    glTestStartUp();
+    glInitDebug();
+    GARegister();
+    GAInit();
     printf("Whole routes: processor time of the route; the baseline is the same route\n"
            "stopped after its set-up (channels, obstacles, pins, stems, the global\n"
            "router's map).\n");
@@ -279,15 +206,11 @@ int main()
                                   : "Channel-router driver, cells with terminals on four edges");
         Run runs[4];
         for (int s = 0; s < 4; s++) {
-            // The route's progress marks go nowhere.
-            fflush(stdout);
-            int out = dup(1), null = open("/dev/null", O_WRONLY);
-            dup2(null, 1);
-            runs[s] = route(gateArray, k, sizes[s].n, sizes[s].nets, 4600u + (unsigned) s);
-            fflush(stdout);
-            dup2(out, 1);
-            close(out);
-            close(null);
+            {
+                // The route's progress marks go nowhere.
+                BenchQuiet quiet;
+                runs[s] = route(gateArray, k, sizes[s].n, sizes[s].nets, 4600u + (unsigned) s);
+            }
             const Run &r = runs[s];
             printf("  %4d nets among %4d cells: %8.3f s (set-up %8.3f s, ratio %.2f); "
                    "%d routing errors; wire %d, contacts %d\n",

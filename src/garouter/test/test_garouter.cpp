@@ -17,6 +17,7 @@
 #include "dbwind/test/dbwTestSupport.h"
 #include "garouter/gaInternal.h"
 #include "netmenu/netmenu.h"
+#include "router/test/rtrTestSupport.h"
 #include "select/select.h"
 #include "signals/signals.h"
 #include "textio/textio.h"
@@ -25,47 +26,9 @@
 
 namespace {
 
-std::vector<std::string> botches;
+using rtrtest::DefaultSection;
 
-void RecordBotch(ClientData)
-{
-    botches.push_back(NiceAbortMessage);
-}
-
-void Line(std::vector<std::string> words)
-{
-    std::vector<char *> argv;
-    for (std::string &w : words) argv.push_back(w.data());
-    RtrTechLine("router", (int) argv.size(), argv.data());
-}
-
-// The default technology's router section, with another grid when asked.
-void RouterSection(int grid = 7)
-{
-    RtrTechInit();
-    Line({"layer1", "metal1", "3", "metal1,ndc,pdc,nsc,psc,pc,m2c", "3"});
-    Line({"layer2", "poly", "2", "poly,pc,nfet,pfet", "2", "ndiff,pdiff,nsd,psd,ndc,pdc,nsc,psc", "1"});
-    Line({"contacts", "pc", "4", "0", "0"});
-    Line({"gridspacing", std::to_string(grid)});
-    RtrTechFinal();
-}
-
-std::vector<Rect> Paint(CellDef *def, const char *layer)
-{
-    std::vector<Rect> out;
-    TileType t = DBTypeFind(layer);
-    TileTypeBitMask m;
-    TTMaskSetOnlyType(&m, t);
-    DBSrPaintArea(nullptr, def->cd_planes[DBTypePlaneTbl[t]], &TiPlaneRect, &m,
-                  [](Tile *tile, ClientData cd) {
-                      Rect r;
-                      TiToRect(tile, &r);
-                      ((std::vector<Rect> *) cd)->push_back(r);
-                      return 0;
-                  },
-                  (ClientData) &out);
-    return out;
-}
+using rtrtest::Paint;
 
 class GARouter : public testing::Test {
   protected:
@@ -78,11 +41,10 @@ class GARouter : public testing::Test {
     void SetUp() override
     {
         w = dwReset();
-        RouterSection();
+        DefaultSection();
         GAInit();
         gaClearChannels();
-        botches.clear();
-        NiceAbortSetProc(RecordBotch, nullptr);
+        rtrtest::KeepBotches();
         UndoFlush();
         gaStemWidth = std::max({RtrLayer1Width, RtrLayer2Width, RtrContactWidth - RtrContactOffset});
         gaMetalClear = 3;
@@ -126,7 +88,7 @@ class GARouter : public testing::Test {
 
 TEST_F(GARouter, ChannelsRoundOntoTheGridAndMayOnlyTouch)
 {
-    RouterSection(4);
+    DefaultSection(4);
     struct Case {
         Rect area;
         Rect rounded;
@@ -165,7 +127,7 @@ TEST_F(GARouter, ChannelsRoundOntoTheGridAndMayOnlyTouch)
     Rect again = dwRect(2, 2, 10, 10);
     EXPECT_TRUE(GADefineChannel(GCR_HRIVER, &again));
     EXPECT_EQ(gaChannelList->gcr_type, GCR_HRIVER);
-    EXPECT_TRUE(botches.empty());
+    EXPECT_TRUE(rtrtest::Botches().empty());
 }
 
 TEST_F(GARouter, AChannelRoutersDecompositionLeavesTheDefinitionsAlone)
@@ -226,8 +188,8 @@ TEST_F(GARouter, ARouteGivenUpAfterAnInternalErrorLeavesTheCellAsItWas)
     int errors = GARoute(gaChannelList, EditCellUse, &list);
     std::string err = testing::internal::GetCapturedStderr();
     testing::internal::GetCapturedStdout();
-    ASSERT_EQ(botches.size(), 1u);
-    EXPECT_NE(botches[0].find("gaSplitTile"), std::string::npos);
+    ASSERT_EQ(rtrtest::Botches().size(), 1u);
+    EXPECT_NE(rtrtest::Botches()[0].find("gaSplitTile"), std::string::npos);
     EXPECT_NE(err.find("Routing abandoned after an internal error.\n"), std::string::npos);
     EXPECT_EQ(errors, 1);
     EXPECT_EQ(DBWFeedbackCount, before + 1);
@@ -261,8 +223,8 @@ TEST_F(GARouter, TheGridRangeOfALabelAcrossTheRiver)
     }
     int low, high, middle;
     gaStemGridRange(GCR_NORMAL, &cases[0].label, &low, &high, &middle);
-    ASSERT_EQ(botches.size(), 1u);
-    EXPECT_NE(botches[0].find("Bad channel type in gaStemGridRange"), std::string::npos);
+    ASSERT_EQ(rtrtest::Botches().size(), 1u);
+    EXPECT_NE(rtrtest::Botches()[0].find("Bad channel type in gaStemGridRange"), std::string::npos);
 }
 
 TEST_F(GARouter, StraightStemsStartOnlyOnLabelsWideEnough)
@@ -324,7 +286,7 @@ TEST_F(GARouter, AMetalTerminalPassesUnderMetalInPoly)
     EXPECT_TRUE(gaStemSimpleRoute(&stem, RtrLayer1Type, chip));
     EXPECT_EQ(Paint(chip, "pc"), (std::vector<Rect>{dwRect(6, 13, 10, 17), dwRect(40, 13, 44, 17)}));
     EXPECT_EQ(Paint(chip, "poly"), std::vector<Rect>{dwRect(10, 14, 40, 16)});
-    EXPECT_TRUE(botches.empty());
+    EXPECT_TRUE(rtrtest::Botches().empty());
 }
 
 // ---- generated channel definitions ----
@@ -479,7 +441,7 @@ TEST_F(Stems, ChannelsAboveAndBelowGiveTwoLocations)
         EXPECT_EQ(l->nloc_pin->gcr_side, GeoOppositePos[l->nloc_dir]);
         EXPECT_EQ(l->nloc_stem.p_x, 14);
     }
-    EXPECT_TRUE(botches.empty());
+    EXPECT_TRUE(rtrtest::Botches().empty());
 }
 
 TEST_F(Stems, StemsOfOneLabelKeepTheirDistance)
