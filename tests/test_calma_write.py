@@ -10,10 +10,7 @@ fail."""
 
 import os
 import re
-import resource
-import signal
 import struct
-import subprocess
 import unittest
 
 from readtest import cell_of
@@ -433,14 +430,9 @@ class CalmaWrite(ZamixCase):
         self.assertEqual(r.err, "Cannot open nodir/x.strm to write Calma stream output\n", r)
         self.write("top.strm", "old\n")
 
-        def limit():
-            signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
-            resource.setrlimit(resource.RLIMIT_FSIZE, (1000, 1000))
         before = sorted(os.listdir(self.cwd))
-        proc = subprocess.run([program("zamix"), "-d", "NULL", "top"], input=":calma\n:quit\n",
-                              capture_output=True, text=True, env=self.env(), cwd=self.cwd,
-                              preexec_fn=limit, timeout=60)
-        self.assertEqual(proc.stderr, "I/O error in writing file top.\n"
+        proc = self.zamix_file_limit(":calma\n:quit\n", 1000, args=("-d", "NULL", "top"))
+        self.assertEqual(proc.err, "I/O error in writing file top.\n"
                          "Nothing was written: top.strm is as it was.\n", proc)
         with open(os.path.join(self.cwd, "top.strm")) as f:
             self.assertEqual(f.read(), "old\n")

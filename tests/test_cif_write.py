@@ -10,16 +10,17 @@ rules on CIF layers, scalegrid, and the style and statistics options."""
 
 import os
 import re
-import resource
 import signal
+import struct
 import subprocess
+import time
 import unittest
 
 from layouttest import read_cell
 from readtest import cell_of
 from writetest import (KLAYOUT, Cell, Model, Technology, Use, elements, flatten, klayout_read,
                        nonzero, paint_pixels, pixels, scmos_text, technology, write_cells)
-from zamixtest import ZamixCase, program
+from zamixtest import ZamixCase, program, read_until
 
 SCMOS = Technology(scmos_text())
 NAMED = {l["name"] for l in SCMOS.styles["lambda=1.0"]["layers"]}
@@ -456,6 +457,102 @@ class CifFile(ZamixCase):
         self.assertTrue(first[2] > 0 and first[6] > 0, first)
         self.assertEqual(second, [0, first[1], 0, first[3], 0, first[5], 0, first[7]])
 
+    def test_words_that_would_end_their_command(self):
+        # White space or a ";" in a label, an identifier or a name would end
+        # its command early and have the rest read as commands (here a box
+        # of metal2 that the layout does not have).
+        self.write("leaf.zmx", "zamix\ntech scmos\ntimestamp 5\n<< metal1 >>\nrect 0 0 4 4\n"
+                   "<< labels >>\nrlabel metal1 1 1 1 1 0 a b;c\n"
+                   "rlabel metal1 2 2 2 2 0 x;L CMS;B 400 400 0 0\n<< end >>\n")
+        self.write("top.zmx", "zamix\ntech scmos\ntimestamp 5\nuse leaf u;1\ntimestamp 5\n"
+                   "transform 1 0 0 0 1 0\nbox 0 0 4 4\n<< end >>\n")
+        r = self.run_lines(["load top", "cif write plain", "cif prefix \"my lib\"",
+                            "cif write prefixed"])
+        self.assertEqual(r.err, "", r)
+        self.assertIn("91 u_1;\n", self.read("plain.cif"))
+        self.assertIn("94 a_b_c 4 4 CMF;\n94 x_L_CMS_B_400_400_0_0 8 8 CMF;\n",
+                      self.read("plain.cif"))
+        self.assertIn("9 my_lib/top;\n", self.read("prefixed.cif"))
+        if KLAYOUT:
+            read = klayout_read(self, ["plain.cif", "prefixed.cif"])
+            for d, leaf in zip(read, ["leaf", "my_lib/leaf"]):
+                self.assertEqual(nonzero(d["area"]), {"CMF": 16000000}, d)
+                self.assertEqual(d["cells"][leaf]["texts"],
+                                 [["CMF", "a_b_c", 1000, 1000],
+                                  ["CMF", "x_L_CMS_B_400_400_0_0", 2000, 2000]])
+        os.remove(os.path.join(self.cwd, "leaf.zmx"))
+        r = self.run_lines(["load back", "cif read plain", "writeall force"])
+        paint, _, labels = cell_of(os.path.join(self.cwd, "leaf.zmx"))
+        self.assertEqual(set(paint), {"metal1"})
+        self.assertEqual(sorted(l.split()[-1] for l in labels),
+                         ["a_b_c", "x_L_CMS_B_400_400_0_0"])
+
+    def test_cells_beyond_the_reach_of_cif_coordinates(self):
+        # At 100 CIF units to the lambda the planes reach 671065 lambda from
+        # the origin, less the style's halo: a cell beyond would lose its
+        # masks there, so nothing is written of it.
+        self.write("near.zmx", "zamix\ntech scmos\ntimestamp 5\n<< metal1 >>\n"
+                   "rect 0 0 4 4\nrect 671000 0 671004 4\n<< end >>\n")
+        self.write("far.zmx", "zamix\ntech scmos\ntimestamp 5\n<< metal1 >>\n"
+                   "rect 0 0 4 4\nrect -680000 0 -679996 4\n<< end >>\n")
+        self.write("top.zmx", "zamix\ntech scmos\ntimestamp 5\nuse far f\ntimestamp 5\n"
+                   "transform 1 0 340000 0 1 0\nbox -680000 0 4 4\n<< end >>\n")
+        for name in ("far", "top"):
+            self.write(name + ".cif", "old\n")
+            self.write(name + ".strm", "old\n")
+        r = self.run_lines(["load near", "cif write near", "cif flat nearflat",
+                            "calma write near", "load far", "cif write far", "cif flat far",
+                            "calma write far", "load top", "cif write top", "calma write top"])
+        for name in ("near.cif", "nearflat.cif"):
+            self.assertIn("L CMF;\n    B 16 16 8 8;\n    B 16 16 2684008 8;\n", self.read(name))
+        self.assertEqual(quiet(r.err), "Cell far reaches beyond 671065 units from the origin, "
+                         "as far as CIF style lambda=1.0 can go; nothing was written.\n" * 5, r)
+        for name in ("far.cif", "far.strm", "top.cif", "top.strm"):
+            self.assertEqual(self.read(name), "old\n")
+        with open(os.path.join(self.cwd, "near.strm"), "rb") as f:
+            self.assertIn(struct.pack(">iiii", 671000000, 0, 671004000, 0), f.read())
+
+    def test_an_interrupted_write_leaves_the_old_file(self):
+        # Interrupted, a writer leaves out the cells and masks not yet done
+        # and still ends its file: that file would only look whole.
+        rects = "".join("rect %d %d %d %d\n" % (x * 8, y * 8, x * 8 + 4, y * 8 + 4)
+                        for x in range(300) for y in range(300))
+        self.write("big.zmx", "zamix\ntech scmos\ntimestamp 5\n<< pdiffusion >>\n" + rects
+                   + "<< end >>\n")
+        for name in ("a.cif", "f.cif", "a.strm"):
+            self.write(name, "old\n")
+        p = subprocess.Popen([program("zamix"), "-d", "NULL"], stdin=subprocess.PIPE,
+                             stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=self.env(),
+                             cwd=self.cwd)
+        try:
+            p.stdin.write(b":load big\n:box\n")
+            p.stdin.flush()
+            read_until(p.stdout, b"Root cell coordinates")
+            # Each interrupted while it runs, the next once it has answered
+            # (an unknown command marks the end of its answer).
+            err, marker = b"", b"Unknown command.  (Did you point to the correct window?)\n"
+            for command in (b"cif write a", b"cif flat f", b"calma write a"):
+                p.stdin.write(b":" + command + b"\n")
+                p.stdin.flush()
+                time.sleep(0.5)
+                p.send_signal(signal.SIGINT)
+                p.stdin.write(b":nosuch\n")
+                p.stdin.flush()
+                err += read_until(p.stderr, marker)
+            _, rest = p.communicate(b":quit\n", timeout=300)
+            err += rest
+        finally:
+            if p.poll() is None:
+                p.kill()
+                p.wait()
+        self.assertEqual(err.decode(), "".join("Interrupted: nothing was written; %s is as it "
+                                               "was.\n%s" % (n, marker.decode())
+                                               for n in ("a.cif", "f.cif", "a.strm")))
+        for name in ("a.cif", "f.cif", "a.strm"):
+            self.assertEqual(self.read(name), "old\n")
+        self.assertEqual(sorted(os.listdir(self.cwd)),
+                         ["a.cif", "a.strm", "big.zmx", "f.cif", "flock_list"])
+
     def test_writes_that_fail_leave_no_file(self):
         write_cells(self, HIER)
         os.makedirs(os.path.join(self.cwd, "adir.cif"))
@@ -467,14 +564,8 @@ class CifFile(ZamixCase):
         self.write("hier.cif", "old\n")
         before = sorted(os.listdir(self.cwd))
 
-        def limit():
-            signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
-            resource.setrlimit(resource.RLIMIT_FSIZE, (1000, 1000))
-        proc = subprocess.run([program("zamix"), "-d", "NULL"], input=":load top\n"
-                              ":cif write hier\n:cif flat hier\n:quit\n", capture_output=True,
-                              text=True, env=self.env(), cwd=self.cwd, preexec_fn=limit,
-                              timeout=60)
-        self.assertEqual(quiet(proc.stderr), "I/O error in writing file hier.\n"
+        proc = self.zamix_file_limit(":load top\n:cif write hier\n:cif flat hier\n:quit\n", 1000)
+        self.assertEqual(quiet(proc.err), "I/O error in writing file hier.\n"
                          "Nothing was written: hier.cif is as it was.\n" * 2, proc)
         self.assertEqual(self.read("hier.cif"), "old\n")
         self.assertEqual(sorted(os.listdir(self.cwd)), before)

@@ -11,7 +11,7 @@ import shutil
 import subprocess
 import unittest
 
-from zamixtest import ZamixCase, program, CAD
+from zamixtest import ZamixCase, program, CAD, read_until
 from plottest import (SYS, Tech, Paint, boundary, unit_edges, read_pam, read_gremlin,
                       tech_sections)
 
@@ -945,9 +945,10 @@ class Versatec(PlotCase):
         self.assertIn('Couldn\'t open file "/nonexistent/zamixPlotXXXXXX" to write plot.\n', r.err)
         r, _ = self.plot(params=(("labelfont", "nosuchfont"),))
         self.assertEqual(r.err, 'Couldn\'t read font file "nosuchfont".\n')
-        r, _ = self.plot(params=(("width", "100000000"),))
-        self.assertEqual(r.err, "The raster swath would need 781250 KB of memory; a plot may "
-                                "take at most 262144 KB.\n")
+        for width, kb in (("100000000", 781250), ("2147483647", 16777216)):
+            r, _ = self.plot(params=(("width", width),))
+            self.assertEqual(r.err, "The raster swath would need %d KB of memory; a plot may "
+                                    "take at most 262144 KB.\n" % kb)
         with open(os.path.join(SYS, "scmos.tech27")) as f:
             text = f.read()
         start, end = text.index("\tstyle\tversatec\n"), text.index("\tstyle\tcolorversatec\n")
@@ -1025,11 +1026,7 @@ class Interrupted(PlotCase):
         try:
             p.stdin.write(cmds.encode())
             p.stdin.flush()
-            seen = b""
-            while b"Raster:###" not in seen:
-                chunk = os.read(p.stdout.fileno(), 4096)
-                self.assertTrue(chunk, seen)
-                seen += chunk
+            read_until(p.stdout, b"Raster:###")
             p.send_signal(signal.SIGINT)
             out, err = p.communicate(b":quit\nyes\n", timeout=120)
         finally:

@@ -744,6 +744,20 @@ class Faults(ResisCase):
         self.assertIn("Error in sim file x\n", r.err)
         self.assertIn("error in input file:\n", r.err)
         self.assertEqual(sorted(self.killed()), ["a", "b"])
+        # Values that are no numbers: each line is refused, and no "nan"
+        # or "inf" reaches the patch.
+        fet = [l for l in sim.split("\n") if l.startswith("n ")][0].split()
+        for bad, message in (("C a GND nan", "Bad Capacitor\nError in sim file C\n"),
+                             ("R b inf", "Bad Resistor\nError in sim file R\n"),
+                             (" ".join(fet[:5] + ["nan"] + fet[6:]),
+                              "error in input file:\nError in sim file n\n")):
+            with self.subTest(line=bad):
+                self.write("c.sim", bad + "\n" + sim)
+                r = self.extresist("extresist all")
+                self.assertIn(message, r.err)
+                patch = self.read("c.res.ext")
+                self.assertNotRegex(patch, r"(?i)\b(nan|inf)\b")
+                self.assertLessEqual({"a", "b"}, set(self.killed()))
         # A net the node file does not place, and one it places on nothing.
         self.write("c.sim", sim)
         lines = nodes.split("\n")
@@ -769,6 +783,22 @@ class Faults(ResisCase):
         self.assertNotIn("a", self.killed())
         # The extraction file itself is never written.
         self.assertEqual(self.read("c.ext"), ext)
+
+    def test_a_patch_that_cannot_be_written_whole_is_removed(self):
+        # Cut short, the patch would kill nets it never adds again.
+        self.two_nets()
+
+        proc = self.zamix_file_limit(":load c\n:box 0 0 1 1\n:extresist lumped\n:extresist all\n"
+                                     ":quit\n", 20)
+        self.assertIn("I/O error in writing file c.res.ext; it was removed.\n", proc.err, proc)
+        self.assertIn("I/O error in writing file c.res.lump; it was removed.\n", proc.err)
+        self.assertFalse(os.path.exists(os.path.join(self.cwd, "c.res.ext")))
+        self.assertFalse(os.path.exists(os.path.join(self.cwd, "c.res.lump")))
+        # Written whole, both stay.
+        self.extresist("extresist lumped", "extresist all")
+        self.assertLessEqual({"a", "b"}, set(self.killed()))
+        self.assertRegex(self.read("c.res.lump"), r"(?m)^R a \d+$")
+        self.assertGreater(os.path.getsize(os.path.join(self.cwd, "c.res.lump")), 20)
 
     def test_missing_files(self):
         r = self.zamix_lines("box 0 0 1 1", "extresist")

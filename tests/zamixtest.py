@@ -2,7 +2,9 @@
 tree as a user would, in a fresh temporary HOME and working directory."""
 
 import os
+import resource
 import shutil
+import signal
 import subprocess
 import tempfile
 import unittest
@@ -73,3 +75,24 @@ class ZamixCase(unittest.TestCase):
     def zamix(self, stdin="", args=("-d", "NULL"), **kw):
         """The editor on the null display with commands on standard input."""
         return self.run_prog("zamix", list(args), stdin=stdin, **kw)
+
+    def zamix_file_limit(self, stdin, max_bytes, args=("-d", "NULL")):
+        """The editor able to write no file larger than max_bytes, as on a
+        disk that fills part way."""
+        def limit():
+            signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+            resource.setrlimit(resource.RLIMIT_FSIZE, (max_bytes, max_bytes))
+        proc = subprocess.run([program("zamix")] + list(args), input=stdin, capture_output=True,
+                              text=True, env=self.env(), cwd=self.cwd, preexec_fn=limit,
+                              timeout=120)
+        return Result(proc)
+
+
+def read_until(stream, text):
+    """What a pipe gives until text has come."""
+    seen = b""
+    while text not in seen:
+        chunk = os.read(stream.fileno(), 4096)
+        assert chunk, "the pipe closed before %r: %r" % (text, seen)
+        seen += chunk
+    return seen

@@ -375,6 +375,8 @@ bool CalmaWriteStream(CellDef *root, FILE *f)
     DBReadCellsInArea(use, &root->cd_bbox);
     DBCellDeleteUse(use);
     DBFixTimestamps();
+    // Nothing is written of a hierarchy whose masks would be cut off.
+    if (!CIFHierarchyFits(root)) return true;
 
     DBCellEnumDefs(0, calmaClearNumberFunc, nullptr);
     calmaSetNumber(root, -1);

@@ -106,6 +106,11 @@ void CIFGenArrays(CellDef *def, const Rect *area, Plane *out[MAXCIFLAYERS]);
 // def.
 void CIFGenCellLayers(CellDef *def);
 
+// Whether every cell of the hierarchy under root, grown by the halo, lies
+// within the reach of the CIF planes at the current style's scale; a cell
+// beyond it is named, since its masks would be cut off.
+bool CIFHierarchyFits(CellDef *root);
+
 // ---- the CIF writer and CIF see ----
 
 // The hierarchy under root as CIF, one symbol per cell, or flattened into

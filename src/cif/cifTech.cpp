@@ -62,6 +62,15 @@ static int cifTechNumber(const char *word)
     return (int)std::clamp(v, -0x7fffffffLL, 0x7fffffffLL);
 }
 
+// A distance: beyond the span of the CIF planes every distance has the
+// same effect, so it is held to that span, where sums of distances and
+// coordinates cannot overflow.
+static int cifTechDistance(const char *word)
+{
+    long long v = strtoll(word, nullptr, 10);
+    return (int)std::clamp(v, -0x7fffffeLL, 0x7fffffeLL);
+}
+
 static void cifWrongArgs(const char *keyword)
 {
     TechError("Wrong number of arguments in cif %s statement\n"
@@ -203,7 +212,7 @@ static bool cifBloatOp(CIFStyle *style, CIFOp *op, int argc, char *argv[])
             if (!TTMaskIsZero(&named)) TechError("Can't use templayers in bloat statement.\n");
             TTMaskSetMask(&all, &neighbours);
         }
-        int distance = cifTechNumber(argv[i + 1]);
+        int distance = cifTechDistance(argv[i + 1]);
         if (op->opcode == CIFOP_BLOAT && distance < 0) {
             TechError("Bloat-or distances must not be negative.\n");
             distance = 0;
@@ -229,7 +238,7 @@ static bool cifSquaresOp(CIFOp *op, int argc, char *argv[])
     int *params = op->params;
     params[3] = grid ? 1 : 0;
     if (argc == 2) {
-        int size = cifTechNumber(argv[1]);
+        int size = cifTechDistance(argv[1]);
         if (size <= 0 || size % 2 != 0) {
             TechError("Squares must have positive even sizes.\n");
             return false;
@@ -243,10 +252,10 @@ static bool cifSquaresOp(CIFOp *op, int argc, char *argv[])
         cifWrongArgs(argv[0]);
         return false;
     }
-    params[0] = cifTechNumber(argv[1]);
-    params[1] = cifTechNumber(argv[2]);
-    params[2] = cifTechNumber(argv[3]);
-    if (argc == 5) params[3] = cifTechNumber(argv[4]);
+    params[0] = cifTechDistance(argv[1]);
+    params[1] = cifTechDistance(argv[2]);
+    params[2] = cifTechDistance(argv[3]);
+    if (argc == 5) params[3] = cifTechDistance(argv[4]);
     if (params[0] < 0) {
         TechError("Square border must not be negative.\n");
         return false;
@@ -309,7 +318,7 @@ static void cifOperationLine(CIFStyle *style, int argc, char *argv[])
         if (argc != 2) {
             cifWrongArgs(argv[0]);
             keep = false;
-        } else if ((op->distance = cifTechNumber(argv[1])) <= 0) {
+        } else if ((op->distance = cifTechDistance(argv[1])) <= 0) {
             TechError("Grow/shrink distance must be greater than zero.\n");
             keep = false;
         }
@@ -376,7 +385,7 @@ bool CIFTechLine(const char *, int argc, char *argv[])
             cifWrongArgs(kw);
             return true;
         }
-        style->cs_stepsize = cifTechNumber(argv[1]);
+        style->cs_stepsize = cifTechDistance(argv[1]);
         if (style->cs_stepsize <= 0) {
             TechError("Step size must be positive integer.\n");
             style->cs_stepsize = 0;
@@ -432,7 +441,7 @@ bool CIFTechLine(const char *, int argc, char *argv[])
             TechError("Must define layers before assigning a minimum width.\n");
             return true;
         }
-        cifTechLayer->cl_minWidth = cifTechNumber(argv[1]);
+        cifTechLayer->cl_minWidth = cifTechDistance(argv[1]);
         style->cs_hasMinWidth = 1;
         return true;
     }

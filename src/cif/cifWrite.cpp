@@ -3,10 +3,12 @@
 // its subcells, parents before children; or the whole hierarchy flattened
 // into one symbol.
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "cif/cifInt.h"
@@ -49,6 +51,17 @@ static std::string cifCommentSafe(const char *text)
         }
     }
     for (size_t i : open) s[i] = '[';
+    return s;
+}
+
+// A name, label text or identifier as one word of its command: white space
+// or a ";" would end it there and leave the rest to be read as commands,
+// so each is written as "_".
+static std::string cifWordSafe(const char *text)
+{
+    std::string s = text;
+    for (char &c : s)
+        if ((unsigned char)c <= ' ' || c == ';') c = '_';
     return s;
 }
 
@@ -106,11 +119,12 @@ static void cifWriteLabels(CellDef *def, FILE *f)
         const Rect &r = lab->lab_rect;
         int l = (unsigned)lab->lab_type < TT_MAXTYPES ? style->cs_labelLayer[lab->lab_type] : -1;
         if (CIFDoAreaLabels)
-            fprintf(f, "95 %s %lld %lld %lld %lld", lab->lab_text,
+            fprintf(f, "95 %s %lld %lld %lld %lld", cifWordSafe(lab->lab_text).c_str(),
                     ((long long)r.r_xtop - r.r_xbot) * 2 * s, ((long long)r.r_ytop - r.r_ybot) * 2 * s,
                     ((long long)r.r_xbot + r.r_xtop) * s, ((long long)r.r_ybot + r.r_ytop) * s);
         else
-            fprintf(f, "94 %s %lld %lld", lab->lab_text, ((long long)r.r_xbot + r.r_xtop) * s,
+            fprintf(f, "94 %s %lld %lld", cifWordSafe(lab->lab_text).c_str(),
+                    ((long long)r.r_xbot + r.r_xtop) * s,
                     ((long long)r.r_ybot + r.r_ytop) * s);
         if (l >= 0) fprintf(f, " %s", style->cs_layers[l]->cl_name);
         fprintf(f, ";\n");
@@ -131,7 +145,7 @@ static int cifWriteUseFunc(CellUse *use, ClientData cdata)
     for (int i = 0; i <= nx; i++) {
         for (int j = 0; j <= ny; j++) {
             if (CIFDoCellIdLabels && use->cu_id != nullptr && use->cu_id[0] != '\0') {
-                fprintf(f, "91 %s", use->cu_id);
+                fprintf(f, "91 %s", cifWordSafe(use->cu_id).c_str());
                 int x = ar.ar_xlo + i * xstep, y = ar.ar_ylo + j * ystep;
                 if (nx > 0 && ny > 0)
                     fprintf(f, "(%d,%d)", y, x);
@@ -178,9 +192,10 @@ void cifWriteCell(CellDef *def, FILE *f)
         if (strcmp(name, "(UNNAMED)") == 0)
             fprintf(f, "9 UNNAMED;\n");
         else if (CIFPathPrefix != nullptr && CIFPathPrefix[0] != '\0')
-            fprintf(f, "9 %s/%s;\n", CIFPathPrefix, name);
+            fprintf(f, "9 %s;\n",
+                    cifWordSafe((std::string(CIFPathPrefix) + "/" + name).c_str()).c_str());
         else
-            fprintf(f, "9 %s;\n", name);
+            fprintf(f, "9 %s;\n", cifWordSafe(name).c_str());
     }
 
     CIFGenCellLayers(def);
@@ -202,6 +217,50 @@ void cifWriteCell(CellDef *def, FILE *f)
 }
 
 // ---- the hierarchy ----
+
+struct cifReachArg {
+    std::unordered_set<CellDef *> seen;
+    std::vector<CellDef *> todo;
+};
+
+static int cifReachUseFunc(CellUse *use, ClientData cdata)
+{
+    cifReachArg *arg = (cifReachArg *)cdata;
+    if (arg->seen.insert(use->cu_def).second) arg->todo.push_back(use->cu_def);
+    return 0;
+}
+
+// Whether def, grown by the halo, lies within the planes' reach at the
+// style's scale; named when it does not.
+static bool cifCellFits(CellDef *def)
+{
+    CIFStyle *style = CIFCurStyle;
+    long long scale = style->cs_scaleFactor, reach = TiPlaneRect.r_xtop - 1;
+    const Rect &r = def->cd_bbox;
+    long long most = std::max({-(long long)r.r_xbot, -(long long)r.r_ybot, (long long)r.r_xtop,
+                               (long long)r.r_ytop});
+    if ((most + style->cs_halo) * scale <= reach) return true;
+    TxError("Cell %s reaches beyond %lld units from the origin, as far as CIF style %s can "
+            "go; nothing was written.\n",
+            def->cd_name, std::max(reach / scale - style->cs_halo, 0LL),
+            style->cs_name != nullptr ? style->cs_name : "");
+    return false;
+}
+
+bool CIFHierarchyFits(CellDef *root)
+{
+    cifReachArg arg;
+    arg.seen.insert(root);
+    arg.todo.push_back(root);
+    while (!arg.todo.empty()) {
+        CellDef *def = arg.todo.back();
+        arg.todo.pop_back();
+        if (!(def->cd_flags & CELL_AVAILABLE)) continue;
+        if (!cifCellFits(def)) return false;
+        DBEnumUses(def, cifReachUseFunc, (ClientData)&arg);
+    }
+    return true;
+}
 
 static int cifClearNumberFunc(CellDef *def, ClientData)
 {
@@ -268,7 +327,7 @@ bool CIFWrite(CellDef *root, FILE *f)
     CIFDummyUse->cu_def = root;
     DBReadCellsInArea(CIFDummyUse, &root->cd_bbox);
     DBFixTimestamps();
-    if (!cifStyleWrites()) return true;
+    if (!cifStyleWrites() || !CIFHierarchyFits(root)) return true;
     cifWriteHeader(f, root);
     cifWriteAll(root, f);
     cifReportProblems(before);
@@ -280,7 +339,8 @@ bool CIFWrite(CellDef *root, FILE *f)
 bool CIFWriteInverted(CellDef *root, FILE *f)
 {
     int before = DBWFeedbackCount;
-    if (!cifStyleWrites()) return true;
+    // The flattened paint is all in the root's frame.
+    if (!cifStyleWrites() || !cifCellFits(root)) return true;
     cifMakeCell();
     UndoDisable();
     cifWriteHeader(f, root);

@@ -15,6 +15,7 @@
 #include "commands/cmdInt.h"
 
 #include "main/main.h"
+#include "signals/signals.h"
 #include "textio/textio.h"
 #include "utils/utils.h"
 
@@ -78,6 +79,13 @@ static void cmdWriteFile(CellDef *root, const char *name, const char *ext, const
     if (ok && (fflush(f) != 0 || (fsync(fileno(f)) != 0 && errno != EINVAL && errno != ENOTSUP)))
         ok = false;
     if (fclose(f) != 0) ok = false;
+    // An interrupted writer leaves out the cells or masks not yet done: a
+    // file that only looks whole.
+    if (ok && SigInterruptPending) {
+        unlink(temp.c_str());
+        TxError("Interrupted: nothing was written; %s is as it was.\n", path.c_str());
+        return;
+    }
     if (!ok) {
         unlink(temp.c_str());
         TxError("I/O error in writing file %s.\n", name);

@@ -533,7 +533,8 @@ void PlotVersatec(HierContext *scx, TileTypeBitMask *layers, int xMask, double i
              PlotTempDirectory);
     if (!plotConfirm()) return;
 
-    long long swathBytes = (long long) PlotVersSwathHeight * ((PlotVersWidth + 31) / 32) * 4;
+    long long swathBytes =
+        (long long) PlotVersSwathHeight * (((long long) PlotVersWidth + 31) / 32) * 4;
     if (!plotBufferFits(swathBytes, "raster swath")) return;
     if (plotVersRaster == nullptr || plotVersRaster->ras_width != PlotVersWidth ||
         plotVersRaster->ras_height != PlotVersSwathHeight) {

@@ -7,6 +7,8 @@
 // skipped, and nothing is written for it; an internal error also ends the
 // run.
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cfloat>
 #include <climits>
@@ -143,6 +145,22 @@ static FILE *resOpenOutput(const char *cell, const char *ext)
     return PathOpen(name.c_str(), "w", nullptr, ".", nullptr, nullptr);
 }
 
+// A patch cut short could kill nodes it never adds again: a file that was
+// not written whole is removed.
+static void resCloseOutput(FILE *f, const char *cell, const char *ext)
+{
+    if (f == nullptr)
+        return;
+    bool ok = fflush(f) == 0 && !ferror(f);
+    if (fclose(f) != 0)
+        ok = false;
+    if (ok)
+        return;
+    std::string name = std::string(cell) + ext;
+    unlink(name.c_str());
+    TxError("I/O error in writing file %s; it was removed.\n", name.c_str());
+}
+
 void ResRunAllNets(double tol, double rctol, const char *cell)
 {
     FILE *extFile = nullptr, *lumpFile = nullptr;
@@ -276,10 +294,8 @@ void ResRunAllNets(double tol, double rctol, const char *cell)
                 (double)extracted / nets, written, (double)written / nets);
     else
         TxError("Total Nodes: %d\n", 0);
-    if (extFile != nullptr)
-        fclose(extFile);
-    if (lumpFile != nullptr)
-        fclose(lumpFile);
+    resCloseOutput(extFile, cell, ".res.ext");
+    resCloseOutput(lumpFile, cell, ".res.lump");
 }
 
 void resFreeInput()

@@ -4,6 +4,7 @@
 // cannot be read is reported and passed over, so that one bad line costs
 // its own net and not the whole run.
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -161,6 +162,13 @@ static void resSimTerminal(const char *name, int kind, ResSimTransistor *t)
         t->drain = net;
 }
 
+// A number of the netlist; "nan" or "inf" would reach the patch as they
+// are, where no reader takes them.
+static bool resFiniteWord(const char *word)
+{
+    return std::isfinite(atof(word));
+}
+
 int resSimFetLine(ResLine line, float rpersquare, int type)
 {
     // Everything is checked before the transistor joins its nets, so that
@@ -176,7 +184,7 @@ int resSimFetLine(ResLine line, float rpersquare, int type)
         }
     }
     double width = atof(line[5]);
-    if (width == 0) {
+    if (width == 0 || !resFiniteWord(line[5]) || !resFiniteWord(line[4])) {
         TxError("error in input file:\n");
         return 1;
     }
@@ -226,7 +234,7 @@ void resFreeSimTransistor(ResSimTransistor *t)
 
 int resSimCapLine(ResLine line)
 {
-    if (line[1][0] == '\0' || line[2][0] == '\0') {
+    if (line[1][0] == '\0' || line[2][0] == '\0' || !resFiniteWord(line[3])) {
         TxError("Bad Capacitor\n");
         return 1;
     }
@@ -239,7 +247,7 @@ int resSimCapLine(ResLine line)
 
 int resSimResLine(ResLine line)
 {
-    if (line[1][0] == '\0') {
+    if (line[1][0] == '\0' || !resFiniteWord(line[2])) {
         TxError("Bad Resistor\n");
         return 1;
     }

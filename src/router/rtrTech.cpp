@@ -81,6 +81,18 @@ static void rtrWrongCount(const char *statement)
     TechError("Wrong number of arguments in router %s statement.\n", statement);
 }
 
+// Widths, separations and surrounds are summed with each other and with
+// coordinates: one larger than the layout could hold is refused, so that
+// no sum overflows.
+static const int RTR_MAX_DISTANCE = 134217727;
+
+static bool rtrTooLarge(int v)
+{
+    if (v <= RTR_MAX_DISTANCE) return false;
+    TechError("Router distance %d is too large (at most %d).\n", v, RTR_MAX_DISTANCE);
+    return true;
+}
+
 // What a layer1 or layer2 line sets.
 struct rtrLayer {
     TileType *type;
@@ -100,10 +112,10 @@ static void rtrLayerLine(const rtrLayer &l, int argc, char *argv[])
     TileType type = DBTypeFindNoisy(argv[1]);
     if (type >= 0) *l.type = type;
     int width = atoi(argv[2]);
-    if (width > 0)
-        *l.width = width;
-    else
+    if (width <= 0)
         TechError(l.widthMessage, width);
+    else if (!rtrTooLarge(width))
+        *l.width = width;
     TTMaskZero(l.obstacles);
     int i = 3;
     for (; i + 1 < argc; i += 2) {
@@ -112,7 +124,7 @@ static void rtrLayerLine(const rtrLayer &l, int argc, char *argv[])
         int sep = atoi(argv[i + 1]);
         if (sep < 0) {
             TechError(l.sepMessage, sep);
-        } else {
+        } else if (!rtrTooLarge(sep)) {
             for (TileType t = 0; t < TT_MAXTYPES; t++)
                 if (TTMaskHasType(&types, t) && l.seps[t] < sep) l.seps[t] = sep;
         }
@@ -133,7 +145,7 @@ static void rtrSurround(const char *word, int *value, const char *layer)
         TechError("%s contact surround \"%s\" mustn't be negative.\n", layer, word);
         v = 0;
     }
-    *value = v;
+    if (!rtrTooLarge(v)) *value = v;
 }
 
 bool RtrTechLine(const char *, int argc, char *argv[])
@@ -157,10 +169,10 @@ bool RtrTechLine(const char *, int argc, char *argv[])
         TileType type = DBTypeFindNoisy(argv[1]);
         if (type >= 0) RtrContactType = type;
         int width = atoi(argv[2]);
-        if (width > 0)
-            RtrContactWidth = width;
-        else
+        if (width <= 0)
             TechError("Contact width must be positive; %d is illegal.\n", width);
+        else if (!rtrTooLarge(width))
+            RtrContactWidth = width;
         RtrContactOffset = 0;
         if (argc == 5) {
             rtrSurround(argv[3], &RtrLayer1Surround, "Metal");
@@ -172,10 +184,10 @@ bool RtrTechLine(const char *, int argc, char *argv[])
             return true;
         }
         int spacing = atoi(argv[1]);
-        if (spacing > 0)
-            RtrGridSpacing = spacing;
-        else
+        if (spacing <= 0)
             TechError("Gridspacing must be positive; %d is illegal.\n", spacing);
+        else if (!rtrTooLarge(spacing))
+            RtrGridSpacing = spacing;
     } else {
         TechError("Unknown router statement \"%s\".\n", argv[0]);
     }

@@ -335,6 +335,33 @@ TEST_F(CifGen, GrowShrinkAndTheClip)
     EXPECT_EQ(bound, Rect({{10, 3}, {20, 7}}));
 }
 
+TEST_F(CifGen, DistancesBeyondThePlanesAreHeldToThem)
+{
+    // Past the span of the planes every distance has the effect of the
+    // span: grown material covers all the area asked for, squares too
+    // large for it are none; no sum of distance and coordinate overflows.
+    EXPECT_EQ(ReadOutput({"style s", "scalefactor 10", "stepsize 2147483647", "layer B",
+                          "bloat-or poly * 2147483646", "layer G poly", "grow 2147483647",
+                          "layer S poly", "grow 2147483646", "shrink 2147483646", "layer M",
+                          "bloat-max poly * -2147483647", "layer Q poly",
+                          "squares 0 2147483646 2147483646", "layer R poly", "squares 2147483646",
+                          "min-width 2147483647"}),
+              "");
+    EXPECT_EQ(CIFCurStyle->cs_stepsize, 0x7fffffe);
+    Paint("poly", {{0, 0}, {1, 1}});
+    const Rect area = {{-1000, -1000}, {1000, 1000}};
+    Rects b = Layer("B");
+    ASSERT_FALSE(b.empty());
+    Rect bound = b.front();
+    for (const Rect &r : b) GeoInclude(&r, &bound);
+    EXPECT_EQ(bound, area);
+    EXPECT_EQ(Layer("G"), Rects({area}));
+    Layer("S");
+    Layer("M");
+    EXPECT_EQ(Layer("Q"), Rects({}));
+    EXPECT_EQ(Layer("R"), Rects({}));
+}
+
 // ---- rules on CIF layers ----
 
 struct Report {

@@ -112,6 +112,22 @@ TEST_F(RouterTech, LayerLines)
     EXPECT_EQ(RtrLayer2Width, 3);
 }
 
+TEST_F(RouterTech, SizesBeyondAnyLayoutAreRefused)
+{
+    // Each keeps the value it had, so that the final sums stay finite.
+    const std::string tooLarge = "Router distance 2147483647 is too large (at most 134217727).\n";
+    EXPECT_EQ(Line({"layer1", "metal1", "3", "poly", "2"}), "");
+    std::string twice = Line({"layer1", "metal1", "2147483647", "poly", "2147483647"});
+    EXPECT_EQ(twice.substr(0, tooLarge.size()), tooLarge);
+    EXPECT_EQ(twice.substr(twice.size() - tooLarge.size()), tooLarge);
+    EXPECT_EQ(RtrLayer1Width, 3);
+    EXPECT_EQ(RtrLayer1Seps[T("poly")], 2);
+    EXPECT_EQ(Line({"layer2", "poly", "134217727", "metal1", "134217727"}), "");
+    EXPECT_EQ(Line({"contacts", "pc", "134217727", "134217727", "134217727"}), "");
+    RtrTechFinal();
+    EXPECT_EQ(RtrMaxSepUp, 134217727 + (134217727 - 1 - 134217727) / 2 + 2 * 134217727);
+}
+
 TEST_F(RouterTech, Separations)
 {
     // A negative separation is reported; its types are still obstacles,
@@ -158,6 +174,13 @@ TEST_F(RouterTech, ContactsAndGrid)
         {{"gridspacing", "0"}, "Gridspacing must be positive; 0 is illegal.\n"},
         {{"gridspacing"}, "Wrong number of arguments in router gridspacing statement.\n"},
         {{"via", "pc"}, "Unknown router statement \"via\".\n"},
+        // Sums of these must not overflow: a size beyond any layout is refused.
+        {{"contacts", "m2c", "134217728"}, "Router distance 134217728 is too large (at most "
+                                           "134217727).\n"},
+        {{"contacts", "m2c", "4", "2147483647", "1"}, "Router distance 2147483647 is too large "
+                                                      "(at most 134217727).\n"},
+        {{"gridspacing", "2147483647"}, "Router distance 2147483647 is too large (at most "
+                                        "134217727).\n"},
     };
     for (Case &c : cases) EXPECT_EQ(Line(c.words), c.err) << c.words[0] << " " << c.words[1];
     // The four-word line changed nothing; the others kept what they could.
