@@ -243,9 +243,9 @@ def check_routed(case, layout, name, feedback=None, errors=None, clean=False):
     netlist joined to anything.  Every net left open is named by some
     feedback area of the route (a message with one of its terminals, or a
     stem's feedback over one of its labels), and every feedback area is
-    about a net left open.  A design-rule error lies only next to a
-    feedback area.  With clean, there is no feedback, no open net and no
-    design-rule error at all.  Without feedback (a route that did not end)
+    about a net left open (the channel router's density warning aside).
+    The design rules hold everywhere.  With clean, there is no feedback
+    and no open net at all.  Without feedback (a route that did not end)
     only the design rules are held.  The route's error count, when given,
     is the number of feedback areas."""
     for f in glob.glob(os.path.join(case.cwd, "*.ext")):
@@ -304,8 +304,8 @@ def check_routed(case, layout, name, feedback=None, errors=None, clean=False):
             nets = set(net_of.get(t) for t in net_of
                        if near(layout.label_rect(t), area, 0))
         elif re.match(r"channel [0-9a-f]+: Density \(\d+\) > channel size \(\d+\)$", text):
-            # The channel cannot hold its nets: a warning beside the errors.
-            case.assertTrue(opens, "%s: %s, and no net open" % (name, text))
+            # A warning that the channel may not hold its nets, counted
+            # with the route's feedback; the router may still wire them all.
             continue
         else:
             case.fail("%s: unexpected feedback %r" % (name, text))
@@ -313,7 +313,6 @@ def check_routed(case, layout, name, feedback=None, errors=None, clean=False):
         case.assertTrue(nets & opens, "%s: feedback %r at %s about no open net" % (name, text, area))
         named |= nets & opens
     case.assertEqual(opens - named, set(), "%s: nets open without a word" % name)
-    for e in result.drc:
-        case.assertTrue(any(near(e, area, 2 * GRID) for area, _ in fb),
-                        "%s: design-rule error at %s away from every routing error" % (name, e))
+    # Not even a net left open leaves a design-rule error behind.
+    case.assertEqual(result.drc, [], name)
     return result

@@ -20,8 +20,8 @@ import subprocess
 import time
 import unittest
 
-from garoutetest import (GRID, RTRDRIVER, Layout, check_routed, drive, edge_cell, gate_cell,
-                         maze_cell, read_feedback, route_errors, write_layout)
+from garoutetest import (GRID, RTRDRIVER, Cell, Layout, check_routed, drive, edge_cell, gate_cell,
+                         maze_cell, pc, read_feedback, route_errors, write_layout)
 from layouttest import read_cell
 from zamixtest import ZamixCase
 
@@ -107,12 +107,14 @@ class GateArrayDriver(ZamixCase):
         # them (generated with "h"), and the same turned (with "v").
         rng = random.Random(4603)
         report = []
-        for turned, nx, ny, nets in [(False, 2, 1, 3), (False, 3, 2, 6), (True, 2, 3, 6),
-                                     (False, 8, 6, 30), (True, 6, 8, 30)]:
+        for turned, nx, ny, nets, reach in [(False, 2, 1, 3, None), (False, 3, 2, 6, None),
+                                            (True, 2, 3, 6, None), (False, 8, 6, 30, None),
+                                            (True, 6, 8, 30, None), (False, 16, 12, 150, 1),
+                                            (True, 12, 16, 150, 1)]:
             with self.subTest(turned=turned, cells=nx * ny):
                 cell = gate_cell(turned)
                 gapx, gapy = (8 * GRID, 3 * GRID) if not turned else (3 * GRID, 8 * GRID)
-                layout = Layout(rng, cell, nx, ny, gapx, gapy, nets)
+                layout = Layout(rng, cell, nx, ny, gapx, gapy, nets, reach=reach)
                 out, errors = gate_array_route(self, layout, "v" if turned else "h")
                 self.assertEqual(errors, 0, out[-3000:])
                 check_routed(self, layout, "routed", os.path.join(self.cwd, "fb"), errors,
@@ -121,12 +123,21 @@ class GateArrayDriver(ZamixCase):
         print("\n" + "\n".join(report))
 
     def test_crowded_gate_arrays_report_every_net_left_open(self):
+        # Normal channels of three to five tracks between the rivers; in the
+        # second the global router's chains run through river pieces of the
+        # normal channels right after a river channel.
         rng = random.Random(4604)
-        for nx, ny, nets in [(4, 2, 14), (6, 3, 30)]:
+        report = []
+        for nx, ny, gapx, gapy, nets, reach in [(6, 3, 4, 2, 40, None), (8, 4, 3, 1, 60, 2),
+                                                (4, 2, 5, 2, 14, None), (6, 3, 5, 2, 30, None)]:
             with self.subTest(cells=nx * ny):
-                layout = Layout(rng, gate_cell(), nx, ny, 5 * GRID, 2 * GRID, nets)
+                layout = Layout(rng, gate_cell(), nx, ny, gapx * GRID, gapy * GRID, nets,
+                                reach=reach)
                 out, errors = gate_array_route(self, layout)
-                check_routed(self, layout, "routed", os.path.join(self.cwd, "fb"), errors)
+                c = check_routed(self, layout, "routed", os.path.join(self.cwd, "fb"), errors)
+                report.append("%d cells, %d nets: %d routing errors, %d nets open"
+                              % (nx * ny, len(layout.nets), errors, len(c.opens)))
+        print("\n" + "\n".join(report))
 
     def test_blocked_straight_stems_go_through_the_maze_router(self):
         # The tall terminals' straight ways out are blocked: their stems are
@@ -248,6 +259,43 @@ class GateArrayDriver(ZamixCase):
         out, errors = gate_array_route(self, layout, extra=("*garoute setdebug verbose",))
         m = re.search(r"^(\d+) possible stems blocked by other terminals\.$", out, re.M)
         self.assertGreater(int(m.group(1)), 0, out)
+        self.assertEqual(errors, 0, out[-3000:])
+        check_routed(self, layout, "routed", os.path.join(self.cwd, "fb"), errors, clean=True)
+
+
+    def test_a_terminal_between_two_others_on_its_row_is_reported(self):
+        # b lies between a and c of other nets on one row of its river, and
+        # the row below, the only other one its label spans, is closed on
+        # both layers: it cannot be brought out on either side, so its net
+        # stays open with the stem's feedback over its label; the others are
+        # routed.
+        terms = [pc(21, 14), pc(14, 14), pc(7, 14)]
+        cell = Cell("row", 35, 56, {"polycontact": terms, "metal1": [(0, 3, 35, 10)],
+                                    "polysilicon": [(0, 3, 35, 9)]},
+                    [("pc", r, t) for r, t in zip(terms, "abc")])
+        layout = Layout(random.Random(0), cell, 3, 1, 6 * GRID, 3 * GRID, 0)
+        layout.nets = [["c0_0/a", "c1_0/a"], ["c1_0/c", "c2_0/c"], ["c1_0/b", "c2_0/b"]]
+        out, errors = gate_array_route(self, layout)
+        c = check_routed(self, layout, "routed", os.path.join(self.cwd, "fb"), errors)
+        self.assertEqual(c.opens, [["c1_0/b", "c2_0/b"]])
+        grown = lambda r: (r[0] - 1, r[1] - 1, r[2] + 1, r[3] + 1)
+        self.assertIn((grown(layout.label_rect("c1_0/b")), "No crossing reachable from terminal"),
+                      c.feedback)
+
+    def test_checked_maze_stems_leave_the_cell_unchanged(self):
+        # With chanonly the route ends after the set-up, in which the
+        # blocked stems were checked through the maze router without
+        # painting: the cell is as it was, and a second route paints them.
+        layout = Layout(random.Random(0), maze_cell(), 3, 1, 6 * GRID, 3 * GRID, 0)
+        layout.nets = [["c0_0/w", "c1_0/w", "c2_0/w"]]
+        out, errors = gate_array_route(self, layout, extra=("*garoute setdebug chanonly verbose",))
+        self.assertEqual(errors, 0, out[-3000:])
+        self.assertGreater(int(re.search(r"^\d+ simple paths, (\d+) maze paths\.$", out,
+                                         re.M).group(1)), 0, out)
+        routed = read_cell(os.path.join(self.cwd, "routed.zmx"))
+        chip = read_cell(os.path.join(self.cwd, "chip.zmx"))
+        self.assertEqual((routed[1], sorted(routed[2])), (chip[1], sorted(chip[2])))
+        out, errors = gate_array_route(self, layout)
         self.assertEqual(errors, 0, out[-3000:])
         check_routed(self, layout, "routed", os.path.join(self.cwd, "fb"), errors, clean=True)
 
