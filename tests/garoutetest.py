@@ -243,11 +243,13 @@ def check_routed(case, layout, name, feedback=None, errors=None, clean=False):
     netlist joined to anything.  Every net left open is named by some
     feedback area of the route (a message with one of its terminals, or a
     stem's feedback over one of its labels), and every feedback area is
-    about a net left open (the channel router's density warning aside).
-    The design rules hold everywhere.  With clean, there is no feedback
-    and no open net at all.  Without feedback (a route that did not end)
-    only the design rules are held.  The route's error count, when given,
-    is the number of feedback areas."""
+    about a net left open (the channel router's density warning and the
+    global router's warnings of a crossing its net took twice aside).
+    A design-rule error lies only next to a feedback area.  With clean,
+    there is no feedback, no open net and no design-rule error at all.
+    Without feedback (a route that did not end) only the design rules are
+    held.  The route's error count, when given, is the number of feedback
+    areas."""
     for f in glob.glob(os.path.join(case.cwd, "*.ext")):
         os.remove(f)
     checked_name = name + "_drc"
@@ -307,12 +309,24 @@ def check_routed(case, layout, name, feedback=None, errors=None, clean=False):
             # A warning that the channel may not hold its nets, counted
             # with the route's feedback; the router may still wire them all.
             continue
+        elif text == "Warning: crossing reassigned to same net/seg":
+            # The crossing is the net's own already: nothing is lost.
+            continue
+        elif text.startswith("Crossing multiply used, nets "):
+            m = re.match(r"Crossing multiply used, nets (.+)/-?\d+, (.+)/-?\d+$", text)
+            nets = set(net_of.get(t) for t in m.groups())
+            if len(nets) == 1 and not nets & opens:
+                # Two pieces of one net meeting at a crossing it keeps.
+                continue
         else:
             case.fail("%s: unexpected feedback %r" % (name, text))
         nets.discard(None)
         case.assertTrue(nets & opens, "%s: feedback %r at %s about no open net" % (name, text, area))
         named |= nets & opens
     case.assertEqual(opens - named, set(), "%s: nets open without a word" % name)
-    # Not even a net left open leaves a design-rule error behind.
-    case.assertEqual(result.drc, [], name)
+    # The wires of a net the channel router could not finish may break
+    # the rules where it gave up, and only there.
+    for e in result.drc:
+        case.assertTrue(any(near(e, area, 2 * GRID) for area, _ in fb),
+                        "%s: design-rule error at %s away from every routing error" % (name, e))
     return result

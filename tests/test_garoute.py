@@ -441,21 +441,28 @@ class RandomRoutes(ZamixCase):
     def test_random_routes_keep_the_invariants(self):
         rng = random.Random(4605)
         report = []
-        for run in range(8):
+        for run in range(12):
             kind = run % 2
-            flags = rng.choice([(), ("*garoute setdebug nosimple",), ("*groute setdebug fast",)])
+            flags = rng.choice([(), ("*garoute setdebug nosimple",), ("*groute setdebug fast",),
+                                ("*groute setdebug penalties",)])
             if kind == 0:
                 cell = edge_cell()
-                gap = rng.randint(4, 8) * GRID
-                layout = Layout(rng, cell, rng.randint(1, 5), rng.randint(1, 4), gap, gap,
-                                rng.randint(1, 20), array_row=rng.random() < 0.5)
+                layout = Layout(rng, cell, rng.randint(1, 5), rng.randint(1, 4),
+                                rng.randint(3, 8) * GRID, rng.randint(3, 8) * GRID,
+                                rng.randint(1, 30), array_row=rng.random() < 0.5,
+                                reach=rng.choice([None, 1, 2]))
                 cmds = ["box %d %d %d %d" % layout.box(), *flags, "*route chip"]
             else:
-                cell = rng.choice([gate_cell(), maze_cell()])
-                layout = Layout(rng, cell, rng.randint(1, 5), rng.randint(1, 3),
-                                rng.randint(4, 7) * GRID, rng.randint(2, 4) * GRID,
-                                rng.randint(1, 12))
-                cmds = ["box %d %d %d %d" % layout.box(), "garoute generate h gen.cmd",
+                # Rivers across the rows ("h") or, turned, across the
+                # columns ("v"); normal channels from one track wide.
+                turned = rng.random() < 0.5
+                cell = rng.choice([gate_cell(turned), maze_cell() if not turned else gate_cell(True)])
+                across, along = rng.randint(1, 7) * GRID, rng.randint(1, 4) * GRID
+                gapx, gapy = (along, across) if turned else (across, along)
+                layout = Layout(rng, cell, rng.randint(1, 6), rng.randint(1, 4), gapx, gapy,
+                                rng.randint(1, 30), reach=rng.choice([None, 1, 2]))
+                cmds = ["box %d %d %d %d" % layout.box(),
+                        "garoute generate %s gen.cmd" % ("v" if turned else "h"),
                         "source gen.cmd", *flags, "garoute route chip"]
             with self.subTest(run=run):
                 write_layout(self, layout)
