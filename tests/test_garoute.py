@@ -44,6 +44,19 @@ def gate_array_route(case, layout, orient="h", extra=()):
     return out, route_errors(out)
 
 
+def route_crowded(case, route, layouts):
+    """Each layout routed by route and held to check_routed; the routing
+    errors and the nets left open printed."""
+    report = []
+    for layout in layouts:
+        with case.subTest(cells=layout.nx * layout.ny):
+            out, errors = route(case, layout)
+            c = check_routed(case, layout, "routed", os.path.join(case.cwd, "fb"), errors)
+            report.append("%d cells, %d nets: %d routing errors, %d nets open"
+                          % (layout.nx * layout.ny, len(layout.nets), errors, len(c.opens)))
+    print("\n" + "\n".join(report))
+
+
 class ChannelRouterDriver(ZamixCase):
 
     def test_layouts_route_to_exactly_their_netlists(self):
@@ -69,15 +82,9 @@ class ChannelRouterDriver(ZamixCase):
         # Channels of two or three tracks for many nets: what cannot be
         # routed is reported, and nothing else goes wrong.
         rng = random.Random(4602)
-        report = []
-        for nx, ny, gap, nets in [(3, 3, 5, 10), (5, 4, 4, 30), (8, 6, 5, 60)]:
-            with self.subTest(cells=nx * ny):
-                layout = Layout(rng, edge_cell(), nx, ny, gap * GRID, gap * GRID, nets)
-                out, errors = channel_route(self, layout)
-                c = check_routed(self, layout, "routed", os.path.join(self.cwd, "fb"), errors)
-                report.append("%d cells, %d nets: %d routing errors, %d nets open"
-                              % (nx * ny, len(layout.nets), errors, len(c.opens)))
-        print("\n" + "\n".join(report))
+        route_crowded(self, channel_route,
+                      (Layout(rng, edge_cell(), nx, ny, gap * GRID, gap * GRID, nets)
+                       for nx, ny, gap, nets in [(3, 3, 5, 10), (5, 4, 4, 30), (8, 6, 5, 60)]))
 
     def test_stems_leave_every_side_of_a_cell(self):
         # Two cells side by side; each net joins the terminals of one side
@@ -127,17 +134,11 @@ class GateArrayDriver(ZamixCase):
         # second the global router's chains run through river pieces of the
         # normal channels right after a river channel.
         rng = random.Random(4604)
-        report = []
-        for nx, ny, gapx, gapy, nets, reach in [(6, 3, 4, 2, 40, None), (8, 4, 3, 1, 60, 2),
-                                                (4, 2, 5, 2, 14, None), (6, 3, 5, 2, 30, None)]:
-            with self.subTest(cells=nx * ny):
-                layout = Layout(rng, gate_cell(), nx, ny, gapx * GRID, gapy * GRID, nets,
-                                reach=reach)
-                out, errors = gate_array_route(self, layout)
-                c = check_routed(self, layout, "routed", os.path.join(self.cwd, "fb"), errors)
-                report.append("%d cells, %d nets: %d routing errors, %d nets open"
-                              % (nx * ny, len(layout.nets), errors, len(c.opens)))
-        print("\n" + "\n".join(report))
+        route_crowded(self, gate_array_route,
+                      (Layout(rng, gate_cell(), nx, ny, gapx * GRID, gapy * GRID, nets, reach=reach)
+                       for nx, ny, gapx, gapy, nets, reach in [
+                           (6, 3, 4, 2, 40, None), (8, 4, 3, 1, 60, 2), (4, 2, 5, 2, 14, None),
+                           (6, 3, 5, 2, 30, None)]))
 
     def test_blocked_straight_stems_go_through_the_maze_router(self):
         # The tall terminals' straight ways out are blocked: their stems are
@@ -263,24 +264,28 @@ class GateArrayDriver(ZamixCase):
         check_routed(self, layout, "routed", os.path.join(self.cwd, "fb"), errors, clean=True)
 
 
-    def test_a_terminal_between_two_others_on_its_row_is_reported(self):
-        # b lies between a and c of other nets on one row of its river, and
-        # the row below, the only other one its label spans, is closed on
-        # both layers: it cannot be brought out on either side, so its net
-        # stays open with the stem's feedback over its label; the others are
-        # routed.
+    def test_a_terminal_between_two_others_on_its_row(self):
+        # b lies between a and c of other nets on one row of its river.  It
+        # leaves by the row below through the maze router, and the net of a
+        # keeps off that track across the river; with that row closed on
+        # both layers b cannot be brought out on either side, so its net
+        # stays open with the stem's feedback over its label.
         terms = [pc(21, 14), pc(14, 14), pc(7, 14)]
-        cell = Cell("row", 35, 56, {"polycontact": terms, "metal1": [(0, 3, 35, 10)],
-                                    "polysilicon": [(0, 3, 35, 9)]},
-                    [("pc", r, t) for r, t in zip(terms, "abc")])
-        layout = Layout(random.Random(0), cell, 3, 1, 6 * GRID, 3 * GRID, 0)
-        layout.nets = [["c0_0/a", "c1_0/a"], ["c1_0/c", "c2_0/c"], ["c1_0/b", "c2_0/b"]]
-        out, errors = gate_array_route(self, layout)
-        c = check_routed(self, layout, "routed", os.path.join(self.cwd, "fb"), errors)
-        self.assertEqual(c.opens, [["c1_0/b", "c2_0/b"]])
+        closed = {"metal1": [(0, 3, 35, 10)], "polysilicon": [(0, 3, 35, 9)]}
         grown = lambda r: (r[0] - 1, r[1] - 1, r[2] + 1, r[3] + 1)
-        self.assertIn((grown(layout.label_rect("c1_0/b")), "No crossing reachable from terminal"),
-                      c.feedback)
+        for below in ({}, closed):
+            with self.subTest(closed=bool(below)):
+                cell = Cell("row", 35, 56, dict(polycontact=terms, **below),
+                            [("pc", r, t) for r, t in zip(terms, "abc")])
+                layout = Layout(random.Random(0), cell, 3, 1, 6 * GRID, 3 * GRID, 0)
+                layout.nets = [["c0_0/a", "c1_0/a"], ["c1_0/c", "c2_0/c"], ["c1_0/b", "c2_0/b"]]
+                out, errors = gate_array_route(self, layout)
+                c = check_routed(self, layout, "routed", os.path.join(self.cwd, "fb"), errors,
+                                 clean=not below)
+                if below:
+                    self.assertEqual(c.opens, [["c1_0/b", "c2_0/b"]])
+                    self.assertIn((grown(layout.label_rect("c1_0/b")),
+                                   "No crossing reachable from terminal"), c.feedback)
 
     def test_checked_maze_stems_leave_the_cell_unchanged(self):
         # With chanonly the route ends after the set-up, in which the
