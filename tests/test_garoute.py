@@ -287,6 +287,27 @@ class GateArrayDriver(ZamixCase):
                     self.assertIn((grown(layout.label_rect("c1_0/b")),
                                    "No crossing reachable from terminal"), c.feedback)
 
+    def test_terminals_outside_every_channel_take_external_stems(self):
+        # Two cells with terminals on all four edges and normal channels
+        # defined round them: every terminal lies outside the channels and
+        # reaches the one beside its edge with an external stem.
+        layout = Layout(random.Random(0), edge_cell(), 2, 1, 8 * GRID, 8 * GRID, 0)
+        layout.nets = [["c0_0/%s%d" % (s, k), "c1_0/%s%d" % (s, k)] for s in "tblr" for k in (0, 1)]
+        write_layout(self, layout)
+        # A grid step clear of the cells, so that their terminals leave the
+        # channels' edge pins free.
+        chans = [(-56, -56, 182, -11), (-56, 46, 182, 91), (-56, -10, -11, 46), (46, -10, 81, 46),
+                 (137, -10, 182, 46)]
+        out, _ = drive(self, ["garoute channel %d %d %d %d" % c for c in chans]
+                       + ["*garoute setdebug verbose", "garoute route chip", "feedback save fb",
+                          "save routed"])
+        self.assertNotIn("overlaps existing channels", out)
+        self.assertIn("0 internal, 16 external, 0 no channel.\n", out)
+        self.assertIn("16 external stems painted.\n", out)
+        errors = route_errors(out)
+        self.assertEqual(errors, 0, out[-3000:])
+        check_routed(self, layout, "routed", os.path.join(self.cwd, "fb"), errors, clean=True)
+
     def test_checked_maze_stems_leave_the_cell_unchanged(self):
         # With chanonly the route ends after the set-up, in which the
         # blocked stems were checked through the maze router without
