@@ -250,6 +250,24 @@ class GateArrayDriver(ZamixCase):
         self.assertEqual(read_cell(os.path.join(self.cwd, "routed.zmx"))[1:],
                          read_cell(os.path.join(self.cwd, "chip.zmx"))[1:])
 
+    def test_terminals_free_on_both_sides_get_paired_stems(self):
+        # Every terminal is alone on its row: it gets a stem to either end of
+        # its river, the global router takes one or both, and the stems of a
+        # terminal join no other net, also when the router's pricing frees
+        # an unused stem's pin for other nets.
+        for flags in ((), ("*groute setdebug penalties",)):
+            with self.subTest(flags=flags):
+                layout = Layout(random.Random(0), gate_cell(), 3, 1, 6 * GRID, 3 * GRID, 0)
+                layout.nets = [["c0_0/a", "c1_0/a", "c2_0/c"], ["c0_0/b", "c2_0/b"],
+                               ["c1_0/c", "c2_0/a"], ["c0_0/c", "c1_0/b"]]
+                out, errors = gate_array_route(self, layout,
+                                               extra=("*garoute setdebug verbose",) + flags)
+                self.assertEqual(errors, 0, out[-3000:])
+                paired = int(re.search(r"^(\d+) paired internal stems\.$", out, re.M).group(1))
+                self.assertGreater(paired, 0, out)
+                check_routed(self, layout, "routed", os.path.join(self.cwd, "fb"), errors,
+                             clean=True)
+
     def test_terminals_on_one_row_block_each_others_stems(self):
         # Terminals a and c of different nets on one row of each river:
         # neither stem may cross the other terminal, so each goes out its
