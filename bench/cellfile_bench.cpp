@@ -5,9 +5,13 @@
 // (DBCellLoad) five times (the machine may be busy with other work: the best
 // run shows the cost); the flat cell's rectangles are also read from a
 // file that lists them in random order (as another program may write them).
-// The best times are written as JSON to the file named by the first
-// argument.  cellfile_compare.py runs this beside KLayout doing the same
-// with GDS-II.
+// Beside the array's write (a file of a few lines), the floor of any safe
+// save of so small a file: a temporary file written, flushed to the disk
+// (fsync) and renamed over the old one, as DBCellSave does so that a crash
+// never leaves half a cell.  And many small cells saved one after another
+// (300 and 3000), to show that each costs the same.  The best times are
+// written as JSON to the file named by the first argument.
+// cellfile_compare.py runs this beside KLayout doing the same with GDS-II.
 
 #include <algorithm>
 #include <chrono>
@@ -15,6 +19,7 @@
 #include <cstdlib>
 #include <string>
 #include <vector>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -90,6 +95,52 @@ void Measure(CellDef *def, const char *name, double *writeMs, double *readMs)
         *readMs = std::min(*readMs, Ms(t2, t3));
         DBCellDeleteDef(back);
     }
+}
+
+// A file of bytes bytes written as a safe save writes it, kRuns times; the
+// best time.
+double MeasureSafeWrite(const char *name, long bytes)
+{
+    std::string data((size_t)std::max(bytes, 1L), 'x');
+    std::string temp = std::string(name) + ".tmp";
+    double best = 1e30;
+    for (int run = 0; run < kRuns; run++) {
+        auto t0 = std::chrono::steady_clock::now();
+        int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (fd < 0 || write(fd, data.data(), data.size()) != (ssize_t)data.size()
+            || fsync(fd) != 0 || close(fd) != 0 || rename(temp.c_str(), name) != 0)
+            abort();
+        best = std::min(best, Ms(t0, std::chrono::steady_clock::now()));
+    }
+    return best;
+}
+
+// n cells of one rectangle each saved one after another; milliseconds a
+// cell (the best of kRuns rounds).
+double MeasureManyCells(int n, TileType type)
+{
+    std::vector<CellDef *> cells;
+    for (int i = 0; i < n; i++) {
+        CellDef *def = NewCell("many" + std::to_string(n) + "_" + std::to_string(i));
+        Rect r = {{0, 0}, {4 + i % 7, 4}};
+        DBPaintRect(def, &r, type);
+        DBRecomputeCellBbox(def);
+        Stamp(def);
+        cells.push_back(def);
+    }
+    double best = 1e30;
+    for (int run = 0; run < kRuns; run++) {
+        auto t0 = std::chrono::steady_clock::now();
+        for (CellDef *def : cells)
+            if (!DBCellSave(def, def->cd_name))
+                abort();
+        best = std::min(best, Ms(t0, std::chrono::steady_clock::now()) / n);
+    }
+    for (CellDef *def : cells) {
+        unlink((std::string(def->cd_name) + ".zmx").c_str());
+        DBCellDeleteDef(def);
+    }
+    return best;
 }
 
 }  // namespace
@@ -172,6 +223,8 @@ int main(int argc, char **argv)
         fclose(f);
     }
     double shuffledR = MeasureRead("shuffled");
+    double safeFloor = MeasureSafeWrite("floor.zmx", FileSize("arrtop.zmx"));
+    double many300 = MeasureManyCells(300, types[2]), many3000 = MeasureManyCells(3000, types[2]);
 
     FILE *f = fopen(out, "w");
     if (f == nullptr)
@@ -179,9 +232,11 @@ int main(int argc, char **argv)
     fprintf(f,
             "{\"flat_rects\": %d, \"flat_write_ms\": %.1f, \"flat_read_ms\": %.1f, "
             "\"flat_bytes\": %ld, \"array_elements\": %d, \"array_write_ms\": %.3f, "
-            "\"array_read_ms\": %.3f, \"array_bytes\": %ld, \"shuffled_read_ms\": %.1f}\n",
+            "\"array_read_ms\": %.3f, \"array_bytes\": %ld, \"shuffled_read_ms\": %.1f, "
+            "\"safe_floor_ms\": %.3f, \"cells300_ms\": %.3f, \"cells3000_ms\": %.3f}\n",
             4 * kGrid * kGrid, flatW, flatR, FileSize("flat.zmx"), kArray * kArray, arrW, arrR,
-            FileSize("arrtop.zmx") + FileSize("arrleaf.zmx"), shuffledR);
+            FileSize("arrtop.zmx") + FileSize("arrleaf.zmx"), shuffledR, safeFloor, many300,
+            many3000);
     fclose(f);
     return 0;
 }

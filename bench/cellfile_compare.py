@@ -41,6 +41,13 @@ def main():
             if zkey == "shuffled_read_ms":
                 line += " [target 1.50: %s]" % ("met" if ratio <= 1.5 else "MISSED")
         print(line)
+    print("  the array write is a file of a few lines (%d bytes with its leaf): its cost is the safe "
+          "save's, a temporary file flushed to the disk and renamed, %.3f ms alone for a file of "
+          "that size, where KLayout writes the file in place without flushing it"
+          % (z["array_bytes"], z["safe_floor_ms"]))
+    print("  many one-rectangle cells saved one after another: %.3f ms a cell at 300, %.3f ms "
+          "at 3000 (x%.1f for ten times the cells; linear: x10)"
+          % (z["cells300_ms"], z["cells3000_ms"], 10 * z["cells3000_ms"] / z["cells300_ms"]))
     print("  file sizes: Zamix flat %d bytes%s" % (
         z["flat_bytes"], (", GDS-II flat %d bytes (%s)" % (k["flat_bytes"], k["version"]))
         if k else ""))

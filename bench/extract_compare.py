@@ -73,12 +73,14 @@ def write(tmp, name, text):
         f.write(text)
 
 
-def zamix_run(cad, tmp, lines):
-    """The editor with the commands in a fresh HOME: (seconds, result)."""
+def zamix_run(cad, tmp, lines, quit=":quit\n"):
+    """The editor with the commands in a fresh HOME, then quit (which asks
+    when cells changed, and is answered by what quit holds): (seconds,
+    result)."""
     env = {"PATH": "/usr/bin:/bin", "HOME": tmp, "CAD_HOME": cad, "LANG": "C"}
     t0 = time.perf_counter()
     r = subprocess.run([os.path.join(cad, "bin", "zamix"), "-d", "NULL"],
-                       input="".join(":%s\n" % l for l in lines) + ":quit\n",
+                       input="".join(":%s\n" % l for l in lines) + quit,
                        capture_output=True, text=True, cwd=tmp, env=env)
     t = time.perf_counter() - t0
     if r.returncode != 0:
@@ -209,14 +211,16 @@ def main():
         sizes = {10 ** 4: (50, 100), 10 ** 5: (250, 200)}
         for fets, (nx, ny) in sizes.items():
             write(tmp, "flat%d" % fets, cell_text(flat_layers(nx, ny)))
-            t = extract_time(cad, tmp, "flat%d" % fets)
+            # (Best of three: the 10^4 cell takes tens of milliseconds.)
+            t = extract_time(cad, tmp, "flat%d" % fets, runs=3)
             got = count_fets(os.path.join(tmp, "flat%d.ext" % fets))
             if got != fets:
                 sys.exit("flat%d: %d transistors extracted" % (fets, got))
             results["flat", fets] = t
             print("  flat cell %6d transistors:  %7.3f s (%d fet lines)" % (fets, t, got))
         growth = results["flat", 10 ** 5] / results["flat", 10 ** 4]
-        print("  flat growth from 10^4 to 10^5 transistors: x%.1f (linear: x10)" % growth)
+        print("  flat growth from 10^4 to 10^5 transistors: x%.1f (linear: x10) [target 13: %s]"
+              % (growth, "met" if growth <= 13 else "MISSED"))
         k = klayout_flat(tmp, 250, 200)
         if k is None:
             print("  klayout or gdspy not found: no comparison")

@@ -322,6 +322,84 @@ class BuiltStreams(GdsRead):
             "rlabel metal1 2 2 2 2 6 VDD", "rlabel metal1 3 3 3 3 6 a_b?",
             "rlabel space 40 40 40 40 6 lost"]))
 
+    def test_wide_diagonal_paths_cost_their_steps(self):
+        """Paths 41 units wide over diagonals of hundreds of stair steps, with
+        flush and extended ends and turns: read in seconds (one rectangle a
+        step, each painted alone, cost the width in tiles for every step),
+        and what they paint is the union of the rectangles of the stepped
+        path, as a raster of the rectangles shows."""
+        import time
+        paths = [(0, [(0, 0), (600, 450), (900, 450), (300, 0)]),
+                 (2, [(0, 1000), (500, 1600), (500, 1100), (-300, 1900)])]
+        width = 41
+        data = library(structure("P", *[
+            rec(PATH, 0) + rec(LAYER, 2, i2(49)) + rec(DATATYPE, 2, i2(0))
+            + rec(PATHTYPE, 2, i2(t)) + rec(WIDTH, 3, i4(width))
+            + points(*[c for p in pts for c in p]) + rec(ENDEL, 0) for t, pts in paths]))
+        start = time.monotonic()
+        r, cells = self.read_gds(data)
+        self.assertLess(time.monotonic() - start, 20)
+        self.assertIn("2 non-Manhattan paths converted to stair-steps.", r.out)
+
+        def stairs_x(a, b):
+            """The stair steps of a segment longer in x than in y, as the
+            reader makes them (one unit across in y, rounded toward a)."""
+            (x0, y0), (x1, y1) = a, b
+            dx, dy = x1 - x0, y1 - y0
+            out = []
+            h = 1 if dy > 0 else -1
+            px, ly, y = x0, y0, y0 + h
+            while (y < y1) if dy > 0 else (y > y1):
+                out.append((px, y))
+                px = x0 + int((y - y0) * dx / dy)
+                out.append((px, y))
+                ly, y = y, y + h
+            if px != x1:
+                out.append((x1, ly))
+            return out
+
+        def stairs(a, b):
+            """The stair steps of one diagonal segment; one that is longer
+            in y is stepped as its mirror in the diagonal."""
+            dx, dy = b[0] - a[0], b[1] - a[1]
+            if dx == 0 or dy == 0:
+                return [b]
+            if abs(dx) > abs(dy):
+                return stairs_x(a, b) + [b]
+            return [(x, y) for y, x in stairs_x((a[1], a[0]), (b[1], b[0]))] + [b]
+
+        covered = set()
+        half = width // 2
+        for t, pts in paths:
+            path = [pts[0]]
+            for b in pts[1:]:
+                path += stairs(path[-1], b)
+            path = [p for i, p in enumerate(path) if i == 0 or p != path[i - 1]]
+            segs = list(zip(path, path[1:]))
+            for k, (a, b) in enumerate(segs):
+                first, last = k == 0, k == len(segs) - 1
+                ext_a = 0 if first and t == 0 else half
+                ext_b = 0 if last and t == 0 else half
+                if not first and not last:
+                    box = (min(a[0], b[0]) - half, min(a[1], b[1]) - half,
+                           max(a[0], b[0]) + half, max(a[1], b[1]) + half)
+                elif a[1] != b[1]:
+                    lo, hi = (ext_a, ext_b) if a[1] <= b[1] else (ext_b, ext_a)
+                    box = (a[0] - half, min(a[1], b[1]) - lo, b[0] + half, max(a[1], b[1]) + hi)
+                else:
+                    lo, hi = (ext_a, ext_b) if a[0] <= b[0] else (ext_b, ext_a)
+                    box = (min(a[0], b[0]) - lo, a[1] - half, max(a[0], b[0]) + hi, b[1] + half)
+                for x in range(box[0], box[2]):
+                    for y in range(box[1], box[3]):
+                        covered.add((x, y))
+        got = set()
+        for x0, y0, x1, y1 in cells["P"][0]["metal1"]:
+            for x in range(x0, x1):
+                for y in range(y0, y1):
+                    self.assertNotIn((x, y), got)
+                    got.add((x, y))
+        self.assertEqual(len(got ^ covered), 0)
+
     def test_structures_and_references(self):
         data = library(
             # A reference before the definition; the later structure fills it.
@@ -414,6 +492,28 @@ class BuiltStreams(GdsRead):
                 self.assertEqual(r.err, err)
                 self.assertEqual(without_ids(cells["TOP"][1]),
                                  sorted(u + ["box 0 0 10 10"] for u in want))
+
+    def test_deep_chains_in_either_order(self):
+        """A chain of references read from the top down (each structure
+        refers to one not read yet) and from the bottom up: every cell's box
+        holds the whole chain below it, and the ancestor check still refuses
+        a reference back up the chain."""
+        depth = 300
+        chain = [structure("C%d" % i, rectangle(49, 0, 0, 4, 4),
+                           *([sref("C%d" % (i + 1), 10, 0)] if i + 1 < depth else []))
+                 for i in range(depth)]
+        loop = [structure("X", sref("C0", 0, 0), sref("Y", 0, 0)),
+                structure("Y", sref("X", 0, 0))]
+        for order in (chain + loop, (chain + loop)[::-1]):
+            r, cells = self.read_gds(library(*order))
+            self.assertRegex(r.err, r"^Cell (X is an ancestor of Y|Y is an ancestor of X) and "
+                             r"can't be used as a subcell\.\n\(Use skipped\)\n$")
+            for i in (0, 1, depth - 2):
+                self.assertEqual(without_ids(cells["C%d" % i][1]), [[
+                    "use C%d" % (i + 1), "transform 1 0 10 0 1 0",
+                    "box 0 0 %d 4" % (10 * (depth - i - 2) + 4)]], i)
+            self.assertIn(["use C0", "transform 1 0 0 0 1 0",
+                           "box 0 0 %d 4" % (10 * (depth - 1) + 4)], without_ids(cells["X"][1]))
 
     def test_what_is_read_is_saved_so_that_it_reads_back(self):
         """An empty structure name, and texts and references beyond the

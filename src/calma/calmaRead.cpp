@@ -31,6 +31,17 @@ static HashTable calmaBadLayers;
 
 int calmaScale(int v)
 {
+    // The common units divide by a constant (a stream holds millions of
+    // coordinates); the quotient is the same.
+    if (calmaScaleMul == 1) {
+        switch (calmaScaleDiv) {
+        case 1: return v;
+        case 10: return v / 10;
+        case 100: return v / 100;
+        case 1000: return v / 1000;
+        default: break;
+        }
+    }
     long long s = (long long)v * calmaScaleMul / calmaScaleDiv;
     return s > INT_MAX ? INT_MAX : s < -INT_MAX ? -INT_MAX : (int)s;
 }
@@ -390,15 +401,15 @@ static bool calmaParseElement(int *nrefs)
     return calmaSkipTo(CALMA_ENDEL);
 }
 
-// The structure's read planes become the paint of its cell.
+// The structure's read planes become the paint of its cell.  Its box counts
+// its children as far as they are read; the boxes of its parents, the
+// check and the redisplay of every cell read wait for the end of the read
+// (CIFReadCellCleanup), which does each once, whatever the depth.
 static void calmaFinishCell(CellDef *def)
 {
     CIFPaintCurrent();
     DBFixLabelTypes(def, &TiPlaneRect);
-    DBRecomputeCellBbox(def);
-    DRCQueueCheck(def, 1, &def->cd_bbox);
-    DBWAreaChanged(def, &def->cd_bbox, -1, &DBAllButSpaceBits);
-    DBCellSetModified(def, true);
+    DBRecomputeCellBboxOnly(def);
     DBMakeUseIdsUnique(def, false);
 }
 

@@ -3,6 +3,7 @@
 // (in CIF units); texts become labels of the cell.
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -37,17 +38,23 @@ static bool calmaReadPoints(std::vector<Point> *points, const char *eofMessage)
     int nbytes;
     if (!calmaTakeHeader(CALMA_XY, eofMessage, &nbytes)) return false;
     int npoints = (nbytes - CALMA_HEADERLENGTH) / 8;
-    for (int i = 0; i < npoints; i++) {
-        int x, y;
-        if (!calmaReadI4(&x) || !calmaReadI4(&y)) {
-            points->clear();
-            return false;
-        }
-        x = calmaScale(x);
-        y = calmaScale(y);
+    // The record's points in one read.
+    static std::vector<unsigned char> bytes;
+    bytes.resize((size_t)std::max(npoints, 0) * 8);
+    size_t got = fread(bytes.data(), 1, bytes.size(), calmaInputFile);
+    auto i4 = [](const unsigned char *b) {
+        return (int)(((uint32_t)b[0] << 24) | ((uint32_t)b[1] << 16) | ((uint32_t)b[2] << 8) | b[3]);
+    };
+    for (size_t i = 0; i < got / 8; i++) {
+        int x = calmaScale(i4(&bytes[8 * i])), y = calmaScale(i4(&bytes[8 * i + 4]));
         if (abs(x) > 5000000 || abs(y) > 5000000)
             TxError("Warning:  Very large point in path:  (%d, %d)\n", x, y);
         points->push_back(Point{x, y});
+    }
+    if (got < bytes.size()) {
+        // Cut short: nothing of it is read.
+        points->clear();
+        return false;
     }
     // Bytes short of a whole point still belong to the record.
     if (nbytes > CALMA_HEADERLENGTH) calmaSkipBytes((nbytes - CALMA_HEADERLENGTH) % 8);
@@ -217,6 +224,12 @@ void calmaElementPath()
             calmaLayerError("Unknown layer/datatype in path", layer, type);
         } else {
             Plane *plane = calmaReadPlane(cifLayer);
+            // The rectangles of the inner segments each hold the square of
+            // the half width around both their ends: their union goes in
+            // runs (a stair-stepped diagonal, one rectangle a step, would
+            // otherwise cost its width in tiles for every step).  The ends
+            // may stop flush with their points: they are painted alone.
+            CIFWireRuns runs(plane);
             for (CIFPath *p = path; p->cifp_next != nullptr; p = p->cifp_next) {
                 Point a = p->cifp_point, b = p->cifp_next->cifp_point;
                 if (a.p_x != b.p_x && a.p_y != b.p_y) {
@@ -250,8 +263,12 @@ void calmaElementPath()
                     return (int)std::clamp(v, (long long)TI_MINFINITY, (long long)TI_INFINITY);
                 };
                 Rect r = {{clampc(xlo), clampc(ylo)}, {clampc(xhi), clampc(yhi)}};
-                CIFPaintReadPlane(plane, &r);
+                if (!first && !last && h > 0)
+                    runs.add(a, b, r);
+                else
+                    CIFPaintReadPlane(plane, &r);
             }
+            runs.finish();
         }
     }
     CIFFreePath(path);

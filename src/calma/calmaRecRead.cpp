@@ -95,9 +95,15 @@ bool calmaReadI2(int *value)
 
 bool calmaReadI4(int *value)
 {
-    unsigned char b[4];
-    if (fread(b, 1, 4, calmaInputFile) != 4) return false;
-    *value = (int)(((uint32_t)b[0] << 24) | ((uint32_t)b[1] << 16) | ((uint32_t)b[2] << 8) | b[3]);
+    // Byte by byte from the stream's buffer: a library call for every
+    // coordinate of a large stream costs more than the rest of its reading.
+    uint32_t v = 0;
+    for (int k = 0; k < 4; k++) {
+        int c = getc_unlocked(calmaInputFile);
+        if (c == EOF) return false;
+        v = v << 8 | (uint32_t)c;
+    }
+    *value = (int)v;
     return true;
 }
 

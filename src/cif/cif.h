@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdio>
+#include <vector>
 
 #include "database/database.h"
 #include "graphics/graphics.h"
@@ -200,6 +201,27 @@ struct CIFPath {
 // CIF_MAX_PATH_POINTS.
 #define CIF_MAX_PATH_POINTS 1000000
 bool CIFMakeManhattanPath(CIFPath *path);
+
+// The union of the rectangles of a path's moves, each holding the square
+// around the point it shares with the next (a wire of some width), painted
+// into a read plane through CIFPaintReadPlane: the moves go in runs that do
+// not turn back in x nor in y, and the union of each run is found in bands,
+// in time linear in its moves.  Painting the rectangles one by one would
+// cost as many tiles for each as the wire is wide in steps, which for a
+// stair-stepped diagonal is its length over again.  finish() paints what
+// is left.
+class CIFWireRuns {
+public:
+    explicit CIFWireRuns(Plane *plane) : plane_(plane) {}
+    // The rectangle of the move from a to b (a == b: none, the wire's end).
+    void add(const Point &a, const Point &b, const Rect &r);
+    void finish();
+
+private:
+    Plane *plane_;
+    std::vector<Rect> run_;
+    int sx_ = 0, sy_ = 0;   // the run's way in x and in y, 0 while open
+};
 void CIFFreePath(CIFPath *path);
 // The rectangles of the closed polygon (the path is closed and stepped in
 // place; the caller still frees it); none after a message.

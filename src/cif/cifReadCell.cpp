@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "cif/cifReadInt.h"
 
@@ -33,6 +34,108 @@ static DBPaintBatch &cifReadBatch()
     return batch;
 }
 
+// ---- layers kept as lists of rectangles ----
+//
+// An input layer that is a single "or" of one CIF layer (which no other
+// input layer takes that way) paints exactly the material the file puts on
+// that layer.  Its rectangles on the layout grid are therefore kept in a
+// list and painted into the cell, scaled, through one batch where the read
+// plane's tiles would be painted: painting them into the read plane first
+// and its tiles into the cell again cost a second paint of all of them.
+// Other input layers that read the CIF layer (a contact "and" a metal, say)
+// find the list painted into its read plane when they first need it (an
+// operation over an empty layer needs nothing); the paint then comes from
+// the read plane as before.  Rectangles off the grid go to the read plane at
+// once, which snaps its tiles' edges with the usual warnings, and with them
+// all the layer's rectangles of the cell (so that the tiles, and the
+// warnings, are what they were).  Within one
+// input layer the order of painting does not matter; the input layers are
+// painted in the style's order as before.
+
+// The input layer that takes each CIF layer, or -1; made for the style at
+// the start of a read.
+static int cifTakerOf[MAXCIFRLAYERS];
+// The CIF layer each input layer takes, or -1.
+static int cifTakenBy[MAXCIFRLAYERS];
+// The list of each such layer (CIF units), and whether it was painted into
+// the read plane: for the edit cell's read planes and for the symbol's.
+struct CIFKept {
+    std::vector<Rect> rects;
+    bool inPlane = false;
+    bool offGrid = false;   // a rectangle off the grid came: none is kept
+};
+static CIFKept cifKeptEdit[MAXCIFRLAYERS], cifKeptSub[MAXCIFRLAYERS];
+// The read plane last asked about and its list (runs of rectangles come on
+// one layer).
+static Plane *cifLastPlane = nullptr;
+static CIFKept *cifLastKept = nullptr;
+
+static void cifFindTakers(const CIFReadStyle *style)
+{
+    int takers[MAXCIFRLAYERS] = {};
+    for (int j = 0; j < MAXCIFRLAYERS; j++) cifTakerOf[j] = cifTakenBy[j] = -1;
+    cifLastPlane = nullptr;
+    if (style == nullptr) return;
+    const int n = std::min(TT_MAXTYPES, MAXCIFRLAYERS);
+    for (int i = 0; i < style->crs_nLayers; i++) {
+        const CIFOp *ops = style->crs_layers[i]->crl_ops;
+        if (ops == nullptr || ops->next != nullptr || ops->opcode != CIFOP_OR) continue;
+        int only = -1, count = 0;
+        for (int j = 0; j < n; j++)
+            if (TTMaskHasType(&ops->cifMask, j)) {
+                only = j;
+                count++;
+            }
+        // (A type on several planes, a contact, goes through the read plane:
+        // an interrupt must not leave its images apart.)
+        if (count == 1) {
+            takers[only]++;
+            PlaneMask planes = DBTypePaintPlanesTbl[style->crs_layers[i]->crl_type];
+            if ((planes & (planes - 1)) == 0) cifTakerOf[only] = i;
+        }
+    }
+    for (int j = 0; j < MAXCIFRLAYERS; j++) {
+        if (takers[j] != 1) cifTakerOf[j] = -1;
+        cifTakenBy[j] = -1;
+    }
+    for (int j = 0; j < MAXCIFRLAYERS; j++)
+        if (cifTakerOf[j] >= 0) cifTakenBy[cifTakerOf[j]] = j;
+}
+
+static CIFKept *cifKeptOf(Plane **planes)
+{
+    return planes == CIFSubcellPlanes ? cifKeptSub : cifKeptEdit;
+}
+
+// The list of the CIF layer of this read plane, when the layer is kept.
+static CIFKept *cifKeptList(Plane *plane)
+{
+    if (plane == cifLastPlane) return cifLastKept;
+    CIFKept *kept = nullptr;
+    for (int j = 0; j < MAXCIFRLAYERS; j++) {
+        if (plane == CIFEditCellPlanes[j])
+            kept = cifTakerOf[j] >= 0 ? &cifKeptEdit[j] : nullptr;
+        else if (plane == CIFSubcellPlanes[j])
+            kept = cifTakerOf[j] >= 0 ? &cifKeptSub[j] : nullptr;
+        else
+            continue;
+        break;
+    }
+    cifLastPlane = plane;
+    cifLastKept = kept;
+    return kept;
+}
+
+// The kept rectangles of CIF layer j into its read plane, once.
+static void cifKeptIntoPlane(Plane **planes, int j)
+{
+    CIFKept &kept = cifKeptOf(planes)[j];
+    if (kept.inPlane || kept.rects.empty()) return;
+    DBPaintBatch batch;
+    for (const Rect &r : kept.rects) batch.add(planes[j], r, CIFPaintTable);
+    kept.inPlane = true;
+}
+
 bool CIFReadCellInit(int keyType)
 {
     HashInit(&CIFCellTable, 32, keyType);
@@ -43,7 +146,10 @@ bool CIFReadCellInit(int keyType)
     for (int i = 0; i < MAXCIFRLAYERS; i++) {
         if (CIFEditCellPlanes[i] == nullptr) CIFEditCellPlanes[i] = DBPlaneCreate((ClientData)0);
         if (CIFSubcellPlanes[i] == nullptr) CIFSubcellPlanes[i] = DBPlaneCreate((ClientData)0);
+        cifKeptEdit[i] = CIFKept();
+        cifKeptSub[i] = CIFKept();
     }
+    cifFindTakers(CIFCurReadStyle);
     if (cifReadEditDef == nullptr) {
         TxError("There is no edit cell to read into.\n");
         HashKill(&CIFCellTable);
@@ -64,6 +170,18 @@ void CIFPaintReadPlane(Plane *plane, const Rect *area)
         GeoClip(&r, &TiPlaneRect);
     }
     if (r.r_xbot >= r.r_xtop || r.r_ybot >= r.r_ytop) return;
+    CIFKept *kept = cifKeptList(plane);
+    if (kept != nullptr && !kept->offGrid) {
+        int s = CIFCurReadStyle->crs_scaleFactor;
+        if (s <= 1
+            || (r.r_xbot % s == 0 && r.r_ybot % s == 0 && r.r_xtop % s == 0 && r.r_ytop % s == 0)) {
+            kept->rects.push_back(r);
+            return;
+        }
+        kept->offGrid = true;
+        for (const Rect &k : kept->rects) cifReadBatch().add(plane, k, CIFPaintTable);
+        kept->rects.clear();
+    }
     cifReadBatch().add(plane, r, CIFPaintTable);
 }
 
@@ -95,6 +213,41 @@ CellDef *cifFindSymbolCell(int number)
 
 // ---- the input style's layers over the read planes ----
 
+// A plane of one space tile.
+static bool cifPlaneIsSpace(Plane *plane)
+{
+    Tile *t = TR(plane->pl_left);
+    return TiGetType(t) == TT_SPACE && TR(t) == plane->pl_right && RT(t) == plane->pl_top
+           && LB(t) == plane->pl_bottom && BL(t) == plane->pl_left;
+}
+
+// The kept rectangles of the CIF layers an input layer's operations read,
+// painted into their read planes first.  An "and" or "and-not" while what
+// the operations made so far is still empty finds no material whatever it
+// reads: a contact "and" a metal where the file has no cut needs no metal
+// plane, and the metal's rectangles are painted only into the cell.
+static void cifKeptForOps(const CIFOp *ops, Plane **planes)
+{
+    const CIFKept *kept = cifKeptOf(planes);
+    const int n = std::min(TT_MAXTYPES, MAXCIFRLAYERS);
+    bool empty = true;
+    for (const CIFOp *op = ops; op != nullptr; op = op->next) {
+        bool filters = op->opcode == CIFOP_AND || op->opcode == CIFOP_ANDNOT;
+        bool any = false;
+        for (int j = 0; j < n; j++) {
+            if (!TTMaskHasType(&op->cifMask, j)) continue;
+            if (!(filters && empty)) cifKeptIntoPlane(planes, j);
+            any = any || !kept[j].rects.empty() || !cifPlaneIsSpace(planes[j]);
+        }
+        // Growing or shrinking nothing leaves nothing; the other operations
+        // are taken to make material.
+        if ((op->opcode == CIFOP_OR && any)
+            || (!filters && op->opcode != CIFOP_OR && op->opcode != CIFOP_GROW
+                && op->opcode != CIFOP_SHRINK))
+            empty = false;
+    }
+}
+
 // The plane an input layer's operations compute from the read planes (the
 // output side's interpreter, over CIF planes alone): a new plane the
 // caller frees, or one of the read planes themselves when the layer is
@@ -114,6 +267,7 @@ static Plane *cifReadGenLayer(CIFOp *ops, Plane **planes, bool *borrowed)
             return planes[only];
         }
     }
+    cifKeptForOps(ops, planes);
     return CIFGenLayer(ops, &TiPlaneRect, nullptr, planes);
 }
 
@@ -159,8 +313,28 @@ void CIFPaintCurrent()
     // leaves it.
     if (!SigTerminatePending) {
         SigDisableInterrupts();
+        CIFKept *kept = cifKeptOf(CIFCurReadPlanes);
         for (int i = 0; i < style->crs_nLayers; i++) {
             CIFReadLayer *layer = style->crs_layers[i];
+            // A kept layer not painted into its read plane: its list.  This
+            // is the read's own painting, which an interrupt ends as it
+            // would end painting the read plane.
+            if (int j = cifTakenBy[i]; j >= 0 && !kept[j].inPlane && !kept[j].rects.empty()) {
+                const int s = std::max(style->crs_scaleFactor, 1);
+                SigEnableInterrupts();
+                {
+                    DBPaintBatch batch(DBPlanePaint, true);
+                    PlaneMask planes = DBTypePaintPlanesTbl[layer->crl_type];
+                    for (int p = PL_SUBCELL + 1; p < DBNumPlanes; p++)
+                        if (PlaneMaskHasPlane(planes, p))
+                            for (const Rect &r : kept[j].rects)
+                                batch.add(CIFReadCellDef->cd_planes[p],
+                                          {{r.r_xbot / s, r.r_ybot / s},
+                                           {r.r_xtop / s, r.r_ytop / s}},
+                                          DBStdPaintTbl(layer->crl_type, p));
+                }
+                SigDisableInterrupts();
+            }
             bool borrowed;
             Plane *result = cifReadGenLayer(layer->crl_ops, CIFCurReadPlanes, &borrowed);
             CIFToPaint arg = {CIFReadCellDef, layer->crl_type};
@@ -173,20 +347,20 @@ void CIFPaintCurrent()
         }
         SigEnableInterrupts();
     }
-    for (int i = 0; i < MAXCIFRLAYERS; i++)
+    CIFKept *kept = cifKeptOf(CIFCurReadPlanes);
+    for (int i = 0; i < MAXCIFRLAYERS; i++) {
         if (!cifPlaneIsEmpty(CIFCurReadPlanes[i])) DBPlaneReset(CIFCurReadPlanes[i]);
-}
-
-// A cell read: checked, redisplayed and marked modified.
-static void cifCellDone(CellDef *def)
-{
-    DRCQueueCheck(def, 1, &def->cd_bbox);
-    DBWAreaChanged(def, &def->cd_bbox, -1, &DBAllButSpaceBits);
-    DBCellSetModified(def, true);
+        kept[i].rects.clear();
+        kept[i].inPlane = kept[i].offGrid = false;
+    }
 }
 
 void CIFReadCellCleanup()
 {
+    // Every cell read: its box (each recomputed once, children first, so
+    // that a deep hierarchy costs what a flat one does), the check of all
+    // of it, its redisplay, and its mark.
+    std::vector<CellDef *> cells;
     HashSearch hs;
     HashStartSearch(&hs);
     for (HashEntry *he; (he = HashNext(&CIFCellTable, &hs)) != nullptr;) {
@@ -197,7 +371,7 @@ void CIFReadCellCleanup()
         }
         if (!(def->cd_flags & CELL_AVAILABLE))
             TxError("cell %s was used but not defined.\n", def->cd_name);
-        cifCellDone(def);
+        cells.push_back(def);
     }
     HashKill(&CIFCellTable);
 
@@ -207,10 +381,14 @@ void CIFReadCellCleanup()
     CellDef *edit = cifReadEditDef;
     if (CIFReadCellDef != nullptr && CIFReadCellDef != edit) {
         DBFixLabelTypes(CIFReadCellDef, &TiPlaneRect);
-        DBRecomputeCellBbox(CIFReadCellDef);
-        cifCellDone(CIFReadCellDef);
+        cells.push_back(CIFReadCellDef);
     }
     DBFixLabelTypes(edit, &TiPlaneRect);
-    DBRecomputeCellBbox(edit);
-    cifCellDone(edit);
+    cells.push_back(edit);
+    DBRecomputeCellBboxes(cells.data(), cells.size());
+    DRCQueueCheckCells(cells.data(), (int)cells.size());
+    for (CellDef *def : cells) {
+        DBWAreaChanged(def, &def->cd_bbox, -1, &DBAllButSpaceBits);
+        DBCellSetModified(def, true);
+    }
 }

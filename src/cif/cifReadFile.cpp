@@ -99,7 +99,8 @@ static void cifFinishSymbol()
     cifDropPendingId();
     CIFPaintCurrent();
     DBFixLabelTypes(CIFReadCellDef, &TiPlaneRect);
-    DBRecomputeCellBbox(CIFReadCellDef);
+    // Its parents' boxes wait for the end of the read.
+    DBRecomputeCellBboxOnly(CIFReadCellDef);
     CIFReadCellDef = cifReadEditDef;
     cifReadPlane = cifOldReadPlane;
     cifReadScale1 = cifReadScale2 = 1;

@@ -261,15 +261,13 @@ static inline int cifSign(int v)
     return (v > 0) - (v < 0);
 }
 
-// Paints the union of the wire rectangles of a run of moves that never turn
-// back in x nor in y (a stair-stepped diagonal, say).  Their sides then all
-// move one way, and each overlaps the next (both hold the square around the
-// point they share), so in every row the rectangles over it are a run of
-// consecutive ones whose union spans from the first one's side to the last
-// one's: the union is found in bands, in time linear in the moves.  Painting
-// the rectangles one by one instead would cost as many tiles for each as
-// the wire is wide in steps.
-static void cifPaintWireRun(std::vector<Rect> &rects, bool xRises)
+// The union of a run of rectangles that never turn back in x nor in y (a
+// stair-stepped diagonal, say), rising in y.  Their sides all move one way,
+// and each overlaps the next (both hold the square around the point they
+// share), so in every row the rectangles over it are a run of consecutive
+// ones whose union spans from the first one's side to the last one's: the
+// union is found in bands, in time linear in the moves.
+static void cifPaintWireRun(Plane *plane, std::vector<Rect> &rects, bool xRises)
 {
     const size_t n = rects.size();
     size_t a = 0, b = 0;        // rects[a, b) lie over the band
@@ -277,7 +275,7 @@ static void cifPaintWireRun(std::vector<Rect> &rects, bool xRises)
     bool havePending = false;
     auto flush = [&]() {
         if (havePending)
-            CIFPaintReadPlane(cifReadPlane, &pending);
+            CIFPaintReadPlane(plane, &pending);
         havePending = false;
     };
     while (b < n || a < n) {
@@ -307,6 +305,26 @@ static void cifPaintWireRun(std::vector<Rect> &rects, bool xRises)
     rects.clear();
 }
 
+void CIFWireRuns::add(const Point &a, const Point &b, const Rect &r)
+{
+    int dx = cifSign(b.p_x - a.p_x), dy = cifSign(b.p_y - a.p_y);
+    // A move against the run's way in x or in y ends the run.
+    if ((dx != 0 && sx_ == -dx) || (dy != 0 && sy_ == -dy))
+        finish();
+    if (dx != 0) sx_ = dx;
+    if (dy != 0) sy_ = dy;
+    run_.push_back(r);
+}
+
+void CIFWireRuns::finish()
+{
+    // Upward it goes: reversed, a run that fell goes the other way in x.
+    if (sy_ < 0)
+        std::reverse(run_.begin(), run_.end());
+    cifPaintWireRun(plane_, run_, (sx_ >= 0) != (sy_ < 0));
+    sx_ = sy_ = 0;
+}
+
 bool CIFParseWire()
 {
     cifTake();
@@ -328,29 +346,14 @@ bool CIFParseWire()
     }
     // The first point pairs with itself; then the path goes in runs that do
     // not turn back, each ending where the next begins.
-    static std::vector<Rect> run;
-    run.clear();
-    run.push_back(cifWireRect(path->cifp_point, path->cifp_point, width));
-    int sx = 0, sy = 0;
-    auto finish = [&]() {
-        // Upward it goes: reversed, a run that fell goes the other way in x.
-        if (sy < 0)
-            std::reverse(run.begin(), run.end());
-        cifPaintWireRun(run, (sx >= 0) != (sy < 0));
-    };
+    CIFWireRuns runs(cifReadPlane);
+    runs.add(path->cifp_point, path->cifp_point,
+             cifWireRect(path->cifp_point, path->cifp_point, width));
     for (const CIFPath *prev = path, *p = path->cifp_next; p != nullptr;
-         prev = p, p = p->cifp_next) {
-        int dx = cifSign(p->cifp_point.p_x - prev->cifp_point.p_x);
-        int dy = cifSign(p->cifp_point.p_y - prev->cifp_point.p_y);
-        if ((dx != 0 && sx == -dx) || (dy != 0 && sy == -dy)) {
-            finish();
-            sx = sy = 0;
-        }
-        if (dx != 0) sx = dx;
-        if (dy != 0) sy = dy;
-        run.push_back(cifWireRect(prev->cifp_point, p->cifp_point, width));
-    }
-    finish();
+         prev = p, p = p->cifp_next)
+        runs.add(prev->cifp_point, p->cifp_point,
+                 cifWireRect(prev->cifp_point, p->cifp_point, width));
+    runs.finish();
     CIFFreePath(path);
     return true;
 }

@@ -457,7 +457,7 @@ void CmdDown(WindowRec *w, TxCommand *cmd)
 namespace {
 
 struct cmdFlattenArgs {
-    CellDef *dest;
+    DBLabelReplacer *dest;      // the labels of the flat cell, indexed
     Rect area;
 };
 
@@ -472,8 +472,7 @@ int cmdFlattenLabelFunc(HierContext *scx, Label *lab, TerminalPath *tpath, Clien
         return 0;
     int pos = GeoTransPos(&scx->scx_trans, lab->lab_just);
     std::string text = std::string(tpath->tp_first) + lab->lab_text;
-    DBEraseLabelsMatching(args->dest, &r, pos, -1, text.c_str());
-    DBPutLabel(args->dest, &r, pos, text.c_str(), lab->lab_type);
+    args->dest->put(&r, pos, text.c_str(), lab->lab_type);
     return 0;
 }
 
@@ -512,7 +511,8 @@ void CmdFlatten(WindowRec *, TxCommand *cmd)
     char path[1024];
     path[0] = '\0';
     TerminalPath tpath = {path, path, path + sizeof path - 1};
-    cmdFlattenArgs args = {dest, scx.scx_area};
+    DBLabelReplacer labels(dest);
+    cmdFlattenArgs args = {&labels, scx.scx_area};
     DBTreeSrLabels(&scx, &DBAllButSpaceAndDRCBits, 0, &tpath, cmdFlattenLabelFunc,
                    (ClientData) &args);
     UndoEnable();

@@ -86,9 +86,9 @@ void CmdWriteAll(WindowRec *, TxCommand *cmd)
         case AUTOWRITE:
             autowrite = true;
             TxPrintf("Writing '%s'\n", def->cd_name);
-            CmdSaveCell(def, nullptr, force, true);
+            CmdSaveCell(def, nullptr, force, true, true);
             break;
-        case WRITE: CmdSaveCell(def, nullptr, force, true); break;
+        case WRITE: CmdSaveCell(def, nullptr, force, true, true); break;
         case FLUSH: cmdFlushCell(def); break;
         case SKIP: break;
         default: return;

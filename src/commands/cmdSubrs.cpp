@@ -256,7 +256,8 @@ static int cmdRenamedCaptionFunc(WindowRec *w, ClientData cd)
     return 0;
 }
 
-void CmdSaveCell(CellDef *def, const char *name, bool noninteractive, bool tryRename)
+void CmdSaveCell(CellDef *def, const char *name, bool noninteractive, bool tryRename,
+                 bool stamped)
 {
     cmdBeforeSave();
 
@@ -275,7 +276,9 @@ void CmdSaveCell(CellDef *def, const char *name, bool noninteractive, bool tryRe
     // The name may live in the dialogue's buffer, which the save may reuse.
     std::string chosen = fileName != nullptr ? fileName : "";
 
-    DBUpdateStamps();
+    // (Saving many cells stamps them all once: each stamping looks at every
+    // cell.)
+    if (!stamped) DBUpdateStamps();
     // A failed write leaves the cell's file as it was.
     std::string oldFile = def->cd_file != nullptr ? def->cd_file : "";
     bool hadFile = def->cd_file != nullptr;

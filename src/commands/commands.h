@@ -42,7 +42,9 @@ bool CmdParseLayers(const char *text, TileTypeBitMask *mask);
 // Writes a cell under its own file or the name (asking for one when it has
 // none); a new name renames the cell after a successful write when
 // tryRename.  Interactive dialogues read answers; end of input is "no".
-void CmdSaveCell(CellDef *def, const char *name, bool noninteractive, bool tryRename);
+// stamped: the caller brought the timestamps up to date (DBUpdateStamps).
+void CmdSaveCell(CellDef *def, const char *name, bool noninteractive, bool tryRename,
+                 bool stamped = false);
 
 // Captions "<root> EDITING <edit cell>" or "<root> [NOT BEING EDITED]".
 void CmdSetWindCaption(CellUse *editUse, CellDef *rootDef);

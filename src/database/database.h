@@ -160,6 +160,20 @@ void DBPaintRect(CellDef *def, const Rect *area, TileType type);
 void DBEraseRect(CellDef *def, const Rect *area, TileType type);
 void DBPaintRectMask(CellDef *def, const Rect *area, const TileTypeBitMask *mask);
 void DBEraseRectMask(CellDef *def, const Rect *area, const TileTypeBitMask *mask);
+// DBEraseRectMask for many areas with one mask: the erasures of the mask's
+// types composed into one row per plane once, so that each area costs one
+// paint of each plane instead of one for every type.  Each area is erased
+// whole, every plane (an interrupt pending before erases nothing), so that
+// no contact loses some of its images.
+class DBMaskEraser {
+public:
+    explicit DBMaskEraser(const TileTypeBitMask *mask);
+    void erase(CellDef *def, const Rect *area) const;
+
+private:
+    PaintResultType rows_[MAXPLANES][TT_MAXTYPES];
+    PlaneMask planes_ = 0;      // the planes some type of the mask is erased from
+};
 
 // ---- technology ----
 
@@ -509,6 +523,14 @@ char *DBPrintUseId(HierContext *scx, char *buf, int size);
 // Bounding boxes, propagated to every parent when they change.
 void DBRecomputeCellBbox(CellDef *def);
 void DBRecomputeCellBboxVert(CellDef *def);
+// The cell's box and its instances' boxes in their parents, the parents'
+// own boxes left as they are: a reader that fills many cells recomputes
+// each so, and all of them at the end with DBRecomputeCellBboxes.
+void DBRecomputeCellBboxOnly(CellDef *def);
+// What DBRecomputeCellBbox of each cell gives, each cell and ancestor
+// recomputed once after its children: the cost follows the cells and
+// their instances, whatever the depth of the hierarchy.
+void DBRecomputeCellBboxes(CellDef *const *defs, size_t n);
 
 // Hierarchical searches: a callback returns 0 to go on, nonzero to stop;
 // a search returns 1 when it was stopped.
@@ -536,6 +558,25 @@ bool DBEraseLabelsInArea(CellDef *def, const Rect *area, const TileTypeBitMask *
 void DBEraseLabelsMatching(CellDef *def, const Rect *rect, int position, TileType type,
                            const char *text);
 void DBEraseLabelsIf(CellDef *def, bool (*predicate)(Label *label));
+// Labels put into one cell, each in place of the cell's labels of the same
+// rectangle, position and text (DBEraseLabelsMatching with any type, then
+// DBPutLabel), as the copies of many labels do: the cell's labels are
+// indexed at the first put, so that a put that replaces none (most do)
+// costs what it would in an empty cell.  The index follows only the changes made through it: it
+// serves one operation, while nothing else changes the cell's labels.
+class DBLabelReplacer {
+public:
+    explicit DBLabelReplacer(CellDef *def);
+    ~DBLabelReplacer();
+    void put(const Rect *rect, int position, const char *text, TileType type);
+    DBLabelReplacer(const DBLabelReplacer &) = delete;
+    DBLabelReplacer &operator=(const DBLabelReplacer &) = delete;
+
+private:
+    struct Index;
+    CellDef *def_;
+    Index *index_ = nullptr;
+};
 void DBLabelsSetPosition(CellDef *def, const Rect *area, int position);
 void DBFixLabelTypes(CellDef *def, const Rect *area);
 int DBSrLabelByName(CellUse *rootUse, const char *name, DBLabelNameFunc fn, ClientData cdata);

@@ -27,6 +27,10 @@ const char *dbCellLibraryPath();
 extern DBCellReadProc dbCellReader;
 extern ClientData dbCellReaderCd;
 
+// One tile of the given body joined to all four boundary tiles: an empty
+// plane (body space, or no uses for the subcell plane).
+bool dbPlaneIsOneTile(Plane *plane, ClientData body);
+
 // ---- paint ----
 
 // Records one tile's change of type as an event of the "paint" undo client
@@ -100,9 +104,13 @@ inline int dbVisitFlags(const Tile *tp, const Rect *area)
 // recursion: visit(tile) may split and join tiles and returns the tile that
 // resulted; the walk goes on from it and never reads a tile that a visit may
 // have released.  Interruptible walks stop before the next visit once an
-// interrupt is pending.  Returns the tile of the last visit.
+// interrupt is pending.  Returns the tile of the last visit.  The steps to
+// the next tile on the right and to the next row find their tile with
+// TiLocateNear on the plane: beside a tile as tall as many rows, or below
+// one as wide as the layout, the walk along its side would cost the whole
+// row.
 template <bool Interruptible, typename Visit>
-Tile *dbAreaWalk(Tile *tp, const Rect *area, Visit &&visit)
+Tile *dbAreaWalk(Plane *plane, Tile *tp, const Rect *area, Visit &&visit)
 {
     Tile *last = tp;
     for (;;) {
@@ -115,8 +123,8 @@ Tile *dbAreaWalk(Tile *tp, const Rect *area, Visit &&visit)
         // To the right, when the tile there has its corner on this one.
         if (RIGHT(tp) < area->r_xtop) {
             Tile *n = TR(tp);
-            while (BOTTOM(n) >= b)
-                n = LB(n);
+            if (BOTTOM(n) >= b)
+                n = TiLocateNear(plane, n, RIGHT(tp), std::min(b, TOP(tp)) - 1);
             if (BOTTOM(n) >= BOTTOM(tp) || BOTTOM(tp) <= area->r_ybot) {
                 tp = n;
                 continue;
@@ -126,12 +134,12 @@ Tile *dbAreaWalk(Tile *tp, const Rect *area, Visit &&visit)
         // Back left and down.
         for (;;) {
             if (LEFT(tp) <= area->r_xbot) {
-                tp = LB(tp);
-                while (RIGHT(tp) <= area->r_xbot)
-                    tp = TR(tp);
-                if (TOP(tp) > area->r_ybot)
-                    break;
-                return last;
+                if (BOTTOM(tp) <= area->r_ybot)
+                    return last;
+                Tile *n = LB(tp);
+                tp = RIGHT(n) > area->r_xbot ? n
+                                             : TiLocateNear(plane, n, area->r_xbot, BOTTOM(tp) - 1);
+                break;
             }
             if (BOTTOM(tp) <= area->r_ybot)
                 return last;
@@ -165,7 +173,7 @@ Tile *dbMarkedWalk(Plane *plane, const Rect *area, Visit &&visit, Rect *walked =
     Tile *start = TiLocate(plane, area->r_xbot, area->r_ytop - 1);
     // Every tile a visit marks lies above the lowest bottom a visit saw.
     int lowest = area->r_ytop;
-    Tile *last = dbAreaWalk<Interruptible>(start, area, [&](Tile *tp) -> Tile * {
+    Tile *last = dbAreaWalk<Interruptible>(plane, start, area, [&](Tile *tp) -> Tile * {
         if (tp->ti_client == DB_VISITED)
             return tp;
         lowest = std::min(lowest, BOTTOM(tp));
@@ -180,8 +188,8 @@ Tile *dbMarkedWalk(Plane *plane, const Rect *area, Visit &&visit, Rect *walked =
     Rect covered = *area;
     covered.r_ybot = std::max(lowest, area->r_ybot);
     if (!dbEmptyArea(&covered)) {
-        start = TiPointLocate(last, covered.r_xbot, covered.r_ytop - 1);
-        dbAreaWalk<false>(start, &covered, [](Tile *tp) -> Tile * {
+        start = TiLocateNear(plane, last, covered.r_xbot, covered.r_ytop - 1);
+        dbAreaWalk<false>(plane, start, &covered, [](Tile *tp) -> Tile * {
             if (tp->ti_client == DB_VISITED)
                 tp->ti_client = CLIENTDEFAULT;
             return tp;

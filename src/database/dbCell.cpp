@@ -415,8 +415,7 @@ void dbResetCellPlane(Plane *plane)
     plane->pl_hint = tile;
 }
 
-// One tile of the given body joined to all four boundary tiles.
-static bool dbPlaneIsOneTile(Plane *plane, ClientData body)
+bool dbPlaneIsOneTile(Plane *plane, ClientData body)
 {
     Tile *tile = TR(plane->pl_left);
     return TiGetBody(tile) == body && TR(tile) == plane->pl_right && RT(tile) == plane->pl_top

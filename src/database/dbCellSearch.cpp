@@ -464,6 +464,12 @@ bool DBDefIsAncestor(CellDef *a, CellDef *b)
 {
     if (a == b)
         return true;
+    // A cell without instances is nobody's ancestor (a reader asks for every
+    // reference it reads, and a hierarchy read from the top down refers to
+    // cells not read yet: the walk up would cost the depth each time).
+    if (a->cd_planes[PL_SUBCELL] == nullptr
+        || dbPlaneIsOneTile(a->cd_planes[PL_SUBCELL], (ClientData)0))
+        return false;
     // Up from b through the parents of its instances, each cell once.
     std::vector<CellDef *> todo = {b};
     std::unordered_set<CellDef *> seen = {b};

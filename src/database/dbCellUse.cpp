@@ -748,7 +748,10 @@ char *DBPrintUseId(HierContext *scx, char *buf, int size)
 
 static const Rect dbEmptyBox = {{0, 0}, {1, 1}};
 
-static void dbRecomputeBbox(CellDef *def, bool vertical)
+// The box of def from its planes and labels and, when it changed, its uses
+// placed again in their parents, which are added (each once) to *parents:
+// their own boxes are left to the caller.  FALSE when nothing changed.
+static bool dbRecomputeOwnBbox(CellDef *def, bool vertical, std::vector<CellDef *> *parents)
 {
     Rect box = {{0, 0}, {0, 0}};
     bool found = false;
@@ -793,7 +796,7 @@ static void dbRecomputeBbox(CellDef *def, bool vertical)
     bool same = old.r_xbot == box.r_xbot && old.r_ybot == box.r_ybot
                 && old.r_xtop == box.r_xtop && old.r_ytop == box.r_ytop;
     if (same && !empty)
-        return;
+        return false;
 
     UndoDisable();
     SigDisableInterrupts();
@@ -804,7 +807,6 @@ static void dbRecomputeBbox(CellDef *def, bool vertical)
 
     // Each parent is recomputed once, after all its instances of def have
     // been placed again, so that the cost follows the instances affected.
-    std::vector<CellDef *> parents;
     std::unordered_set<CellDef *> seen;
     for (CellUse *use = def->cd_parents; use != nullptr; use = use->cu_nextuse) {
         Rect oldBox = use->cu_bbox;
@@ -815,7 +817,7 @@ static void dbRecomputeBbox(CellDef *def, bool vertical)
         parent->cd_flags |= CELL_CHILD_BOXES_CHANGED;
         DBPlaceCell(use, parent);
         if (seen.insert(parent).second)
-            parents.push_back(parent);
+            parents->push_back(parent);
         Rect changed = oldBox;
         changed.r_xbot = std::min(changed.r_xbot, use->cu_bbox.r_xbot);
         changed.r_ybot = std::min(changed.r_ybot, use->cu_bbox.r_ybot);
@@ -824,9 +826,16 @@ static void dbRecomputeBbox(CellDef *def, bool vertical)
         dbAreaChanged(parent, &changed, ~use->cu_expandMask, &DBAllButSpaceBits);
     }
     SigEnableInterrupts();
-    for (CellDef *parent : parents)
-        dbRecomputeBbox(parent, vertical);
     UndoEnable();
+    return true;
+}
+
+static void dbRecomputeBbox(CellDef *def, bool vertical)
+{
+    std::vector<CellDef *> parents;
+    if (dbRecomputeOwnBbox(def, vertical, &parents))
+        for (CellDef *parent : parents)
+            dbRecomputeBbox(parent, vertical);
 }
 
 void DBRecomputeCellBbox(CellDef *def)
@@ -837,4 +846,45 @@ void DBRecomputeCellBbox(CellDef *def)
 void DBRecomputeCellBboxVert(CellDef *def)
 {
     dbRecomputeBbox(def, true);
+}
+
+void DBRecomputeCellBboxOnly(CellDef *def)
+{
+    std::vector<CellDef *> parents;
+    dbRecomputeOwnBbox(def, false, &parents);
+}
+
+void DBRecomputeCellBboxes(CellDef *const *defs, size_t n)
+{
+    // The cells and their ancestors, each after all its children among
+    // them: the reverse of the order in which a walk up the parents
+    // finishes them.
+    std::unordered_set<CellDef *> seen, changed(defs, defs + n);
+    std::vector<CellDef *> finished;
+    std::vector<std::pair<CellDef *, CellUse *>> stack;
+    for (size_t i = 0; i < n; i++) {
+        if (!seen.insert(defs[i]).second)
+            continue;
+        stack.push_back({defs[i], defs[i]->cd_parents});
+        while (!stack.empty()) {
+            auto &[cell, use] = stack.back();
+            if (use == nullptr) {
+                finished.push_back(cell);
+                stack.pop_back();
+                continue;
+            }
+            CellDef *parent = use->cu_parent;
+            use = use->cu_nextuse;
+            if (parent != nullptr && seen.insert(parent).second)
+                stack.push_back({parent, parent->cd_parents});
+        }
+    }
+    std::vector<CellDef *> parents;
+    for (auto it = finished.rbegin(); it != finished.rend(); ++it) {
+        if (!changed.count(*it))
+            continue;
+        parents.clear();
+        if (dbRecomputeOwnBbox(*it, false, &parents))
+            changed.insert(parents.begin(), parents.end());
+    }
 }

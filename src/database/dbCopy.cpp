@@ -97,8 +97,11 @@ void DBCellCopyPaint(HierContext *scx, const TileTypeBitMask *mask, int windowMa
 
 // ---- labels ----
 
+// Each label copied replaces the target's labels of its place and text,
+// found through the replacer's index: a copy of many labels into a cell of
+// many must not search the whole list for each one.
 struct dbCopyLabelArgs {
-    CellUse *target;
+    DBLabelReplacer *target;
     Rect *bbox;
 };
 
@@ -107,9 +110,7 @@ static void dbCopyOneLabel(HierContext *scx, Label *lab, dbCopyLabelArgs *args)
     Rect r;
     GeoTransRect(&scx->scx_trans, &lab->lab_rect, &r);
     int pos = GeoTransPos(&scx->scx_trans, lab->lab_just);
-    CellDef *def = args->target->cu_def;
-    DBEraseLabelsMatching(def, &r, pos, -1, lab->lab_text);
-    DBPutLabel(def, &r, pos, lab->lab_text, lab->lab_type);
+    args->target->put(&r, pos, lab->lab_text, lab->lab_type);
     if (args->bbox != nullptr)
         GeoInclude(&r, args->bbox);
 }
@@ -126,7 +127,8 @@ void DBCellCopyAllLabels(HierContext *scx, const TileTypeBitMask *mask, int wind
 {
     if (bbox != nullptr)
         *bbox = Rect{{0, 0}, {-1, 0}};
-    dbCopyLabelArgs args = {targetUse, bbox};
+    DBLabelReplacer target(targetUse->cu_def);
+    dbCopyLabelArgs args = {&target, bbox};
     DBTreeSrLabels(scx, mask, windowMask, nullptr, dbCopyAllLabelsFunc, (ClientData)&args);
 }
 
@@ -141,7 +143,8 @@ void DBCellCopyLabels(HierContext *scx, const TileTypeBitMask *mask, int windowM
     CellDef *def = use->cu_def;
     if (!dbReady(def))
         return;
-    dbCopyLabelArgs args = {targetUse, bbox};
+    DBLabelReplacer target(targetUse->cu_def);
+    dbCopyLabelArgs args = {&target, bbox};
     bool all = TTMaskHasType(mask, L_LABEL);
     for (Label *lab = def->cd_labels; lab != nullptr; lab = lab->lab_next) {
         if (!all && !TTMaskHasType(mask, lab->lab_type))

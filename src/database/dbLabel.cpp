@@ -222,6 +222,130 @@ void DBEraseLabelsMatching(CellDef *def, const Rect *rect, int position, TileTyp
     });
 }
 
+// ---- replacing many labels ----
+
+namespace {
+// Labels by a hash of their rectangle, position and text: open addressing
+// in a power-of-two table, so that a copy of many labels costs no node per
+// label.  Several labels may share a hash; an erased slot stays taken
+// until the table grows.
+class dbLabelTable {
+public:
+    template <typename F> void forEach(uint64_t h, F f)
+    {
+        if (slots_.empty())
+            return;
+        for (size_t i = h & mask(); slots_[i].lab != nullptr; i = (i + 1) & mask())
+            if (slots_[i].hash == h && slots_[i].lab != erased())
+                f(slots_[i].lab);
+    }
+    void add(uint64_t h, Label *lab)
+    {
+        if (2 * (used_ + 1) > slots_.size())
+            grow();
+        size_t i = h & mask();
+        while (slots_[i].lab != nullptr)
+            i = (i + 1) & mask();
+        slots_[i] = {h, lab};
+        used_++;
+    }
+    void remove(uint64_t h, Label *lab)
+    {
+        for (size_t i = h & mask(); slots_[i].lab != nullptr; i = (i + 1) & mask())
+            if (slots_[i].lab == lab) {
+                slots_[i].lab = erased();
+                return;
+            }
+    }
+
+private:
+    struct Slot {
+        uint64_t hash;
+        Label *lab;     // none: free; erased(): free, but probes go on
+    };
+    static Label *erased() { return (Label *)&erasedMark; }
+    size_t mask() const { return slots_.size() - 1; }
+    void grow()
+    {
+        std::vector<Slot> old;
+        old.swap(slots_);
+        slots_.assign(std::max<size_t>(64, old.size() * 2), Slot{0, nullptr});
+        used_ = 0;
+        for (const Slot &s : old)
+            if (s.lab != nullptr && s.lab != erased())
+                add(s.hash, s.lab);
+    }
+    static inline char erasedMark;
+    std::vector<Slot> slots_;
+    size_t used_ = 0;       // slots taken, erased ones included
+};
+}  // namespace
+
+struct DBLabelReplacer::Index {
+    dbLabelTable byKey;
+};
+
+static uint64_t dbLabelHash(const Rect *rect, int position, const char *text)
+{
+    // FNV-1a over the fields.
+    uint64_t h = 0xcbf29ce484222325ULL;
+    auto mix = [&h](const void *p, size_t n) {
+        for (size_t i = 0; i < n; i++)
+            h = (h ^ ((const unsigned char *)p)[i]) * 0x100000001b3ULL;
+    };
+    mix(rect, sizeof *rect);
+    mix(&position, sizeof position);
+    mix(text, strlen(text));
+    return h;
+}
+
+static bool dbLabelAt(const Label *lab, const Rect *rect, int position, const char *text)
+{
+    return lab->lab_rect.r_xbot == rect->r_xbot && lab->lab_rect.r_ybot == rect->r_ybot
+           && lab->lab_rect.r_xtop == rect->r_xtop && lab->lab_rect.r_ytop == rect->r_ytop
+           && lab->lab_just == position && strcmp(lab->lab_text, text) == 0;
+}
+
+DBLabelReplacer::DBLabelReplacer(CellDef *def) : def_(def) {}
+
+DBLabelReplacer::~DBLabelReplacer()
+{
+    delete index_;
+}
+
+void DBLabelReplacer::put(const Rect *rect, int position, const char *text, TileType type)
+{
+    if (text == nullptr)
+        text = "";
+    if (position < 0) {
+        // The position is chosen from the paint: nothing to index by.
+        DBEraseLabelsMatching(def_, rect, position, -1, text);
+        DBPutLabel(def_, rect, position, text, type);
+        return;
+    }
+    if (index_ == nullptr) {
+        index_ = new Index;
+        for (Label *lab = def_->cd_labels; lab != nullptr; lab = lab->lab_next)
+            index_->byKey.add(dbLabelHash(&lab->lab_rect, lab->lab_just, lab->lab_text), lab);
+    }
+    const uint64_t h = dbLabelHash(rect, position, text);
+    std::vector<Label *> same;
+    index_->byKey.forEach(h, [&](Label *lab) {
+        if (dbLabelAt(lab, rect, position, text))
+            same.push_back(lab);
+    });
+    // The erasure, where there is one, is the search's own (the labels of
+    // most copies meet none).
+    for (Label *lab : same)
+        index_->byKey.remove(h, lab);
+    if (!same.empty())
+        DBEraseLabelsMatching(def_, rect, position, -1, text);
+    // Appended after the true last (DBPutLabel finds it too, when the
+    // cell's last pointer went stale).
+    DBPutLabel(def_, rect, position, text, type);
+    index_->byKey.add(h, def_->cd_lastLabel);
+}
+
 void DBEraseLabelsIf(CellDef *def, bool (*predicate)(Label *label))
 {
     dbEraseLabelsWhere(def, [&](Label *lab) { return (*predicate)(lab); });

@@ -78,7 +78,7 @@ static void dbPaintMergeArea(Plane *plane, const Rect *area)
 {
     PaintStrips ps(plane, area, nullptr, TT_SPACE);
     Tile *start = TiPointLocate(plane->pl_hint, area->r_xbot, area->r_ytop - 1);
-    plane->pl_hint = dbAreaWalk<false>(start, area, [&](Tile *tp) -> Tile * {
+    plane->pl_hint = dbAreaWalk<false>(plane, start, area, [&](Tile *tp) -> Tile * {
         ps.newType = TiGetType(tp);
         return dbStripSetAndMerge(tp, ps, dbVisitFlags(tp, area));
     });
@@ -137,7 +137,7 @@ void DBPlanePaintPlain(Plane *plane, const Rect *given, const PaintResultType *r
     // First change the types (an interrupt may end this early) ...
     PaintStrips ps(plane, area, undo, TT_SPACE);
     Tile *start = TiLocate(plane, area->r_xbot, area->r_ytop - 1);
-    Tile *last = dbAreaWalk<true>(start, area, [&](Tile *tp) -> Tile * {
+    Tile *last = dbAreaWalk<true>(plane, start, area, [&](Tile *tp) -> Tile * {
         TileType oldType = TiGetType(tp);
         ps.newType = row[oldType];
         if (ps.newType != oldType) {
@@ -199,7 +199,7 @@ private:
 // The walk of dbAreaWalk mirrored about the diagonal from upper left to lower
 // right: columns from the left, each from the top down.
 template <bool Interruptible, typename Visit>
-static Tile *dbPaintWalkVert(Tile *tp, const Rect *area, Visit &&visit)
+static Tile *dbPaintWalkVert(Plane *plane, Tile *tp, const Rect *area, Visit &&visit)
 {
     Tile *last = tp;
     for (;;) {
@@ -211,9 +211,7 @@ static Tile *dbPaintWalkVert(Tile *tp, const Rect *area, Visit &&visit)
 
         // Below, when the tile there has its corner on this one.
         if (BOTTOM(tp) > area->r_ybot) {
-            Tile *n = LB(tp);
-            while (RIGHT(n) <= b)
-                n = TR(n);
+            Tile *n = TiLocateNear(plane, LB(tp), std::max(b, LEFT(tp)), BOTTOM(tp) - 1);
             if (RIGHT(n) <= RIGHT(tp) || RIGHT(tp) >= area->r_xtop) {
                 tp = n;
                 continue;
@@ -223,12 +221,10 @@ static Tile *dbPaintWalkVert(Tile *tp, const Rect *area, Visit &&visit)
         // Back up and to the right.
         for (;;) {
             if (TOP(tp) >= area->r_ytop) {
-                tp = TR(tp);
-                while (BOTTOM(tp) >= area->r_ytop)
-                    tp = LB(tp);
-                if (LEFT(tp) < area->r_xtop)
-                    break;
-                return last;
+                if (RIGHT(tp) >= area->r_xtop)
+                    return last;
+                tp = TiLocateNear(plane, TR(tp), RIGHT(tp), area->r_ytop - 1);
+                break;
             }
             if (RIGHT(tp) >= area->r_xtop)
                 return last;
@@ -407,7 +403,7 @@ static void dbPaintVertWith(Plane *plane, const Rect *area, const PaintResultTyp
     VisitedTiles vt(area);
     int rightmost = area->r_xbot;
     Tile *start = TiLocate(plane, area->r_xbot, area->r_ytop - 1);
-    plane->pl_hint = dbPaintWalkVert<Interruptible>(start, area, [&](Tile *tp) -> Tile * {
+    plane->pl_hint = dbPaintWalkVert<Interruptible>(plane, start, area, [&](Tile *tp) -> Tile * {
         if (vt.has(tp))
             return tp;
         rightmost = std::max(rightmost, RIGHT(tp));
@@ -530,7 +526,7 @@ void DBPlanePaintTagged(Plane *plane, const Rect *given, const PaintResultType *
     VisitedTiles vt(area);
     TagStrips ts = {area, plane, tag, undo, mask, &vt, TT_SPACE};
     Tile *start = TiLocate(plane, area->r_xbot, area->r_ytop - 1);
-    plane->pl_hint = dbAreaWalk<false>(start, area, [&](Tile *tp) -> Tile * {
+    plane->pl_hint = dbAreaWalk<false>(plane, start, area, [&](Tile *tp) -> Tile * {
         if (vt.has(tp))
             return tp;
         tp = dbPaintVisitTagged(tp, row, ts);

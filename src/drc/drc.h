@@ -134,6 +134,10 @@ void DRCInit(void);
 // Queues an area of a cell, grown by the halo, and the same area in every
 // parent; none: only moves the cell to the head of the list.
 void DRCQueueCheck(CellDef *def, int kind, Rect *area);
+// DRCQueueCheck of each cell's whole bounding box, each cell and ancestor
+// visited once (a reader queues every cell it read so, whatever the depth
+// of the hierarchy).
+void DRCQueueCheckCells(CellDef *const *defs, int n);
 
 // Checks the pending areas until none is left or an interrupt arrives.
 void DRCRunBackground(void);

@@ -151,6 +151,29 @@ static void drcAncestors(CellDef *def, std::unordered_set<CellDef *> *seen,
     }
 }
 
+// Queues the cells of the postorder from its end (each before its
+// ancestors), each with the area merged for it, and brings each parent the
+// image of its child's area.
+static void drcQueueUp(const std::vector<CellDef *> &postorder,
+                       std::unordered_map<CellDef *, Rect> &merged)
+{
+    for (auto it = postorder.rbegin(); it != postorder.rend(); ++it) {
+        CellDef *cell = *it;
+        const Rect here = merged.at(cell);
+        drcMoveToHead(cell);
+        for (CellUse *use = cell->cd_parents; use != nullptr; use = use->cu_nextuse) {
+            CellDef *parent = use->cu_parent;
+            if (parent == nullptr)
+                continue;
+            Rect r = drcAreaInParent(use, &here);
+            drcPaintCheck(parent, &r);
+            auto [m, fresh] = merged.try_emplace(parent, r);
+            if (!fresh)
+                GeoIncludeAll(&r, &m->second);
+        }
+    }
+}
+
 void DRCQueueCheck(CellDef *def, int, Rect *area)
 {
     if (def == nullptr)
@@ -167,21 +190,29 @@ void DRCQueueCheck(CellDef *def, int, Rect *area)
     std::unordered_map<CellDef *, Rect> merged;
     merged[def] = *area;
     drcPaintCheck(def, area);
-    for (auto it = postorder.rbegin(); it != postorder.rend(); ++it) {
-        CellDef *cell = *it;
-        const Rect here = merged.at(cell);
-        drcMoveToHead(cell);
-        for (CellUse *use = cell->cd_parents; use != nullptr; use = use->cu_nextuse) {
-            CellDef *parent = use->cu_parent;
-            if (parent == nullptr)
-                continue;
-            Rect r = drcAreaInParent(use, &here);
-            drcPaintCheck(parent, &r);
-            auto [m, fresh] = merged.try_emplace(parent, r);
-            if (!fresh)
-                GeoIncludeAll(&r, &m->second);
-        }
+    drcQueueUp(postorder, merged);
+}
+
+void DRCQueueCheckCells(CellDef *const *defs, int n)
+{
+    // As DRCQueueCheck, over the ancestors of all of them at once: a cell's
+    // own box holds what its children bring it.
+    std::unordered_set<CellDef *> seen;
+    std::vector<CellDef *> postorder;
+    std::unordered_map<CellDef *, Rect> merged;
+    for (int i = 0; i < n; i++) {
+        CellDef *def = defs[i];
+        if (def == nullptr)
+            continue;
+        Rect box = def->cd_bbox;
+        drcPaintCheck(def, &box);
+        auto [m, fresh] = merged.try_emplace(def, box);
+        if (!fresh)
+            GeoIncludeAll(&box, &m->second);
+        if (!seen.count(def))
+            drcAncestors(def, &seen, &postorder);
     }
+    drcQueueUp(postorder, merged);
 }
 
 // ---- one step square ----

@@ -10,6 +10,7 @@
 #include "commands/commands.h"
 #include "debug/debug.h"
 #include "extract/extInt.h"
+#include "extract/extOut.h"
 #include "graphics/graphics.h"
 #include "signals/signals.h"
 #include "utils/utils.h"
@@ -187,8 +188,17 @@ ExtNodeRegion *ExtCollectNodes(CellDef *def, const Rect *clip)
 
 void extGenName(char *buf, size_t size, int plane, int x, int y)
 {
-    snprintf(buf, size, "%s_%s%d_%s%d#", DBPlaneShortName(plane), x < 0 ? "n" : "", std::abs(x),
-             y < 0 ? "n" : "", std::abs(y));
+    // "%s_%s%d_%s%d#" of the plane, the signs and the magnitudes, built by
+    // hand: every unlabelled node's name is made so, several times.
+    static ExtLine line;
+    line.clear();
+    line.str(DBPlaneShortName(plane)).ch('_').str(x < 0 ? "n" : "").num(std::abs((long long)x));
+    line.ch('_').str(y < 0 ? "n" : "").num(std::abs((long long)y)).ch('#');
+    if (size == 0)
+        return;
+    size_t n = std::min(line.size(), size - 1);
+    memcpy(buf, line.c_str(), n);
+    buf[n] = '\0';
 }
 
 const char *ExtRegionName(ExtRegion *node)
@@ -218,12 +228,13 @@ void extWriteNodes(ExtNodeRegion *list, FILE *f)
                 nameRef = l;
                 break;
             }
-        fprintf(f, "node \"%s\" %d %.6g", name, (n->resistance + st->rscale / 2) / st->rscale,
-                n->cap / st->cscale);
-        fprintf(f, " %d %d %s", n->head.x, n->head.y, DBTypeShortName(n->head.type));
+        static ExtLine line;
+        line.str("node \"").str(name).str("\" ").num((n->resistance + st->rscale / 2) / st->rscale);
+        line.ch(' ').g6(n->cap / st->cscale).ch(' ').num(n->head.x).ch(' ').num(n->head.y);
+        line.ch(' ').str(DBTypeShortName(n->head.type));
         for (int i = 0; i < st->numResistClasses; i++)
-            fprintf(f, " %lld %d", n->pa[i].area, n->pa[i].perim);
-        fputc('\n', f);
+            line.ch(' ').num(n->pa[i].area).ch(' ').num(n->pa[i].perim);
+        line.ch('\n').put(f);
         for (ExtLabelRef *l = n->head.labels; l != nullptr; l = l->next) {
             Label *lab = l->label;
             if (!ExtLabelKind(lab->lab_text, EXT_LABEL_NODEATTR))

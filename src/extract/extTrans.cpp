@@ -6,6 +6,7 @@
 
 #include "commands/commands.h"
 #include "extract/extInt.h"
+#include "extract/extOut.h"
 #include "graphics/graphics.h"
 #include "signals/signals.h"
 #include "utils/utils.h"
@@ -168,23 +169,20 @@ static ExtNodeRegion *extFindSubstrate(CellDef *def, ExtTransRegion *t)
 }
 
 static void extWriteTerminal(ExtNodeRegion *node, ExtLabelRef *labels, int which, int length,
-                             FILE *f)
+                             ExtLine &line)
 {
-    fprintf(f, " \"%s\" %d", ExtRegionName(&node->head), length);
+    line.str(" \"").str(ExtRegionName(&node->head)).str("\" ").num(length);
     bool any = false;
     for (ExtLabelRef *l = labels; l != nullptr; l = l->next) {
         if (l->terminal != which)
             continue;
         const char *text = l->label->lab_text;
-        fputc(any ? ',' : ' ', f);
-        fputc('"', f);
-        fwrite(text, 1, strlen(text) - 1, f);
-        fputc('"', f);
+        line.ch(any ? ',' : ' ').ch('"').str(text, strlen(text) - 1).ch('"');
         l->terminal = -1;
         any = true;
     }
     if (!any)
-        fputs(" 0", f);
+        line.str(" 0");
 }
 
 static void extSortTerminals(TransRec &tr, ExtLabelRef *labels)
@@ -258,19 +256,25 @@ void extWriteTransistors(CellDef *def, ExtRegion *list, FILE *f)
         if (!TTMaskIsZero(&st->transSubsTypes[type])) {
             ExtNodeRegion *sub = extFindSubstrate(def, t);
             if (sub != nullptr) {
-                snprintf(subsBuf, sizeof subsBuf, "%s", ExtRegionName(&sub->head));
+                // (A copy: the name may be the generator's buffer.)
+                const char *name = ExtRegionName(&sub->head);
+                size_t len = std::min(strlen(name), sizeof subsBuf - 1);
+                memcpy(subsBuf, name, len);
+                subsBuf[len] = '\0';
                 subsName = subsBuf;
             }
         }
-        fprintf(f, "fet %s %d %d %d %d %lld %d \"%s\"", st->transName[type], reg->x, reg->y,
-                reg->x + 1, reg->y + 1, t->area, tr.totalPerim, subsName ? subsName : "");
+        static ExtLine line;
+        line.str("fet ").str(st->transName[type]).ch(' ').num(reg->x).ch(' ').num(reg->y);
+        line.ch(' ').num(reg->x + 1).ch(' ').num(reg->y + 1).ch(' ').num(t->area).ch(' ');
+        line.num(tr.totalPerim).str(" \"").str(subsName ? subsName : "").ch('"');
         ExtLabelRef *labels = tr.gate->head.labels;
-        extWriteTerminal(tr.gate, labels, -2, tr.gatePerim, f);
+        extWriteTerminal(tr.gate, labels, -2, tr.gatePerim, line);
         // The terminals are sorted by position; their positions of the
         // padded copies equal the last real one, which keeps them last.
         extSortTerminals(tr, labels);
         for (int i = 0; i < tr.count; i++)
-            extWriteTerminal(tr.termNode[i], labels, i, tr.termLen[i], f);
-        fputc('\n', f);
+            extWriteTerminal(tr.termNode[i], labels, i, tr.termLen[i], line);
+        line.ch('\n').put(f);
     }
 }

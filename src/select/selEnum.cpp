@@ -65,6 +65,8 @@ int SelEnumPaint(const TileTypeBitMask *types, bool editOnly, bool *outside, Sel
     }
 
     CellDef *edit = EditCellUse != nullptr ? EditCellUse->cu_def : nullptr;
+    // One buffer for the edit cell's tiles under every piece.
+    selEditPaintArgs args;
     for (size_t i = 0; i < pieces.size(); i++) {
         SelPiece &piece = pieces[i];
         if (!editOnly) {
@@ -77,9 +79,9 @@ int SelEnumPaint(const TileTypeBitMask *types, bool editOnly, bool *outside, Sel
         }
         Rect editRect;
         GeoTransRect(&RootToEditTransform, &piece.r, &editRect);
-        selEditPaintArgs args;
         args.type = piece.type;
         args.outside = false;
+        args.found.clear();
         DBSrPaintArea(nullptr, edit->cd_planes[planes[i]], &editRect, &DBAllTypeBits,
                       selEditPaintFunc, (ClientData) &args);
         if (args.outside && outside != nullptr) *outside = true;

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -70,7 +71,10 @@ bool SelectStretch(int dx, int dy)
         planes.resize(moved.size(), p);
     }
 
-    // The swept area of every moved tile is cleared on its plane.
+    // The swept area of every moved tile is cleared on its plane (all of
+    // the plane's types erased at once).
+    std::vector<const DBMaskEraser *> erasers(DBNumPlanes, nullptr);
+    std::vector<std::unique_ptr<DBMaskEraser>> made;
     for (size_t i = 0; i < moved.size(); i++) {
         const SelPiece &m = moved[i];
         Rect r = m.r;
@@ -80,7 +84,11 @@ bool SelectStretch(int dx, int dy)
         if (dy < 0) r.r_ytop -= dy;
         Rect er;
         GeoTransRect(&RootToEditTransform, &r, &er);
-        DBEraseRectMask(edit, &er, &DBPlaneTypes[planes[i]]);
+        if (erasers[planes[i]] == nullptr) {
+            made.push_back(std::make_unique<DBMaskEraser>(&DBPlaneTypes[planes[i]]));
+            erasers[planes[i]] = made.back().get();
+        }
+        erasers[planes[i]]->erase(edit, &er);
     }
 
     // Behind each trailing edge with nothing moved behind it, what the

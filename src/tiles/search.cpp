@@ -1,6 +1,7 @@
 // Area searches of one plane: the enumeration that lets its procedure
 // release tiles, and the stitch walks filtered by type or client.
 
+#include <algorithm>
 #include <vector>
 
 #include "signals/signals.h"
@@ -113,9 +114,13 @@ int TiSrArea(Tile *hintTile, Plane *plane, const Rect *area, TileSrFunc func,
         if (SigInterruptPending)
             return 1;
         // Find the next tile down the left edge before the procedure may
-        // release this one.
+        // release this one.  Below the last row any tile under it will do
+        // for the hint: walking along the row below to the area's left
+        // edge could cost the whole row when tp is as wide as the layout.
+        // (The walks stay on tiles outside the area or not yet visited,
+        // which the procedure cannot have released.)
         y = BOTTOM(tp) - 1;
-        Tile *next = TiPointLocate(tp, rect->r_xbot, y);
+        Tile *next = y >= rect->r_ybot ? TiPointLocate(tp, rect->r_xbot, y) : LB(tp);
         plane->pl_hint = next;
         if (tiSrAreaFrom(tp, rect, func, cdata))
             return 1;
@@ -137,7 +142,7 @@ template <typename Test>
         return SigInterruptPending ? 1 : 0;
     Tile *start = hintTile ? TiPointLocate(hintTile, rect->r_xbot, rect->r_ytop - 1)
                            : TiLocate(plane, rect->r_xbot, rect->r_ytop - 1);
-    return dbWalkArea(start, rect, [&](Tile *tp) -> int {
+    return dbWalkArea(plane, start, rect, [&](Tile *tp) -> int {
         plane->pl_hint = tp;
         if (SigInterruptPending)
             return 1;
@@ -194,10 +199,10 @@ int DBSrPaintAreaDegenerate(Tile *hintTile, Plane *plane, const Rect *rect,
             if (TTMaskHasType(mask, TiGetType(tp)) && (*func)(tp, cdata))
                 return 1;
 
-            Tile *tpnew = BL(tp);
-            if (RIGHT(tpnew) > r.r_xbot) {
-                while (TOP(tpnew) <= r.r_ybot)
-                    tpnew = RT(tpnew);
+            // (The steps as in dbWalkArea, with TiLocateNear.)
+            if (LEFT(tp) > r.r_xbot) {
+                Tile *tpnew = TiLocateNear(plane, BL(tp), LEFT(tp) - 1,
+                                           std::max(BOTTOM(tp), r.r_ybot));
                 if (TOP(tpnew) <= TOP(tp) || TOP(tp) >= r.r_ytop) {
                     tp = tpnew;
                     continue;
@@ -206,14 +211,14 @@ int DBSrPaintAreaDegenerate(Tile *hintTile, Plane *plane, const Rect *rect,
 
             for (;;) {
                 if (RIGHT(tp) >= r.r_xtop) {
-                    tp = RT(tp);
-                    while (LEFT(tp) >= r.r_xtop)
-                        tp = BL(tp);
+                    if (TOP(tp) >= r.r_ytop)
+                        return 0;
+                    tp = TiLocateNear(plane, RT(tp), r.r_xtop - 1, TOP(tp));
                     goto nextRow;
                 }
                 if (TOP(tp) >= r.r_ytop)
                     return 0;
-                tpnew = RT(tp);
+                Tile *tpnew = RT(tp);
                 tp = TR(tp);
                 if (TOP(tpnew) <= TOP(tp) || TOP(tp) >= r.r_ytop) {
                     tp = tpnew;
@@ -229,7 +234,7 @@ int DBSrPaintAreaDegenerate(Tile *hintTile, Plane *plane, const Rect *rect,
 
 void DBPlaneSetClient(Plane *plane, ClientData client)
 {
-    dbWalkArea(dbPlaneTopLeft(plane), &tiInteriorRect, [client](Tile *tp) -> int {
+    dbWalkArea(nullptr, dbPlaneTopLeft(plane), &tiInteriorRect, [client](Tile *tp) -> int {
         tp->ti_client = client;
         return 0;
     });
@@ -242,7 +247,7 @@ void DBPlaneFreeTilesWith(Plane *plane, TileSrFunc release, ClientData cdata)
     // head then frees the plane from the bottom right, leftward and upward.
     TiPlaneDropIndex(plane);
     Tile *chain = nullptr;
-    dbWalkArea(dbPlaneTopLeft(plane), &tiInteriorRect, [&](Tile *tp) -> int {
+    dbWalkArea(nullptr, dbPlaneTopLeft(plane), &tiInteriorRect, [&](Tile *tp) -> int {
         if (release != nullptr)
             (*release)(tp, cdata);
         tp->ti_client = (ClientData)chain;

@@ -1,6 +1,7 @@
 // The start-point index of a plane, private to the tile module: a grid of
 // cells over the part of the plane that holds its paint, each naming a live
-// tile whose lower-left corner lies in the cell.
+// tile whose lower-left corner lies in the cell.  Cells are 2^xshift wide
+// and 2^yshift high.
 #pragma once
 
 #include <algorithm>
@@ -10,7 +11,7 @@
 
 struct TiStartIndex {
     int si_x0, si_y0;       // lower-left corner of cell (0, 0)
-    int si_shift;           // cells are 2^shift on a side
+    int si_xshift, si_yshift;
     int si_nx, si_ny;       // cells across and up
     Tile **si_cells;        // si_nx * si_ny entries, row by row; null: none
 };
@@ -19,8 +20,8 @@ struct TiStartIndex {
 inline Tile **tiIndexCell(TiStartIndex *ix, int x, int y)
 {
     // Unsigned: a point left of or below the grid wraps to a huge index.
-    uint64_t cx = (uint64_t)((int64_t)x - ix->si_x0) >> ix->si_shift;
-    uint64_t cy = (uint64_t)((int64_t)y - ix->si_y0) >> ix->si_shift;
+    uint64_t cx = (uint64_t)((int64_t)x - ix->si_x0) >> ix->si_xshift;
+    uint64_t cy = (uint64_t)((int64_t)y - ix->si_y0) >> ix->si_yshift;
     if (cx >= (uint64_t)ix->si_nx || cy >= (uint64_t)ix->si_ny)
         return nullptr;
     return &ix->si_cells[cy * (uint64_t)ix->si_nx + cx];
@@ -30,8 +31,8 @@ inline Tile **tiIndexCell(TiStartIndex *ix, int x, int y)
 // on its edge.
 inline Tile **tiIndexNearestCell(TiStartIndex *ix, int x, int y)
 {
-    int64_t cx = std::clamp<int64_t>(((int64_t)x - ix->si_x0) >> ix->si_shift, 0, ix->si_nx - 1);
-    int64_t cy = std::clamp<int64_t>(((int64_t)y - ix->si_y0) >> ix->si_shift, 0, ix->si_ny - 1);
+    int64_t cx = std::clamp<int64_t>(((int64_t)x - ix->si_x0) >> ix->si_xshift, 0, ix->si_nx - 1);
+    int64_t cy = std::clamp<int64_t>(((int64_t)y - ix->si_y0) >> ix->si_yshift, 0, ix->si_ny - 1);
     return &ix->si_cells[cy * ix->si_nx + cx];
 }
 

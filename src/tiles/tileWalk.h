@@ -3,6 +3,8 @@
 // start-point index of tileIndex.cpp use it.
 #pragma once
 
+#include <algorithm>
+
 #include "tiles/tiles.h"
 
 // ---- the stitch walk ----
@@ -11,9 +13,20 @@
 // holds its lower-left corner (on the bottom row of the area, after its left
 // neighbour), rows of tiles from the top left.  The walk reads the visited
 // tile's stitches after the visit.  Visit(tile) returns nonzero to stop; the
-// walk then returns 1.
+// walk then returns 1.  The steps to the tile on the right and to the next
+// row are taken with TiLocateNear on the plane (beside a tile as tall as
+// many rows, or below one as wide as the layout, walking along its side
+// would cost the whole row); a whole-plane walk, which never takes such a
+// step, may give no plane.
+inline Tile *tiStepNear(Plane *plane, Tile *tp, int x, int y)
+{
+    if (LEFT(tp) <= x && x < RIGHT(tp) && BOTTOM(tp) <= y && y < TOP(tp))
+        return tp;
+    return plane != nullptr ? TiLocateNear(plane, tp, x, y) : TiPointLocate(tp, x, y);
+}
+
 template <typename Visit>
-inline int dbWalkArea(Tile *tp, const Rect *rect, Visit &&visit)
+inline int dbWalkArea(Plane *plane, Tile *tp, const Rect *rect, Visit &&visit)
 {
     for (;;) {
         // A new row.
@@ -24,10 +37,9 @@ inline int dbWalkArea(Tile *tp, const Rect *rect, Visit &&visit)
                 return 1;
 
             // Move right when the tile there has its corner on this one.
-            Tile *tpnew = TR(tp);
-            if (LEFT(tpnew) < rect->r_xtop) {
-                while (BOTTOM(tpnew) >= rect->r_ytop)
-                    tpnew = LB(tpnew);
+            if (RIGHT(tp) < rect->r_xtop) {
+                Tile *tpnew = tiStepNear(plane, TR(tp), RIGHT(tp),
+                                         std::min(TOP(tp), rect->r_ytop) - 1);
                 if (BOTTOM(tpnew) >= BOTTOM(tp) || BOTTOM(tp) <= rect->r_ybot) {
                     tp = tpnew;
                     continue;
@@ -37,14 +49,14 @@ inline int dbWalkArea(Tile *tp, const Rect *rect, Visit &&visit)
             // Back left and down.
             for (;;) {
                 if (LEFT(tp) <= rect->r_xbot) {
-                    tp = LB(tp);
-                    while (RIGHT(tp) <= rect->r_xbot)
-                        tp = TR(tp);
+                    if (BOTTOM(tp) <= rect->r_ybot)
+                        return 0;
+                    tp = tiStepNear(plane, LB(tp), rect->r_xbot, BOTTOM(tp) - 1);
                     goto nextRow;
                 }
                 if (BOTTOM(tp) <= rect->r_ybot)
                     return 0;
-                tpnew = LB(tp);
+                Tile *tpnew = LB(tp);
                 tp = BL(tp);
                 if (BOTTOM(tpnew) >= BOTTOM(tp) || BOTTOM(tp) <= rect->r_ybot) {
                     tp = tpnew;

@@ -199,6 +199,23 @@ inline Tile *TiLocate(Plane *plane, int x, int y)
     return tp;
 }
 
+// What TiLocateNear does once the walk from its tile went on long.
+Tile *tiLocateFar(Plane *plane, Tile *reached, unsigned steps, int x, int y);
+// Steps a walk from a tile near the target takes before it looks for a
+// better start.
+#define TI_NEAR_STEPS 16
+
+// The tile containing the point, which lies a few tiles from tp: the walk
+// from tp, unless that goes on long (tp is as wide as a row of tiles, and
+// the walk would come out at its far end), when it is located as TiLocate
+// does.  The area walks take each step to the next row with it.
+inline Tile *TiLocateNear(Plane *plane, Tile *tp, int x, int y)
+{
+    unsigned steps = TI_NEAR_STEPS;
+    tp = tiPointWalk<true, true>(tp, x, y, &steps);
+    return steps <= TI_NEAR_STEPS ? tp : tiLocateFar(plane, tp, steps, x, y);
+}
+
 // ---- plane area searches ----
 
 // Calls func for every tile overlapping rect whose type is in mask.  The walk

@@ -1,6 +1,8 @@
 // The database's undo clients replaying paint, label and use changes, and
 // the timestamps with their mismatch list.
 
+#include <algorithm>
+#include <random>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -357,4 +359,118 @@ TEST_F(CellTest, ChangedCellsAndTheirAncestorsGetOneStamp)
     leaf->cd_flags |= CELL_NEEDS_STAMP;
     DBUpdateStamps();
     EXPECT_FALSE(leaf->cd_flags & CELL_NEEDS_STAMP);
+}
+
+// The start-point index is a cache beside each plane: after any mix of
+// paint, erase, copying from another cell and undo or redo, every entry
+// names a live tile whose corner lies in its cell (Check), point location
+// from it finds the tile holding the point, and undo and redo give back the
+// planes exactly.  (A stale entry would be a crash or a wrong search.)
+TEST_F(CellTest, StartIndexStaysLiveThroughPaintEraseCopyAndUndo)
+{
+    const char *const types[] = {"ndiff", "poly", "ndc", "metal1", "metal2", "via"};
+    CellDef *src = NewDef("src"), *dst = NewDef("dst");
+    std::mt19937 rng(11);
+    const int span = 700;
+    auto randomRect = [&](int maxSide) {
+        int w = 1 + (int)(rng() % maxSide), h = 1 + (int)(rng() % maxSide);
+        int x = (int)(rng() % (span - w)), y = (int)(rng() % (span - h));
+        return R(x, y, x + w, y + h);
+    };
+    UndoDisable();
+    for (int i = 0; i < 4000; i++) {
+        Rect r = randomRect(12);
+        DBPaintRect(src, &r, Type(types[rng() % 6]));
+    }
+    UndoEnable();
+    DBRecomputeCellBbox(src);
+    CellUse *from = Root(src), *into = Root(dst);
+
+    // The paint after each command; redo takes back what undo took.
+    std::vector<std::vector<TileKey>> done = {PaintOf(dst)}, undone;
+    bool indexed = false;
+    for (int command = 0; command < 40; command++) {
+        if (command > 3 && rng() % 4 == 0) {
+            int k = 1 + (int)(rng() % std::min<size_t>(3, done.size() - 1));
+            ASSERT_EQ(UndoBackward(k), k);
+            for (int i = 0; i < k; i++) {
+                undone.push_back(done.back());
+                done.pop_back();
+            }
+            ASSERT_EQ(PaintOf(dst), done.back()) << "undo at " << command;
+            if (rng() % 2 == 0) {
+                ASSERT_EQ(UndoForward(1), 1);
+                done.push_back(undone.back());
+                undone.pop_back();
+                ASSERT_EQ(PaintOf(dst), done.back()) << "redo at " << command;
+            }
+        } else {
+            undone.clear();
+            for (int op = 0; op < 40; op++) {
+                // Now and then a large area: the planes grow to thousands of
+                // tiles, and get their index.
+                Rect r = randomRect(op % 10 == 0 ? 400 : 16);
+                switch (rng() % 3) {
+                case 0:
+                    DBPaintRect(dst, &r, Type(types[rng() % 6]));
+                    break;
+                case 1:
+                    DBEraseRect(dst, &r, rng() % 3 == 0 ? TT_SPACE : Type(types[rng() % 6]));
+                    break;
+                default: {
+                    HierContext scx = Context(from, r);
+                    scx.scx_trans.t_c = (int)(rng() % 200) - 100;
+                    scx.scx_trans.t_f = (int)(rng() % 200) - 100;
+                    DBCellCopyPaint(&scx, &DBAllButSpaceBits, 0, into);
+                }
+                }
+            }
+            UndoCloseGroup();
+            done.push_back(PaintOf(dst));
+        }
+        for (int p = PL_SUBCELL + 1; p < DBNumPlanes; p++) {
+            Plane *plane = dst->cd_planes[p];
+            indexed = indexed || plane->pl_index != nullptr;
+            ASSERT_EQ(planecheck::Check(plane), "") << "plane " << p << " at " << command;
+            for (int k = 0; k < 50; k++) {
+                Point pt = {(int)(rng() % span) - 100, (int)(rng() % span) - 100};
+                ASSERT_TRUE(planecheck::Contains(TiSrPoint(nullptr, plane, &pt), pt.p_x, pt.p_y));
+            }
+        }
+    }
+    EXPECT_TRUE(indexed);
+}
+
+// The mask eraser's composed rows erase what DBEraseRectMask erases, type
+// by type, contacts and their images included; undo gives the paint back.
+TEST_F(CellTest, MaskEraserErasesAsEachTypeInTurn)
+{
+    const char *const types[] = {"ndiff", "poly", "ndc", "metal1", "metal2", "via", "nfet"};
+    CellDef *one = NewDef("one"), *all = NewDef("all");
+    std::mt19937 rng(5);
+    for (int i = 0; i < 400; i++) {
+        int x = (int)(rng() % 90), y = (int)(rng() % 90);
+        Rect r = R(x, y, x + 1 + (int)(rng() % 12), y + 1 + (int)(rng() % 12));
+        TileType t = Type(types[rng() % 7]);
+        DBPaintRect(one, &r, t);
+        DBPaintRect(all, &r, t);
+    }
+    UndoCloseGroup();
+    const std::vector<TileKey> before = PaintOf(all);
+    for (int p = PL_SUBCELL + 1; p < DBNumPlanes; p++) {
+        const TileTypeBitMask *mask = &DBPlaneTypes[p];
+        DBMaskEraser eraser(mask);
+        for (int k = 0; k < 30; k++) {
+            int x = (int)(rng() % 100), y = (int)(rng() % 100);
+            Rect r = R(x, y, x + 1 + (int)(rng() % 20), y + 1 + (int)(rng() % 20));
+            DBEraseRectMask(one, &r, mask);
+            eraser.erase(all, &r);
+        }
+        ASSERT_EQ(PaintOf(all), PaintOf(one)) << "plane " << p;
+        for (int q = PL_SUBCELL + 1; q < DBNumPlanes; q++)
+            ASSERT_EQ(planecheck::Check(all->cd_planes[q]), "");
+    }
+    UndoCloseGroup();
+    ASSERT_EQ(UndoBackward(1), 1);
+    EXPECT_EQ(PaintOf(all), before);
 }

@@ -3,6 +3,7 @@
 // nearness.
 
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "database/test/cellTestSupport.h"
@@ -363,4 +364,52 @@ TEST_F(CellTest, LabelsByHierarchicalNameAndNearness)
     EXPECT_STREQ(name, "second");
     Rect empty = R(500, 500, 600, 600);
     EXPECT_FALSE(DBNearestLabel(Root(pair), &empty, &mid, 1, &found, name, sizeof name));
+}
+
+// The replacer puts labels as DBEraseLabelsMatching then DBPutLabel do,
+// with its index: the same list (order included) and the same undo, on a
+// cell that already holds labels, twice over at one place, and with puts
+// that meet labels put before them.
+TEST_F(CellTest, ReplacingLabelsThroughTheIndexAsOneByOne)
+{
+    auto listOf = [](CellDef *def) {
+        std::vector<std::string> l;
+        for (Label *lab = def->cd_labels; lab != nullptr; lab = lab->lab_next)
+            l.push_back(std::string(lab->lab_text) + "@" + std::to_string(lab->lab_rect.r_xbot)
+                        + "," + std::to_string(lab->lab_rect.r_ybot) + "/"
+                        + std::to_string(lab->lab_just) + ":" + std::to_string(lab->lab_type));
+        return l;
+    };
+    CellDef *plain = NewDef("plain"), *indexed = NewDef("indexed");
+    const TileType types[] = {Type("metal1"), Type("poly")};
+    for (CellDef *def : {plain, indexed}) {
+        for (int i = 0; i < 6; i++) {
+            Rect r = R(i % 3, 0, i % 3, 0);
+            DBPutLabel(def, &r, GEO_NORTH, i < 4 ? "a" : "b", types[i % 2]);
+        }
+    }
+    UndoCloseGroup();
+    const std::vector<std::string> before = listOf(plain);
+    // Puts at few places and texts, so that most meet earlier ones.
+    std::vector<std::tuple<Rect, int, std::string, TileType>> puts;
+    for (int i = 0; i < 400; i++)
+        puts.push_back({R(i % 4, i % 3, i % 4, i % 3), i % 7 == 0 ? GEO_SOUTH : GEO_NORTH,
+                        std::string(1, (char)('a' + i % 5)), types[i % 2]});
+    for (auto &[r, pos, text, type] : puts) {
+        DBEraseLabelsMatching(plain, &r, pos, -1, text.c_str());
+        DBPutLabel(plain, &r, pos, text.c_str(), type);
+    }
+    UndoCloseGroup();
+    {
+        DBLabelReplacer replacer(indexed);
+        for (auto &[r, pos, text, type] : puts) replacer.put(&r, pos, text.c_str(), type);
+    }
+    UndoCloseGroup();
+    EXPECT_EQ(listOf(indexed), listOf(plain));
+    EXPECT_EQ(indexed->cd_lastLabel->lab_next, nullptr);
+    // Undone, each gives back the cell it had, labels in their places.
+    ASSERT_EQ(UndoBackward(1), 1);
+    EXPECT_EQ(listOf(indexed), before);
+    ASSERT_EQ(UndoBackward(1), 1);
+    EXPECT_EQ(listOf(plain), before);
 }
