@@ -12,6 +12,7 @@ import os
 import random
 import unittest
 
+from extnet import hier_netlist
 from layouttest import saved_body, screen_point, window_dumps
 from routetest import (CONTACTS, COST, SPACING, WIDTH, Nets, cell_text, cheapest_route,
                        error_lines, far, obstacle_field, painted_squares, read_cell)
@@ -239,6 +240,103 @@ class CheapestRoutes(RouteCase):
         self.assertIn("Route Failed.\n", r.err)
         self.assertNotIn("Done Routing.", r.out)
         self.assertEqual(self.body("after")[2:], self.body("before")[2:])
+
+
+# An inverter with its transistors, diffusion and poly contacts and its
+# rails, clean by the design rules: in on the poly contact, out on the
+# metal1 joining the two drains.
+INVERTER = """zamix
+tech scmos
+timestamp 100
+<< nwell >>
+rect -6 15 18 34
+<< ndiffusion >>
+rect 0 0 12 8
+<< pdiffusion >>
+rect 0 20 12 28
+<< polysilicon >>
+rect 5 -2 7 30
+rect -4 10 7 14
+<< polycontact >>
+rect -4 10 0 14
+<< ndcontact >>
+rect 0 2 4 6
+rect 8 2 12 6
+<< pdcontact >>
+rect 0 22 4 26
+rect 8 22 12 26
+<< metal1 >>
+rect 0 -6 4 6
+rect -6 -10 18 -6
+rect 8 2 12 26
+rect 0 22 4 36
+rect -6 36 18 40
+<< labels >>
+rlabel metal1 -6 -10 18 -6 0 GND!
+rlabel metal1 -6 36 18 40 0 Vdd!
+rlabel polycontact -4 10 0 14 0 in
+rlabel metal1 8 12 12 16 0 out
+<< end >>
+"""
+
+
+def uses_text(uses):
+    """A cell of inverter uses: (id, array line or None, (dx, dy))."""
+    lines = ["zamix", "tech scmos", "timestamp 100"]
+    for uid, array, (dx, dy) in uses:
+        lines.append("use inv %s" % uid)
+        if array:
+            lines.append(array)
+        lines += ["timestamp 100", "transform 1 0 %d 0 1 %d" % (dx, dy), "box -6 -10 18 40"]
+    return "\n".join(lines + ["<< end >>", ""])
+
+
+class CellsUsedManyTimes(RouteCase):
+    """Routes between inverters that share one cell, used twice and in an
+    array: each route joins the output and the input it was asked to and
+    nothing else (the extractor's nets), keeps the design rules, and undoes
+    back to the same file.  The material of a terminal is its own net in
+    its own instance only: the same wires in the other instances stay
+    obstacles."""
+
+    CASES = [
+        # (name, uses, expand the cells, routes)
+        ("two uses", [("u1", None, (0, 0)), ("u2", None, (60, 0))], True,
+         [("u2/out", "u1/in")]),
+        ("two uses unexpanded", [("u1", None, (0, 0)), ("u2", None, (60, 0))], False,
+         [("u2/out", "u1/in")]),
+        ("array", [("u1", "array 0 3 30 0 1 60", (0, 0))], True,
+         [("u1[0,2]/out", "u1[0,0]/in"), ("u1[1,2]/out", "u1[1,3]/in"),
+          ("u1[1,0]/out", "u1[0,3]/in"), ("u1[0,1]/out", "u1[1,1]/in")]),
+    ]
+
+    def test_routes_join_only_their_terminals(self):
+        self.write("inv.zmx", INVERTER)
+        for i, (name, uses, expand, routes) in enumerate(self.CASES):
+            with self.subTest(name):
+                top = "top%d" % i
+                self.write(top + ".zmx", uses_text(uses))
+                lines = ["box -100 -100 300 300"] + (["expand"] if expand else [])
+                lines += CHECK + ["save %s_before" % top]
+                for s, d in routes:
+                    lines += [MARK, "iroute route -sLabel %s -dLabel %s" % (s, d)]
+                lines += [MARK, "save %s_routed" % top, "extract all"]
+                lines += ["undo"] * len(routes) + ["save %s_undone" % top] + CHECK
+                r = self.session(top, *lines)
+                outs = r.out.split(MARKED)[1:-1]
+                self.assertEqual(len(outs), len(routes), r)
+                for (s, d), out in zip(routes, outs):
+                    self.assertIn("Done Routing.", out, (s, d, r))
+                self.assertEqual(error_lines(r.out), [], r)
+                nets, _ = hier_netlist(self.cwd, top + "_routed")
+                ends = {n.rsplit("/", 1)[0] + "/" + t for s, d in routes for n in (s, d)
+                        for t in ("in", "out")}
+                wanted = {frozenset((s, d)) for s, d in routes}
+                joined = {}
+                for n in ends:
+                    joined.setdefault(nets.find(n), set()).add(n)
+                self.assertEqual({frozenset(g) for g in joined.values() if len(g) > 1}, wanted)
+                self.assertEqual(self.body(top + "_undone"), self.body(top + "_before"))
 
 
 class StartsAndDestinations(RouteCase):
