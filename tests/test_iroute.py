@@ -16,7 +16,9 @@ from extnet import hier_netlist
 from layouttest import saved_body, screen_point, window_dumps
 from routetest import (CONTACTS, COST, SPACING, WIDTH, Nets, cell_text, cheapest_route,
                        error_lines, far, obstacle_field, painted_squares, read_cell)
-from zamixtest import ZamixCase, program
+from zamixtest import CAD, ZamixCase, program
+
+CAD_SYS = os.path.join(CAD, "lib", "zamix", "sys")
 
 CHECK = ["box -1000 -1000 1000 1000", "drc check", "drc catchup", "drc count"]
 # A command whose output marks a place in a run's output.
@@ -531,6 +533,68 @@ class ParametersAndCommands(RouteCase):
         # steppath then maze, in that order.
         self.assertLess(r.out.index("steppath"), r.out.index("maze"))
         self.assertTrue(errs)
+
+    def test_values_the_router_cannot_take_are_refused(self):
+        """Widths of nothing left routes open while saying they were done;
+        widths, spacings and steps beyond any layout, and penalties beyond
+        an int, overflowed the router's sums.  Each is refused, keeps the
+        value it had, and the route after them all connects."""
+        cases = [
+            ("iroute layers metal1 width 0", "Bad width: 0\n"),
+            ("iroute contacts * width -4", "Bad width: -4\n"),
+            ("iroute layers * width 100000000", "Bad width: 100000000\n"),
+            ("iroute contacts m2contact width 2000000000", "Bad width: 2000000000\n"),
+            ("iroute spacings metal1 metal1 2000000000", "\nBad spacing value: 2000000000\n"),
+            ("iroute spacings metal2 SUBCELL 9000000", "\nBad spacing value: 9000000\n"),
+            ("iroute wizard boundsIncrement 2000000000", "Bad value: \"2000000000\"\n"
+             "Value must be 'AUTOMATIC', or a nonnegative integer up to 8388608\n"),
+            ("iroute wizard penetration 2147483647", "Bad value: \"2147483647\"\n"),
+            ("iroute wizard penalty 1e30", "Bad penalty value: 1e30\n"),
+            ("iroute wizard penalty nan", "Bad penalty value: nan\n"),
+        ]
+        self.write("two.zmx", cell_text([("metal1", (0, 0, 4, 10)), ("metal1", (40, 0, 44, 10))],
+                                        [("metal1", (0, 0, 4, 10), "a"),
+                                         ("metal1", (40, 0, 44, 10), "b")]))
+        r = self.session("two", "iroute saveParameters p1", *[c for c, _ in cases],
+                         "iroute saveParameters p2", "iroute route -sLabel a -dLabel b",
+                         "save r", *CHECK)
+        for command, err in cases:
+            with self.subTest(command):
+                self.assertIn(err, r.err)
+        self.assertNotIn("runtime error", r.err)
+        with open(os.path.join(self.cwd, "p1")) as f1, open(os.path.join(self.cwd, "p2")) as f2:
+            self.assertEqual(f1.read(), f2.read())
+        self.assertIn("Done Routing.", r.out)
+        self.assertEqual(error_lines(r.out), [], r)
+        self.assert_joined("r", [("a", "b")])
+
+    def test_technology_distances_beyond_the_router(self):
+        # The router's own lines refuse them; a design rule wider than the
+        # router takes leaves the layer as wide as it takes, too wide to route.
+        with open(os.path.join(CAD_SYS, "scmos.tech27")) as f:
+            tech = f.read()
+        for old, new in (("\twidth\tmetal2\t6\n", "\twidth\tmetal2\t2000000000\n"
+                          "\tspacing\tmetal1\tmetal1 2000000000 poly 3\n"),
+                         ("\tsearch\t20\t10000\t1024\n", "\tsearch\t20\t10000\t1e30\n"),
+                         ('\twidth\tmetal3,m3c\t6\t"', '\twidth\tmetal3,m3c\t100000000\t"')):
+            self.assertIn(old, tech)
+            tech = tech.replace(old, new, 1)
+        self.write("big.tech27", tech)
+        self.write("two.zmx", cell_text([("metal1", (0, 0, 4, 10)), ("metal1", (40, 0, 44, 10))],
+                                        [("metal1", (0, 0, 4, 10), "a"),
+                                         ("metal1", (40, 0, 44, 10), "b")]))
+        r = self.zamix(":iroute layers * width\n:iroute spacings metal1 metal1\n"
+                       ":iroute wizard penalty\n:iroute route -sLabel a -dLabel b\n:save r\n"
+                       ":quit\nyes\n", args=("-d", "NULL", "-T", "big", "two"))
+        self.assertIn("Width 2000000000 is too large (at most 8388608).\n", r.err)
+        self.assertIn("Spacing 2000000000 is too large (at most 8388608).\n", r.err)
+        self.assertIn("Bad penalty value: 1e30\n", r.err)
+        self.assertNotIn("runtime error", r.err)
+        self.assertIn("metal3        8388608 \nmetal2              3 \n", r.out)
+        self.assertIn("\t3\n", r.out)
+        self.assertIn("penalty=1024.000000", r.out)
+        self.assertIn("Done Routing.", r.out)
+        self.assert_joined("r", [("a", "b")])
 
     def test_verbosity_zero_is_silent_and_the_help_lists_every_subcommand(self):
         r = self.session(None, "iroute verbosity 0", "iroute search", "iroute layers",

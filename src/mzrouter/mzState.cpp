@@ -108,7 +108,8 @@ void mzComputeDerivedParms()
             if (least < 0 || pitch < least)
                 least = pitch;
         }
-        mzBoundsIncrement = least < 0 ? 100 : 30 * least;
+        mzBoundsIncrement = least < 0 ? 100 : (int)std::min<int64_t>(30 * (int64_t)least,
+                                                                      MZ_MAX_DISTANCE);
     }
     // Blockages are generated in squares of twice the increment around a
     // point: at least one unit, so that generation always makes progress.
