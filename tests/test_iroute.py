@@ -433,6 +433,40 @@ class StartsAndDestinations(RouteCase):
                 self.assertIn(err, r.err)
                 self.assertNotIn("Done Routing.", r.out)
 
+    def test_places_at_and_beyond_the_edges_of_the_planes(self):
+        """Coordinates beyond the planes overflowed the sums of the route's
+        bounds, and a start past the router's area was searched from beyond
+        the planes, where no run ends: the editor hung.  Such coordinates
+        are refused, a start outside the router's area fails at once, and
+        a destination reaching to the planes' edge is routed to."""
+        far_out = [
+            ("iroute route -sPoint 100000000 0 -dLabel B",
+             "Coordinate beyond the layout: 100000000\n"),
+            ("iroute route -sPoint -2147483648 2147483647 -dLabel B",
+             "Coordinate beyond the layout: -2147483648\n"),
+            ("iroute route -sLabel A -dRect 2147483647 2147483647 -2147483648 -2147483648",
+             "Coordinate beyond the layout: 2147483647\n"),
+            # Within the planes, outside the area the router keeps to.
+            ("iroute route -sPoint 67108859 0 -dLabel B", "Route Failed.\n"),
+            ("iroute route -sPoint -67108859 -67108859 -dLabel B", "Route Failed.\n"),
+            # The coordinate a failed search for a point gives.
+            ("iroute route -sPoint -67108860 0 -dLabel B",
+             "Coordinate beyond the layout: -67108860\n"),
+        ]
+        for line, err in far_out:
+            with self.subTest(line):
+                r = self.run_prog("zamix", ("-d", "NULL", "kinds"),
+                                  stdin=":%s\n:quit\nyes\n" % line, timeout=30)
+                self.assertIn(err, r.err)
+                self.assertNotIn("runtime error", r.err)
+                self.assertNotIn("Done Routing.", r.out)
+        r = self.session("kinds", "iroute route -sLabel A -dRect 80 0 67108859 20 -dLayers metal1",
+                         "save r", *CHECK)
+        self.assertNotIn("runtime error", r.err)
+        self.assertIn("Done Routing.", r.out, r)
+        self.assertEqual(error_lines(r.out), [], r)
+        self.assert_joined("r", [("A", "B")])
+
 
 class ParametersAndCommands(RouteCase):
 

@@ -73,6 +73,12 @@ static bool irCoordinates(TxCommand *cmd, int i, int n, int *out)
             TxError("Noninteger coordinate: %s\n", w);
             return false;
         }
+        // Beyond the planes there is nothing to route to, and the sums on
+        // such a coordinate would overflow.
+        if (out[k] <= TI_MINFINITY || out[k] >= TI_INFINITY) {
+            TxError("Coordinate beyond the layout: %s\n", w);
+            return false;
+        }
     }
     return true;
 }

@@ -116,26 +116,32 @@ void mzComputeDerivedParms()
     if (mzBoundsIncrement < 1)
         mzBoundsIncrement = 1;
 
+    int w = 0, s = 0;
+    for (RouteType *rt = mzRouteTypes; rt != nullptr; rt = rt->rt_next) {
+        w = std::max(w, rt->rt_width);
+        for (int i = 0; i < MZ_NSPACING; i++)
+            s = std::max(s, rt->rt_spacing[i]);
+    }
+    int g = 3 * s + 3 * w + 6;
+    Rect plane = TiPlaneRect;
+    plane.r_xbot += g;
+    plane.r_ybot += g;
+    plane.r_xtop -= g;
+    plane.r_ytop -= g;
     if (mzBoundsHint != nullptr) {
-        mzBoundingRect = *mzBoundsHint;
-        int g = 2 * mzContextRadius;
-        mzBoundingRect.r_xbot -= g;
-        mzBoundingRect.r_ybot -= g;
-        mzBoundingRect.r_xtop += g;
-        mzBoundingRect.r_ytop += g;
+        // A hint only confines the route: grown, it may not reach past the
+        // plane's edges, where searches never end.
+        Rect hint = *mzBoundsHint;
+        int64_t grow = 2 * (int64_t)mzContextRadius;
+        auto clamp = [](int64_t v, int lo, int hi) {
+            return (int)std::min<int64_t>(std::max<int64_t>(v, lo), hi);
+        };
+        mzBoundingRect.r_xbot = clamp(hint.r_xbot - grow, plane.r_xbot, plane.r_xtop);
+        mzBoundingRect.r_ybot = clamp(hint.r_ybot - grow, plane.r_ybot, plane.r_ytop);
+        mzBoundingRect.r_xtop = clamp(hint.r_xtop + grow, plane.r_xbot, plane.r_xtop);
+        mzBoundingRect.r_ytop = clamp(hint.r_ytop + grow, plane.r_ybot, plane.r_ytop);
     } else {
-        int w = 0, s = 0;
-        for (RouteType *rt = mzRouteTypes; rt != nullptr; rt = rt->rt_next) {
-            w = std::max(w, rt->rt_width);
-            for (int i = 0; i < MZ_NSPACING; i++)
-                s = std::max(s, rt->rt_spacing[i]);
-        }
-        int g = 3 * s + 3 * w + 6;
-        mzBoundingRect = TiPlaneRect;
-        mzBoundingRect.r_xbot += g;
-        mzBoundingRect.r_ybot += g;
-        mzBoundingRect.r_xtop -= g;
-        mzBoundingRect.r_ytop -= g;
+        mzBoundingRect = plane;
     }
     if (mzBoundingRect.r_xbot >= mzBoundingRect.r_xtop
         || mzBoundingRect.r_ybot >= mzBoundingRect.r_ytop)
