@@ -21,6 +21,7 @@
 
 #include "dbwind/dbwind.h"
 #include "debug/debug.h"
+#include "benchNets.h"
 #include "grouter/grouter.h"
 #include "grouter/test/glRouteSetup.h"
 #include "netmenu/netmenu.h"
@@ -65,34 +66,10 @@ std::string writeLayout(int n, int nets, unsigned seed)
     fclose(f);
 
     // Each net among the cells of a window of 3 by 3; no terminal twice.
-    std::mt19937 rng(seed);
-    std::vector<std::vector<std::string>> free((size_t) (n * n));
-    const char *sides[] = {"n", "s", "w", "e"};
-    for (int c = 0; c < n * n; c++)
-        for (const char *side : sides)
-            for (int k = 0; k < kPerSide; k++)
-                free[(size_t) c].push_back(side + std::to_string(k));
-    for (auto &v : free) std::shuffle(v.begin(), v.end(), rng);
-    f = fopen((name + ".net").c_str(), "w");
-    fprintf(f, " Netlist File\n");
-    for (int made = 0; made < nets;) {
-        int i = (int) (rng() % (unsigned) n), j = (int) (rng() % (unsigned) n);
-        int terms = 2 + (int) (rng() % 3);
-        std::vector<std::string> net;
-        for (int t = 0; t < terms; t++) {
-            int a = std::clamp(i + (int) (rng() % 3) - 1, 0, n - 1);
-            int b = std::clamp(j + (int) (rng() % 3) - 1, 0, n - 1);
-            auto &pool = free[(size_t) (a * n + b)];
-            if (pool.empty()) continue;
-            net.push_back("c" + std::to_string(a) + "_" + std::to_string(b) + "/" + pool.back());
-            pool.pop_back();
-        }
-        if (net.size() < 2) continue;
-        fprintf(f, "\n");
-        for (auto &t : net) fprintf(f, "%s\n", t.c_str());
-        made++;
-    }
-    fclose(f);
+    std::vector<std::string> terms;
+    for (const char *side : {"n", "s", "w", "e"})
+        for (int k = 0; k < kPerSide; k++) terms.push_back(side + std::to_string(k));
+    BenchWriteNets(name + ".net", n, terms, nets, 2, 4, seed);
     return name;
 }
 
@@ -147,11 +124,8 @@ Run best(CellUse *root, const Rect &box, bool fast)
 
 int main()
 {
-    char dir[] = "/tmp/groute_bench_XXXXXX";
-    if (mkdtemp(dir) == nullptr || chdir(dir) != 0) {
-        perror("groute_bench");
-        return 1;
-    }
+    std::string dir = BenchEnterTempDir("groute_bench");
+    if (dir.empty()) return 1;
     glTestStartUp();
     glInitDebug();
     printf("Global routing: processor time of the route, best of 3; the baseline prunes\n"
@@ -171,16 +145,12 @@ int main()
         box.r_ybot -= kGap / 2;
         box.r_xtop += kGap / 2;
         box.r_ytop += kGap / 2;
-        // The route's progress marks go nowhere.
-        fflush(stdout);
-        int out = dup(1), null = open("/dev/null", O_WRONLY);
-        dup2(null, 1);
-        plain[k] = best(root, box, false);
-        fast[k] = best(root, box, true);
-        fflush(stdout);
-        dup2(out, 1);
-        close(out);
-        close(null);
+        {
+            // The route's progress marks go nowhere.
+            BenchQuiet quiet;
+            plain[k] = best(root, box, false);
+            fast[k] = best(root, box, true);
+        }
         nets[k] = sizes[k].nets;
         printf("  %4d nets over %4d channels: %8.4f s (baseline %8.4f s, ratio %.2f); "
                "%d nets complete (baseline %d)\n",

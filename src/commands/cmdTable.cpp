@@ -30,6 +30,7 @@ struct CmdRow {
 CmdRow cmdRows[] = {
     {"*coord\t\t\tshow coordinates of various things", CMD_BUILT, CmdCoord},
     {"*extract [args]\tdebug the circuit extractor", CMD_ENGINE, CmdExtractTest},
+    {"*garoute cmd [args]\tdebug the gate-array router", CMD_ENGINE, nullptr},
     {"*groute cmd [args]\tdebug the global router", CMD_ENGINE, nullptr},
     {"*iroute subcmd [args]\tdebug the interactive router", CMD_ENGINE, nullptr},
     {"*mzroute subcmd [args]\tdebug the maze router", CMD_ENGINE, nullptr},

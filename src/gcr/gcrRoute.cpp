@@ -293,12 +293,20 @@ bool gcrRiverRoute(GCRChannel *ch)
             return false;
         }
     }
+    // A wire runs in the other layer past an obstacle of its own; where it
+    // changes layers it needs a contact, or its pieces stay apart.
+    auto cell = [ch, horizontal](int i, int k) -> unsigned short & {
+        return horizontal ? ch->gcr_result[k][i] : ch->gcr_result[i][k];
+    };
+    int blocked = horizontal ? GCRBLKM : GCRBLKP, n = horizontal ? L : W;
     for (int i = 1; i <= nEnd; i++) {
         if (!used(end1[i])) continue;
-        if (horizontal)
-            for (int c = 0; c <= L; c++) ch->gcr_result[c][i] |= GCRR;
-        else
-            for (int t = 0; t <= W; t++) ch->gcr_result[i][t] |= GCRU;
+        for (int k = 0; k <= n; k++) cell(i, k) |= horizontal ? GCRR : GCRU;
+        for (int k = 1; k <= n; k++) {
+            bool before = (cell(i, k - 1) | cell(i, k)) & blocked;
+            bool after = (cell(i, k) | cell(i, k + 1)) & blocked;
+            if (before != after) cell(i, k) |= GCRX;
+        }
     }
     return true;
 }

@@ -221,6 +221,10 @@ static int glCrossBaseCost(GlPoint *later, GlPoint *point, GCRPin *p, GCRPin *q)
     if (later != nullptr && point->gl_tile != nullptr && glIsRiver(point->gl_tile) && n != nullptr) {
         GCRPin *o = glOppositePin(n);
         if (o->gcr_net != nullptr || o->gcr_linked == nullptr) return GL_INFINITY;
+        // Nor may the pin beyond the river be taken, as the search itself
+        // requires: a stem reserves only that one, not the river's end.
+        GCRPin *beyond = o->gcr_linked;
+        if (beyond->gcr_net != nullptr || beyond->gcr_linked == nullptr) return GL_INFINITY;
     }
     cost += GlPenCrossing;
     if (p->gcr_x != q->gcr_x && p->gcr_y != q->gcr_y) cost += GlPenJog;
@@ -316,8 +320,17 @@ GlPoint *glCrossAdjust(GlPoint *later, GlPoint *point)
     R->gl_cost = std::min(GL_INFINITY, glCrossCost(later, point, P) + P->gl_cost);
     if (later == nullptr) return R;
     if (P->gl_tile != nullptr && GLBODY(P->gl_tile) == GL_NORMAL) {
-        GlAdjust a = {later, R, P};
-        glCrossEnum(P, point->gl_tile, glCrossAdjustFunc, (ClientData) &a);
+        // A crossing moved into a river piece moves every crossing after it
+        // that runs straight on through river pieces, and the cost checks
+        // only the first of them: where the chain goes on through another
+        // river piece, the crossing stays on the track the search found
+        // free all the way.
+        bool riverRun = R->gl_tile != nullptr && glIsRiver(R->gl_tile)
+                        && later->gl_tile != nullptr && glIsRiver(later->gl_tile);
+        if (!riverRun) {
+            GlAdjust a = {later, R, P};
+            glCrossEnum(P, point->gl_tile, glCrossAdjustFunc, (ClientData) &a);
+        }
         return R;
     }
     if (P->gl_tile != nullptr && glIsRiver(P->gl_tile)) {

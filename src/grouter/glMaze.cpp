@@ -151,11 +151,10 @@ static void glMazePropRiver(GlPoint *point)
     if (o->gcr_net != nullptr) return;
     GCRPin *q = o->gcr_linked;
     if (q == nullptr || q->gcr_net != nullptr || q->gcr_linked == nullptr) return;
+    // The piece beyond may be closed, a band whose stretch is full: no way
+    // on through it, as for a closed neighbour of a normal piece.
     Tile *t = glChanPinToTile(point->gl_tile, q);
-    if (t == nullptr) {
-        glBotch("glMazePropRiver");
-        return;
-    }
+    if (t == nullptr) return;
     int cost = glStepCost(point, q, o);
     if (cost >= GL_INFINITY) return;
     if (glMazeShouldPrune) {

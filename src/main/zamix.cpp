@@ -11,6 +11,7 @@
 #include "dbwind/dbwind.h"
 #include "drc/drc.h"
 #include "extract/extract.h"
+#include "garouter/garouter.h"
 #include "grouter/grouter.h"
 #include "irouter/irouter.h"
 #include "main/main.h"
@@ -83,6 +84,7 @@ static void zamixInitModules(ClientData)
     CalmaWriteInit();
     NMinit();
     GlInit();
+    GARegister();
     PlotInit();
     MZInit();
     IRInit();

@@ -49,6 +49,18 @@ void RtrTechFinal();
 // ---- the routing grid and the channels of a decomposition ----
 
 extern Point RtrGridOrigin;             // (0, 0): grid lines at origin + k * spacing
+// The grid line at or below (left of) v, and at or above (right of) it, of
+// the axis whose grid passes through origin.
+inline int RtrGridDown(int v, int origin)
+{
+    int g = RtrGridSpacing, d = v - origin;
+    return origin + (d >= 0 ? d / g : -((-d + g - 1) / g)) * g;
+}
+inline int RtrGridUp(int v, int origin)
+{
+    int down = RtrGridDown(v, origin);
+    return down == v ? v : down + RtrGridSpacing;
+}
 extern Rect rtrRouteArea;               // the routing area, rounded
 // The channel plane (plane 2 of the channel cell): space tiles are
 // channels, type 1 obstacles; NULL before the first decomposition.  A
@@ -57,6 +69,8 @@ extern Plane *RtrChannelPlane;
 extern HashTable rtrChannelTable;       // channel tile -> GCRChannel
 extern GCRChannel *rtrChannelList;      // the channels made, newest first
 
+// The channel of the channel-plane tile at a point, or NULL.
+GCRChannel *RtrChannelAt(const Point *p);
 // The hidden cell "__CHANNEL__", made on first use.
 CellDef *RtrFindChannelDef();
 // Cuts the area (rounded in place to channel boundaries) into channels
@@ -118,6 +132,57 @@ void RtrSetGlobalRouter(const RtrGlobalRouter *procs);
 const RtrGlobalRouter *RtrGetGlobalRouter();
 // The registered route; FALSE, after a message, when there is none.
 bool RtrGlobalRoute(GCRChannel *channels, NLNetList *netList);
+
+// The global router's "stemsonly" and "greedy" flags; FALSE without one.
+bool RtrGlobalStemsOnly();
+bool RtrGlobalGreedy();
+
+// ---- terminal stems ----
+//
+// A stem joins a terminal location to a pin on a channel side: the
+// location's stem point, direction (the side code it leaves by), channel
+// and pin.  A location reaching several crossings is copied, one stem a
+// copy, right after itself.
+
+// Gives loc a stem; TRUE when it got one.  report: the reasons a location
+// gets none become feedback.
+typedef bool (*RtrStemFunc)(CellUse *rootUse, bool report, NLTermLoc *loc, NLTerm *term,
+                            NLNet *net, NLNetList *list);
+// func on every location of every terminal, then every location without a
+// stem is dropped (when no location of its terminal got one and report is
+// off, with the feedback "No crossing reachable from terminal").
+void RtrStemProcessAll(CellUse *rootUse, NLNetList *list, bool report, RtrStemFunc func);
+// The stem of a location outside every channel: a free pin on the nearest
+// channel side up, down, right and left, claimed for the net (segment -1).
+bool RtrStemAssignExt(CellUse *rootUse, bool report, NLTermLoc *loc, NLTerm *term, NLNet *net);
+GCRPin *rtrStemTryPin(NLTermLoc *loc, int dir, Point *point, CellUse *use);
+// The types connecting to the terminal's layer and the routing layers
+// usable at the stem point (flags: the channel's result bits at the pin);
+// FALSE when the terminal reaches no routing layer.
+bool RtrStemContactTypes(CellUse *use, NLTermLoc *loc, int flags, TileTypeBitMask *termTypes,
+                         TileTypeBitMask *layers);
+// Paints the external stem of a location whose pin got a net; FALSE when
+// it could not.
+bool RtrStemPaintExt(CellUse *use, NLTermLoc *loc);
+// The result bits of the channel at a pin.
+int RtrPinFlags(const GCRPin *pin);
+// A feedback area over the label grown by 1, in the routed cell.
+void RtrStemFeedback(CellUse *rootUse, const Rect *label, const char *text);
+// TRUE when the cell of use holds, at any level, paint of the mask that
+// overlaps area.
+bool RtrAnyPaint(CellUse *use, const Rect *area, const TileTypeBitMask *mask);
+
+// ---- the route ----
+//
+// The route core (channel set-up with stems, global routing, channel
+// routing, paint-back and stems painted) lies above this module; it
+// registers here when it initialises.  It returns the number of routing
+// errors, the feedback areas it added.
+typedef int (*RtrRouteCoreProc)(GCRChannel *channels, CellUse *rootUse, NLNetList *netList);
+void RtrSetRouteCore(RtrRouteCoreProc proc);
+// Routes the current netlist's nets inside area (rounded in place) of the
+// cell of rootUse through the channels of its decomposition.
+void RtrRoute(CellUse *rootUse, Rect *area);
 
 // ---- channel routing and paint-back ----
 

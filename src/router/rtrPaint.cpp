@@ -221,7 +221,11 @@ void rtrMaxMetal(GCRChannel *ch)
         }
         for (int t = 1; t <= W + 1; t++) {
             int f = col[t];
-            bool crossing = (f & GCRR) && (prev[t] & GCRR) && !(f & GCRX);
+            // A track meeting the column without a contact belongs to
+            // another net: passing straight through, or ending there, as
+            // the wire of a net that could not be completed does.  Metal
+            // there would short the two.
+            bool crossing = ((f & GCRR) || (prev[t] & GCRR)) && !(f & GCRX);
             if (inRun) {
                 if ((f & GCRBLKM) || crossing)
                     close(t - 1, 1, (col[t - 1] & GCRX) ? 1 : 0);

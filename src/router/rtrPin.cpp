@@ -43,8 +43,7 @@ static bool rtrUsedNet(const GCRPin *p)
     return p->gcr_net != nullptr && p->gcr_net != GCR_BLOCKEDNETID;
 }
 
-// The channel of the channel-plane tile at a point, or NULL.
-static GCRChannel *rtrChannelAtPoint(const Point *p)
+GCRChannel *RtrChannelAt(const Point *p)
 {
     if (RtrChannelPlane == nullptr) return nullptr;
     Tile *tp = TiSrPoint(nullptr, RtrChannelPlane, p);
@@ -86,7 +85,7 @@ void rtrInitPinArray(GCRChannel *ch, int side, GCRPin *pins, int n)
         default: ReportBotch("bad pin side in rtrInitPinArray"); return;
         }
         if (!linkable || i == 0 || i == n + 1) continue;
-        GCRChannel *other = rtrChannelAtPoint(&probe);
+        GCRChannel *other = RtrChannelAt(&probe);
         if (other == nullptr || other == ch) continue;
         bool vertical = side == GCR_TOP || side == GCR_BOTTOM;
         // A river channel running the other way has no pins on this border.

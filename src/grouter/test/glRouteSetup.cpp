@@ -7,6 +7,7 @@
 #include "graphics/graphics.h"
 #include "grouter/grouter.h"
 #include "main/main.h"
+#include "mzrouter/mzrouter.h"
 #include "netmenu/netmenu.h"
 #include "tech/tech.h"
 #include "textio/textio.h"
@@ -29,8 +30,15 @@ void glTestStartUp()
     GrSetDisplay(type, port, port);
     TechInit();
     DBTechAddClients(glTestStyles);
-    for (const char *s : {"cifoutput", "cifinput", "mzrouter", "drc", "extract", "wiring",
-                          "plowing", "plot"})
+    // The maze router's styles too, its widths and spacings raised by the
+    // design rules, for the stems the gate-array router routes with it.
+    static int mzSection = 0;
+    for (const char *s : {"cifoutput", "cifinput"})
+        TechAddClient(s, nullptr, nullptr, nullptr, 0, nullptr, false);
+    TechAddClient("mzrouter", MZTechInit, MZTechLine, MZTechFinal,
+                  DBTechSectionPlanes | DBTechSectionTypes, &mzSection, false);
+    TechAddClient("drc", nullptr, MZTechDRCLine, nullptr, mzSection, nullptr, false);
+    for (const char *s : {"extract", "wiring", "plowing", "plot"})
         TechAddClient(s, nullptr, nullptr, nullptr, 0, nullptr, false);
     TechAddClient("router", RtrTechInit, RtrTechLine, RtrTechFinal, 0, nullptr, false);
     if (!TechLoad("scmos")) {
@@ -40,6 +48,7 @@ void glTestStartUp()
     UndoInit();
     WindInit();
     DBWinit();
+    MZInit();
     NMinit();
     GlInit();
     TxPrintOn();

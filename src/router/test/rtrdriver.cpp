@@ -1,22 +1,37 @@
-// Test driver: the layout editor on the router's technology section, with
-// two commands of its own in the layout command table, so that the
+// Test driver: the layout editor on the routers' technology sections, with
+// commands of its own in the layout command table, so that the
 // program-level tests can route the way a user will:
 //     *chanroute netlist   routes the nets of the netlist inside the box
 //     *viamin              minimises the contacts of the current netlist
-// The route is the channel route of the decomposition: channels around
-// the subcells, their obstacles, pins and hazards, each channel routed and
-// painted back.  Terminals get straight stems of the test's own: a label
-// whose text points up (down) is joined to the bottom (top) pin of the
-// channel above (below) it, in the layer the channel wire there has.
-// Everything else is the editor's own start-up and commands.
+//     *route [netlist]     the channel-router driver over the box (with a
+//                          name, that netlist is selected first)
+//     garoute channel xbot ybot xtop ytop [h|v]
+//                          defines a gate-array channel (a river channel
+//                          with h or v), as generated definitions read back
+//     garoute route [netlist]
+//                          the gate-array route of the channels defined
+//     garoute generate h|v [file]
+//                          the channel definitions of the box
+// The route of *chanroute is the channel route of the decomposition:
+// channels around the subcells, their obstacles, pins and hazards, each
+// channel routed and painted back.  Its terminals get straight stems of the
+// test's own: a label whose text points up (down) is joined to the bottom
+// (top) pin of the channel above (below) it, in the layer the channel wire
+// there has.  The other routes are the routers' own, stems and global
+// routing included.  Everything else is the editor's own start-up and
+// commands.
 
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
 #include "commands/commands.h"
 #include "database/database.h"
 #include "dbwind/dbwind.h"
+#include "garouter/garouter.h"
+#include "grouter/grouter.h"
 #include "main/main.h"
+#include "mzrouter/mzrouter.h"
 #include "netlist/netlist.h"
 #include "netmenu/netmenu.h"
 #include "router/router.h"
@@ -200,6 +215,71 @@ void route(const char *netlist)
     NLFree(&list);
 }
 
+// ---- the routers' drivers ----
+
+bool boxInEditCell(Rect *area)
+{
+    CellDef *root;
+    if (!DBWGetBox(&root, area) || EditCellUse == nullptr || root != EditCellUse->cu_def) {
+        TxError("Put the box in the edit cell.\n");
+        return false;
+    }
+    return true;
+}
+
+void routeChannels(TxCommand *cmd)
+{
+    Rect area;
+    if (cmd->tx_argc > 2) {
+        TxError("Usage: *route [netlist]\n");
+        return;
+    }
+    if (!boxInEditCell(&area)) return;
+    if (cmd->tx_argc == 2) NMNewNetlist(cmd->tx_argv[1]);
+    RtrRoute(EditCellUse, &area);
+}
+
+void gateArray(TxCommand *cmd)
+{
+    int argc = cmd->tx_argc;
+    char **argv = cmd->tx_argv;
+    const char *sub = argc > 1 ? argv[1] : "";
+    if (strcmp(sub, "channel") == 0 && (argc == 6 || argc == 7)) {
+        int type = GCR_NORMAL;
+        if (argc == 7) {
+            if (strcmp(argv[6], "h") != 0 && strcmp(argv[6], "v") != 0) {
+                TxError("A river channel is h or v.\n");
+                return;
+            }
+            type = argv[6][0] == 'h' ? GCR_HRIVER : GCR_VRIVER;
+        }
+        Rect r = {{atoi(argv[2]), atoi(argv[3])}, {atoi(argv[4]), atoi(argv[5])}};
+        GADefineChannel(type, &r);
+    } else if (strcmp(sub, "route") == 0 && argc <= 3) {
+        if (EditCellUse == nullptr) return;
+        int errors = GARouteCmd(EditCellUse, argc == 3 ? argv[2] : nullptr);
+        TxPrintf("Gate-array routing errors: %d\n", errors);
+    } else if (strcmp(sub, "generate") == 0 && (argc == 3 || argc == 4)
+               && (strcmp(argv[2], "h") == 0 || strcmp(argv[2], "v") == 0)) {
+        Rect area;
+        if (!boxInEditCell(&area)) return;
+        FILE *f = stdout;
+        if (argc == 4 && (f = fopen(argv[3], "w")) == nullptr) {
+            TxError("Can't write %s.\n", argv[3]);
+            return;
+        }
+        TxFlush();
+        GAGenChannels(argv[2][0] == 'h' ? 1 : 2, &area, f);
+        if (f == stdout)
+            fflush(f);
+        else
+            fclose(f);
+    } else {
+        TxError("Usage: garoute channel xbot ybot xtop ytop [h|v] | route [netlist] | "
+                "generate h|v [file]\n");
+    }
+}
+
 // ---- the commands ----
 
 WindCommandProc layoutCommand = nullptr;
@@ -213,6 +293,10 @@ void driverCommand(WindowRec *w, TxCommand *cmd)
             TxError("Usage: *chanroute netlist\n");
         else
             route(cmd->tx_argv[1]);
+    } else if (strcmp(name, "*route") == 0) {
+        routeChannels(cmd);
+    } else if (strcmp(name, "garoute") == 0) {
+        gateArray(cmd);
     } else if (strcmp(name, "*viamin") == 0) {
         if (EditCellUse != nullptr) {
             CellDef *def = EditCellUse->cu_def;
@@ -233,6 +317,8 @@ void addCommands()
         commandTable.push_back(*p);
     commandTable.push_back("*chanroute netlist\troute the netlist inside the box (test)");
     commandTable.push_back("*viamin\t\tminimise the contacts of the netlist (test)");
+    commandTable.push_back("*route [netlist]\troute the netlist inside the box (test)");
+    commandTable.push_back("garoute subcmd [args]\tgate-array channels and routes (test)");
     commandTable.push_back(nullptr);
     layout->w_commandTable = commandTable.data();
     layoutCommand = layout->w_command;
@@ -248,7 +334,15 @@ void stylesSection(ClientData)
 
 void techSections(ClientData)
 {
-    for (const char *s : {"cifoutput", "cifinput", "mzrouter", "drc", "extract", "wiring"})
+    static int mzrouterSection = 0;
+    for (const char *s : {"cifoutput", "cifinput"})
+        TechAddClient(s, nullptr, nullptr, nullptr, 0, nullptr, false);
+    // The maze router's styles, their widths and spacings raised by the
+    // design rules, for the stems it routes.
+    TechAddClient("mzrouter", MZTechInit, MZTechLine, MZTechFinal,
+                  DBTechSectionPlanes | DBTechSectionTypes, &mzrouterSection, false);
+    TechAddClient("drc", nullptr, MZTechDRCLine, nullptr, mzrouterSection, nullptr, false);
+    for (const char *s : {"extract", "wiring"})
         TechAddClient(s, nullptr, nullptr, nullptr, 0, nullptr, false);
     TechAddClient("router", RtrTechInit, RtrTechLine, RtrTechFinal, DBTechSectionTypes, nullptr,
                   false);
@@ -267,7 +361,10 @@ void initModules(ClientData)
     CmdInit();
     DBWinit();
     SelectInit();
+    MZInit();
     NMinit();
+    GlInit();
+    GARegister();
     addCommands();
 }
 

@@ -14,25 +14,14 @@
 #include "dbwind/test/dbwTestSupport.h"
 #include "netmenu/netmenu.h"
 #include "router/router.h"
+#include "router/test/rtrTestSupport.h"
 #include "select/select.h"
 #include "signals/signals.h"
 #include "undo/undo.h"
 
 namespace {
 
-std::vector<std::string> botches;
-
-void RecordBotch(ClientData)
-{
-    botches.push_back(NiceAbortMessage);
-}
-
-void Line(std::vector<std::string> words)
-{
-    std::vector<char *> argv;
-    for (std::string &w : words) argv.push_back(w.data());
-    RtrTechLine("router", (int) argv.size(), argv.data());
-}
+using rtrtest::Line;
 
 class Router : public testing::Test {
   protected:
@@ -46,14 +35,8 @@ class Router : public testing::Test {
     {
         w = dwReset();
         // The default technology's router section.
-        RtrTechInit();
-        Line({"layer1", "metal1", "3", "metal1,ndc,pdc,nsc,psc,pc,m2c", "3"});
-        Line({"layer2", "poly", "2", "poly,pc,nfet,pfet", "2", "ndiff,pdiff,nsd,psd,ndc,pdc,nsc,psc", "1"});
-        Line({"contacts", "pc", "4", "0", "0"});
-        Line({"gridspacing", "7"});
-        RtrTechFinal();
-        botches.clear();
-        NiceAbortSetProc(RecordBotch, nullptr);
+        rtrtest::DefaultSection();
+        rtrtest::KeepBotches();
         rtrMaxMetalEnabled = 1;
         UndoFlush();
         // The wiring statistics start from nothing.
@@ -85,19 +68,7 @@ class Router : public testing::Test {
 
     static std::vector<Rect> Paint(CellDef *def, const char *layer)
     {
-        std::vector<Rect> out;
-        TileType t = DBTypeFind(layer);
-        TileTypeBitMask m;
-        TTMaskSetOnlyType(&m, t);
-        DBSrPaintArea(nullptr, def->cd_planes[DBTypePlaneTbl[t]], &TiPlaneRect, &m,
-                      [](Tile *tile, ClientData cd) {
-                          Rect r;
-                          TiToRect(tile, &r);
-                          ((std::vector<Rect> *) cd)->push_back(r);
-                          return 0;
-                      },
-                      (ClientData) &out);
-        return out;
+        return rtrtest::Paint(def, layer);
     }
 
     WindowRec *w = nullptr;
@@ -195,7 +166,7 @@ TEST_F(Router, ChannelsAndGrownCellsTileTheArea)
         EXPECT_EQ(overlaps, 0) << round;
         EXPECT_EQ(wrong, 0) << round;
     }
-    EXPECT_TRUE(botches.empty());
+    EXPECT_TRUE(rtrtest::Botches().empty());
 }
 
 TEST_F(Router, ChannelGridsAndDegenerateAreas)
@@ -355,9 +326,9 @@ TEST_F(Router, PointsToPins)
     Point off = {40, 0};
     EXPECT_EQ(RtrPointToPin(ch, GCR_BOTTOM, &off), nullptr);
     EXPECT_EQ(RtrPointToPin(ch, 2, &p), &ch->gcr_leftPins[0]);
-    ASSERT_EQ(botches.size(), 2u);
-    EXPECT_EQ(botches[0].rfind("RtrPointToPin botched", 0), 0u);
-    EXPECT_EQ(botches[1].rfind("Pin not on side of channel in RtrPointToPin botched", 0), 0u);
+    ASSERT_EQ(rtrtest::Botches().size(), 2u);
+    EXPECT_EQ(rtrtest::Botches()[0].rfind("RtrPointToPin botched", 0), 0u);
+    EXPECT_EQ(rtrtest::Botches()[1].rfind("Pin not on side of channel in RtrPointToPin botched", 0), 0u);
 }
 
 // ---- paint-back ----
@@ -455,8 +426,8 @@ TEST_F(Router, ChannelErrorsBecomeFeedbackOfTheBetterList)
     RtrFBSwitch();
     RtrChannelError(ch, 1, 1, "message", &net);
     RtrFBSwitch();
-    ASSERT_EQ(botches.size(), 1u);
-    EXPECT_EQ(botches[0].rfind("RtrFBSwitch botched", 0), 0u);
+    ASSERT_EQ(rtrtest::Botches().size(), 1u);
+    EXPECT_EQ(rtrtest::Botches()[0].rfind("RtrFBSwitch botched", 0), 0u);
     RtrFBPaint(1);
     ASSERT_EQ(DBWFeedbackCount, before + 1);
     Rect r;
