@@ -161,6 +161,69 @@ class GeneratedFields(RouteCase):
         self.assert_joined("routed", [("t%d" % a, "t%d" % b) for a, b in done])
         self.assertEqual(self.body("undone"), self.body("before"))
 
+    # Parameter changes a designer may make between routes, odd values
+    # among them (no costs, negative costs and steps the router takes as
+    # given); wider wires and spacings only, so that the rules still hold.
+    CHANGES = [
+        lambda r: "iroute layers %s hCost %d" % (r.choice(["metal1", "metal2", "metal3"]),
+                                                 r.randint(-3, 50)),
+        lambda r: "iroute layers * vCost %d" % r.randint(0, 30),
+        lambda r: "iroute layers metal2 jogCost %d" % r.randint(-5, 100),
+        lambda r: "iroute layers %s width %d" % (r.choice(["metal1", "metal2"]), r.randint(6, 9)),
+        lambda r: "iroute layers %s active %s" % (r.choice(["metal3", "polysilicon"]),
+                                                  r.choice(["yes", "no"])),
+        lambda r: "iroute contacts * cost %d" % r.randint(-10, 200),
+        lambda r: "iroute spacings metal1 metal1 %d" % r.randint(3, 8),
+        lambda r: "iroute wizard penalty %s" % r.choice(["0", "-1", "0.5", "100000"]),
+        lambda r: "iroute wizard bloom %d" % r.randint(-2, 500),
+        lambda r: "iroute wizard estimate %s" % r.choice(["yes", "no"]),
+        lambda r: "iroute wizard expandDests %s" % r.choice(["yes", "no"]),
+        lambda r: "iroute wizard boundsIncrement %s" % r.choice(["0", "1", "30", "AUTOMATIC"]),
+        lambda r: "iroute wizard penetration %s" % r.choice(["0", "5", "AUTOMATIC"]),
+        lambda r: "iroute search rate %d" % r.randint(-5, 1000),
+        lambda r: "iroute search width %d" % r.randint(-5, 5000),
+    ]
+
+    def test_random_routes_under_changing_parameters(self):
+        """Bounded random runs whose parameters change between routes: no
+        internal or runtime error, the rules and the nets kept, every route
+        undone back to the same file."""
+        for seed in range(3):
+            with self.subTest(seed=seed):
+                rnd = random.Random(500 + seed)
+                terms = []
+                while len(terms) < 8:
+                    layer = rnd.choice(["metal1", "metal2", "metal3"])
+                    w = WIDTH[layer]
+                    x, y = rnd.randrange(0, 120 - w), rnd.randrange(0, 120 - w)
+                    r = (x, y, x + w, y + w + rnd.randrange(0, 8))
+                    if all(far(r, t[1], 14) for t in terms):
+                        terms.append((layer, r, "t%d" % len(terms)))
+                obstacles = obstacle_field(600 + seed, 30, 120, keep_clear=[t[1] for t in terms])
+                obstacles = [(l, r) for l, r in obstacles
+                             if all(l != tl or far(r, tr, SPACING[l]) for tl, tr, _ in terms)]
+                labels = terms + [(l, r, "o%d" % i) for i, (l, r) in enumerate(obstacles)]
+                name = "par%d" % seed
+                self.write(name + ".zmx", cell_text([(l, r) for l, r, _ in terms] + obstacles,
+                                                    labels))
+                pairs = rnd.sample([(a, b) for a in range(8) for b in range(a + 1, 8)], 6)
+                lines = [*CHECK, "save before%d" % seed]
+                for a, b in pairs:
+                    lines += [rnd.choice(self.CHANGES)(rnd) for _ in range(rnd.randint(0, 3))]
+                    lines += [MARK, "iroute route -sLabel t%d -dLabel t%d" % (a, b)]
+                lines += [MARK, "save routed%d" % seed] + ["undo"] * len(pairs)
+                lines += ["save undone%d" % seed] + ["redo"] * len(pairs) + CHECK
+                r = self.session(name, *lines)
+                self.assertNotIn("Error #", r.err)
+                self.assertNotIn("runtime error", r.err)
+                self.assertEqual(error_lines(r.out), [], r)
+                outs = r.out.split(MARKED)[1:-1]
+                self.assertEqual(len(outs), len(pairs))
+                done = [p for p, o in zip(pairs, outs) if "Done Routing." in o]
+                self.assertGreaterEqual(len(done), 3, r)
+                self.assert_joined("routed%d" % seed, [("t%d" % a, "t%d" % b) for a, b in done])
+                self.assertEqual(self.body("undone%d" % seed), self.body("before%d" % seed))
+
 
 class CheapestRoutes(RouteCase):
     """On small fields of metal1, metal2 and poly wires (metal3 and its via
