@@ -127,39 +127,47 @@ class GeneratedFields(RouteCase):
                     self.assertEqual(self.body("routed%d" % seed), self.body("before%d" % seed))
         self.assertGreaterEqual(routed, 10)
 
-    def test_random_routes_in_one_session(self):
-        """A bounded random run: routes between random pairs of terminals in
-        one process, each later route around the earlier ones; then every
-        route undone.  No internal error, the rules and the nets kept, the
-        file given back."""
-        rnd = random.Random(7)
-        size = 160
+    def random_run(self, name, rnd, size, count, obstacle_seed, obstacles, routes, least,
+                   changes=()):
+        """A bounded random run: routes between random pairs of count
+        terminals among obstacles in one process, each later route around
+        the earlier ones, with random parameter changes before each; then
+        every route undone.  No internal or runtime error, the rules and
+        the nets kept, the file given back."""
         terms = []
-        while len(terms) < 10:
+        while len(terms) < count:
             layer = rnd.choice(["metal1", "metal2", "metal3"])
             w = WIDTH[layer]
             x, y = rnd.randrange(0, size - w), rnd.randrange(0, size - w)
             r = (x, y, x + w, y + w + rnd.randrange(0, 8))
             if all(far(r, t[1], 14) for t in terms):
                 terms.append((layer, r, "t%d" % len(terms)))
-        obstacles = obstacle_field(99, 50, size, keep_clear=[t[1] for t in terms])
-        labels = terms + [(l, r, "o%d" % i) for i, (l, r) in enumerate(obstacles)]
-        self.write("rand.zmx", cell_text([(l, r) for l, r, _ in terms] + obstacles, labels))
-        pairs = rnd.sample([(a, b) for a in range(10) for b in range(10) if a < b], 8)
-        lines = [*CHECK, "save before"]
+        field = obstacle_field(obstacle_seed, obstacles, size, keep_clear=[t[1] for t in terms])
+        field = [(l, r) for l, r in field
+                 if all(l != tl or far(r, tr, SPACING[l]) for tl, tr, _ in terms)]
+        labels = terms + [(l, r, "o%d" % i) for i, (l, r) in enumerate(field)]
+        self.write(name + ".zmx", cell_text([(l, r) for l, r, _ in terms] + field, labels))
+        pairs = rnd.sample([(a, b) for a in range(count) for b in range(count) if a < b], routes)
+        lines = [*CHECK, "save before_" + name]
         for a, b in pairs:
+            if changes:
+                lines += [rnd.choice(changes)(rnd) for _ in range(rnd.randint(0, 3))]
             lines += [MARK, "iroute route -sLabel t%d -dLabel t%d" % (a, b)]
-        lines += [MARK, "save routed"] + ["undo"] * len(pairs)
-        lines += ["save undone"] + ["redo"] * len(pairs) + CHECK
-        r = self.session("rand", *lines)
+        lines += [MARK, "save routed_" + name] + ["undo"] * len(pairs)
+        lines += ["save undone_" + name] + ["redo"] * len(pairs) + CHECK
+        r = self.session(name, *lines)
         self.assertNotIn("Error #", r.err)
+        self.assertNotIn("runtime error", r.err)
         self.assertEqual(error_lines(r.out), [], r)
         outs = r.out.split(MARKED)[1:-1]
         self.assertEqual(len(outs), len(pairs))
         done = [p for p, o in zip(pairs, outs) if "Done Routing." in o]
-        self.assertGreaterEqual(len(done), 5, r)
-        self.assert_joined("routed", [("t%d" % a, "t%d" % b) for a, b in done])
-        self.assertEqual(self.body("undone"), self.body("before"))
+        self.assertGreaterEqual(len(done), least, r)
+        self.assert_joined("routed_" + name, [("t%d" % a, "t%d" % b) for a, b in done])
+        self.assertEqual(self.body("undone_" + name), self.body("before_" + name))
+
+    def test_random_routes_in_one_session(self):
+        self.random_run("rand", random.Random(7), 160, 10, 99, 50, 8, 5)
 
     # Parameter changes a designer may make between routes, odd values
     # among them (no costs, negative costs and steps the router takes as
@@ -185,44 +193,10 @@ class GeneratedFields(RouteCase):
     ]
 
     def test_random_routes_under_changing_parameters(self):
-        """Bounded random runs whose parameters change between routes: no
-        internal or runtime error, the rules and the nets kept, every route
-        undone back to the same file."""
         for seed in range(3):
             with self.subTest(seed=seed):
-                rnd = random.Random(500 + seed)
-                terms = []
-                while len(terms) < 8:
-                    layer = rnd.choice(["metal1", "metal2", "metal3"])
-                    w = WIDTH[layer]
-                    x, y = rnd.randrange(0, 120 - w), rnd.randrange(0, 120 - w)
-                    r = (x, y, x + w, y + w + rnd.randrange(0, 8))
-                    if all(far(r, t[1], 14) for t in terms):
-                        terms.append((layer, r, "t%d" % len(terms)))
-                obstacles = obstacle_field(600 + seed, 30, 120, keep_clear=[t[1] for t in terms])
-                obstacles = [(l, r) for l, r in obstacles
-                             if all(l != tl or far(r, tr, SPACING[l]) for tl, tr, _ in terms)]
-                labels = terms + [(l, r, "o%d" % i) for i, (l, r) in enumerate(obstacles)]
-                name = "par%d" % seed
-                self.write(name + ".zmx", cell_text([(l, r) for l, r, _ in terms] + obstacles,
-                                                    labels))
-                pairs = rnd.sample([(a, b) for a in range(8) for b in range(a + 1, 8)], 6)
-                lines = [*CHECK, "save before%d" % seed]
-                for a, b in pairs:
-                    lines += [rnd.choice(self.CHANGES)(rnd) for _ in range(rnd.randint(0, 3))]
-                    lines += [MARK, "iroute route -sLabel t%d -dLabel t%d" % (a, b)]
-                lines += [MARK, "save routed%d" % seed] + ["undo"] * len(pairs)
-                lines += ["save undone%d" % seed] + ["redo"] * len(pairs) + CHECK
-                r = self.session(name, *lines)
-                self.assertNotIn("Error #", r.err)
-                self.assertNotIn("runtime error", r.err)
-                self.assertEqual(error_lines(r.out), [], r)
-                outs = r.out.split(MARKED)[1:-1]
-                self.assertEqual(len(outs), len(pairs))
-                done = [p for p, o in zip(pairs, outs) if "Done Routing." in o]
-                self.assertGreaterEqual(len(done), 3, r)
-                self.assert_joined("routed%d" % seed, [("t%d" % a, "t%d" % b) for a, b in done])
-                self.assertEqual(self.body("undone%d" % seed), self.body("before%d" % seed))
+                self.random_run("par%d" % seed, random.Random(500 + seed), 120, 8, 600 + seed,
+                                30, 6, 3, self.CHANGES)
 
 
 class CheapestRoutes(RouteCase):
