@@ -12,10 +12,13 @@ import os
 import random
 import unittest
 
+from extnet import hier_netlist
 from layouttest import saved_body, screen_point, window_dumps
 from routetest import (CONTACTS, COST, SPACING, WIDTH, Nets, cell_text, cheapest_route,
                        error_lines, far, obstacle_field, painted_squares, read_cell)
-from zamixtest import ZamixCase, program
+from zamixtest import CAD, ZamixCase, program
+
+CAD_SYS = os.path.join(CAD, "lib", "zamix", "sys")
 
 CHECK = ["box -1000 -1000 1000 1000", "drc check", "drc catchup", "drc count"]
 # A command whose output marks a place in a run's output.
@@ -124,39 +127,76 @@ class GeneratedFields(RouteCase):
                     self.assertEqual(self.body("routed%d" % seed), self.body("before%d" % seed))
         self.assertGreaterEqual(routed, 10)
 
-    def test_random_routes_in_one_session(self):
-        """A bounded random run: routes between random pairs of terminals in
-        one process, each later route around the earlier ones; then every
-        route undone.  No internal error, the rules and the nets kept, the
-        file given back."""
-        rnd = random.Random(7)
-        size = 160
+    def random_run(self, name, rnd, size, count, obstacle_seed, obstacles, routes, least,
+                   changes=()):
+        """A bounded random run: routes between random pairs of count
+        terminals among obstacles in one process, each later route around
+        the earlier ones, with random parameter changes before each; then
+        every route undone.  No internal or runtime error, the rules and
+        the nets kept, the file given back."""
         terms = []
-        while len(terms) < 10:
+        while len(terms) < count:
             layer = rnd.choice(["metal1", "metal2", "metal3"])
             w = WIDTH[layer]
             x, y = rnd.randrange(0, size - w), rnd.randrange(0, size - w)
             r = (x, y, x + w, y + w + rnd.randrange(0, 8))
             if all(far(r, t[1], 14) for t in terms):
                 terms.append((layer, r, "t%d" % len(terms)))
-        obstacles = obstacle_field(99, 50, size, keep_clear=[t[1] for t in terms])
-        labels = terms + [(l, r, "o%d" % i) for i, (l, r) in enumerate(obstacles)]
-        self.write("rand.zmx", cell_text([(l, r) for l, r, _ in terms] + obstacles, labels))
-        pairs = rnd.sample([(a, b) for a in range(10) for b in range(10) if a < b], 8)
-        lines = [*CHECK, "save before"]
+        field = obstacle_field(obstacle_seed, obstacles, size, keep_clear=[t[1] for t in terms])
+        field = [(l, r) for l, r in field
+                 if all(l != tl or far(r, tr, SPACING[l]) for tl, tr, _ in terms)]
+        labels = terms + [(l, r, "o%d" % i) for i, (l, r) in enumerate(field)]
+        self.write(name + ".zmx", cell_text([(l, r) for l, r, _ in terms] + field, labels))
+        pairs = rnd.sample([(a, b) for a in range(count) for b in range(count) if a < b], routes)
+        lines = [*CHECK, "save before_" + name]
         for a, b in pairs:
+            if changes:
+                lines += [rnd.choice(changes)(rnd) for _ in range(rnd.randint(0, 3))]
             lines += [MARK, "iroute route -sLabel t%d -dLabel t%d" % (a, b)]
-        lines += [MARK, "save routed"] + ["undo"] * len(pairs)
-        lines += ["save undone"] + ["redo"] * len(pairs) + CHECK
-        r = self.session("rand", *lines)
+        lines += [MARK, "save routed_" + name] + ["undo"] * len(pairs)
+        lines += ["save undone_" + name] + ["redo"] * len(pairs) + CHECK
+        r = self.session(name, *lines)
         self.assertNotIn("Error #", r.err)
+        self.assertNotIn("runtime error", r.err)
         self.assertEqual(error_lines(r.out), [], r)
         outs = r.out.split(MARKED)[1:-1]
         self.assertEqual(len(outs), len(pairs))
         done = [p for p, o in zip(pairs, outs) if "Done Routing." in o]
-        self.assertGreaterEqual(len(done), 5, r)
-        self.assert_joined("routed", [("t%d" % a, "t%d" % b) for a, b in done])
-        self.assertEqual(self.body("undone"), self.body("before"))
+        self.assertGreaterEqual(len(done), least, r)
+        self.assert_joined("routed_" + name, [("t%d" % a, "t%d" % b) for a, b in done])
+        self.assertEqual(self.body("undone_" + name), self.body("before_" + name))
+
+    def test_random_routes_in_one_session(self):
+        self.random_run("rand", random.Random(7), 160, 10, 99, 50, 8, 5)
+
+    # Parameter changes a designer may make between routes, odd values
+    # among them (no costs, negative costs and steps the router takes as
+    # given); wider wires and spacings only, so that the rules still hold.
+    CHANGES = [
+        lambda r: "iroute layers %s hCost %d" % (r.choice(["metal1", "metal2", "metal3"]),
+                                                 r.randint(-3, 50)),
+        lambda r: "iroute layers * vCost %d" % r.randint(0, 30),
+        lambda r: "iroute layers metal2 jogCost %d" % r.randint(-5, 100),
+        lambda r: "iroute layers %s width %d" % (r.choice(["metal1", "metal2"]), r.randint(6, 9)),
+        lambda r: "iroute layers %s active %s" % (r.choice(["metal3", "polysilicon"]),
+                                                  r.choice(["yes", "no"])),
+        lambda r: "iroute contacts * cost %d" % r.randint(-10, 200),
+        lambda r: "iroute spacings metal1 metal1 %d" % r.randint(3, 8),
+        lambda r: "iroute wizard penalty %s" % r.choice(["0", "-1", "0.5", "100000"]),
+        lambda r: "iroute wizard bloom %d" % r.randint(-2, 500),
+        lambda r: "iroute wizard estimate %s" % r.choice(["yes", "no"]),
+        lambda r: "iroute wizard expandDests %s" % r.choice(["yes", "no"]),
+        lambda r: "iroute wizard boundsIncrement %s" % r.choice(["0", "1", "30", "AUTOMATIC"]),
+        lambda r: "iroute wizard penetration %s" % r.choice(["0", "5", "AUTOMATIC"]),
+        lambda r: "iroute search rate %d" % r.randint(-5, 1000),
+        lambda r: "iroute search width %d" % r.randint(-5, 5000),
+    ]
+
+    def test_random_routes_under_changing_parameters(self):
+        for seed in range(3):
+            with self.subTest(seed=seed):
+                self.random_run("par%d" % seed, random.Random(500 + seed), 120, 8, 600 + seed,
+                                30, 6, 3, self.CHANGES)
 
 
 class CheapestRoutes(RouteCase):
@@ -239,6 +279,103 @@ class CheapestRoutes(RouteCase):
         self.assertIn("Route Failed.\n", r.err)
         self.assertNotIn("Done Routing.", r.out)
         self.assertEqual(self.body("after")[2:], self.body("before")[2:])
+
+
+# An inverter with its transistors, diffusion and poly contacts and its
+# rails, clean by the design rules: in on the poly contact, out on the
+# metal1 joining the two drains.
+INVERTER = """zamix
+tech scmos
+timestamp 100
+<< nwell >>
+rect -6 15 18 34
+<< ndiffusion >>
+rect 0 0 12 8
+<< pdiffusion >>
+rect 0 20 12 28
+<< polysilicon >>
+rect 5 -2 7 30
+rect -4 10 7 14
+<< polycontact >>
+rect -4 10 0 14
+<< ndcontact >>
+rect 0 2 4 6
+rect 8 2 12 6
+<< pdcontact >>
+rect 0 22 4 26
+rect 8 22 12 26
+<< metal1 >>
+rect 0 -6 4 6
+rect -6 -10 18 -6
+rect 8 2 12 26
+rect 0 22 4 36
+rect -6 36 18 40
+<< labels >>
+rlabel metal1 -6 -10 18 -6 0 GND!
+rlabel metal1 -6 36 18 40 0 Vdd!
+rlabel polycontact -4 10 0 14 0 in
+rlabel metal1 8 12 12 16 0 out
+<< end >>
+"""
+
+
+def uses_text(uses):
+    """A cell of inverter uses: (id, array line or None, (dx, dy))."""
+    lines = ["zamix", "tech scmos", "timestamp 100"]
+    for uid, array, (dx, dy) in uses:
+        lines.append("use inv %s" % uid)
+        if array:
+            lines.append(array)
+        lines += ["timestamp 100", "transform 1 0 %d 0 1 %d" % (dx, dy), "box -6 -10 18 40"]
+    return "\n".join(lines + ["<< end >>", ""])
+
+
+class CellsUsedManyTimes(RouteCase):
+    """Routes between inverters that share one cell, used twice and in an
+    array: each route joins the output and the input it was asked to and
+    nothing else (the extractor's nets), keeps the design rules, and undoes
+    back to the same file.  The material of a terminal is its own net in
+    its own instance only: the same wires in the other instances stay
+    obstacles."""
+
+    CASES = [
+        # (name, uses, expand the cells, routes)
+        ("two uses", [("u1", None, (0, 0)), ("u2", None, (60, 0))], True,
+         [("u2/out", "u1/in")]),
+        ("two uses unexpanded", [("u1", None, (0, 0)), ("u2", None, (60, 0))], False,
+         [("u2/out", "u1/in")]),
+        ("array", [("u1", "array 0 3 30 0 1 60", (0, 0))], True,
+         [("u1[0,2]/out", "u1[0,0]/in"), ("u1[1,2]/out", "u1[1,3]/in"),
+          ("u1[1,0]/out", "u1[0,3]/in"), ("u1[0,1]/out", "u1[1,1]/in")]),
+    ]
+
+    def test_routes_join_only_their_terminals(self):
+        self.write("inv.zmx", INVERTER)
+        for i, (name, uses, expand, routes) in enumerate(self.CASES):
+            with self.subTest(name):
+                top = "top%d" % i
+                self.write(top + ".zmx", uses_text(uses))
+                lines = ["box -100 -100 300 300"] + (["expand"] if expand else [])
+                lines += CHECK + ["save %s_before" % top]
+                for s, d in routes:
+                    lines += [MARK, "iroute route -sLabel %s -dLabel %s" % (s, d)]
+                lines += [MARK, "save %s_routed" % top, "extract all"]
+                lines += ["undo"] * len(routes) + ["save %s_undone" % top] + CHECK
+                r = self.session(top, *lines)
+                outs = r.out.split(MARKED)[1:-1]
+                self.assertEqual(len(outs), len(routes), r)
+                for (s, d), out in zip(routes, outs):
+                    self.assertIn("Done Routing.", out, (s, d, r))
+                self.assertEqual(error_lines(r.out), [], r)
+                nets, _ = hier_netlist(self.cwd, top + "_routed")
+                ends = {n.rsplit("/", 1)[0] + "/" + t for s, d in routes for n in (s, d)
+                        for t in ("in", "out")}
+                wanted = {frozenset((s, d)) for s, d in routes}
+                joined = {}
+                for n in ends:
+                    joined.setdefault(nets.find(n), set()).add(n)
+                self.assertEqual({frozenset(g) for g in joined.values() if len(g) > 1}, wanted)
+                self.assertEqual(self.body(top + "_undone"), self.body(top + "_before"))
 
 
 class StartsAndDestinations(RouteCase):
@@ -332,6 +469,40 @@ class StartsAndDestinations(RouteCase):
                 r = self.zamix(":%s\n:quit\nyes\n" % line, args=("-d", "NULL", "kinds"))
                 self.assertIn(err, r.err)
                 self.assertNotIn("Done Routing.", r.out)
+
+    def test_places_at_and_beyond_the_edges_of_the_planes(self):
+        """Coordinates beyond the planes overflowed the sums of the route's
+        bounds, and a start past the router's area was searched from beyond
+        the planes, where no run ends: the editor hung.  Such coordinates
+        are refused, a start outside the router's area fails at once, and
+        a destination reaching to the planes' edge is routed to."""
+        far_out = [
+            ("iroute route -sPoint 100000000 0 -dLabel B",
+             "Coordinate beyond the layout: 100000000\n"),
+            ("iroute route -sPoint -2147483648 2147483647 -dLabel B",
+             "Coordinate beyond the layout: -2147483648\n"),
+            ("iroute route -sLabel A -dRect 2147483647 2147483647 -2147483648 -2147483648",
+             "Coordinate beyond the layout: 2147483647\n"),
+            # Within the planes, outside the area the router keeps to.
+            ("iroute route -sPoint 67108859 0 -dLabel B", "Route Failed.\n"),
+            ("iroute route -sPoint -67108859 -67108859 -dLabel B", "Route Failed.\n"),
+            # The coordinate a failed search for a point gives.
+            ("iroute route -sPoint -67108860 0 -dLabel B",
+             "Coordinate beyond the layout: -67108860\n"),
+        ]
+        for line, err in far_out:
+            with self.subTest(line):
+                r = self.run_prog("zamix", ("-d", "NULL", "kinds"),
+                                  stdin=":%s\n:quit\nyes\n" % line, timeout=30)
+                self.assertIn(err, r.err)
+                self.assertNotIn("runtime error", r.err)
+                self.assertNotIn("Done Routing.", r.out)
+        r = self.session("kinds", "iroute route -sLabel A -dRect 80 0 67108859 20 -dLayers metal1",
+                         "save r", *CHECK)
+        self.assertNotIn("runtime error", r.err)
+        self.assertIn("Done Routing.", r.out, r)
+        self.assertEqual(error_lines(r.out), [], r)
+        self.assert_joined("r", [("A", "B")])
 
 
 class ParametersAndCommands(RouteCase):
@@ -433,6 +604,68 @@ class ParametersAndCommands(RouteCase):
         # steppath then maze, in that order.
         self.assertLess(r.out.index("steppath"), r.out.index("maze"))
         self.assertTrue(errs)
+
+    def test_values_the_router_cannot_take_are_refused(self):
+        """Widths of nothing left routes open while saying they were done;
+        widths, spacings and steps beyond any layout, and penalties beyond
+        an int, overflowed the router's sums.  Each is refused, keeps the
+        value it had, and the route after them all connects."""
+        cases = [
+            ("iroute layers metal1 width 0", "Bad width: 0\n"),
+            ("iroute contacts * width -4", "Bad width: -4\n"),
+            ("iroute layers * width 100000000", "Bad width: 100000000\n"),
+            ("iroute contacts m2contact width 2000000000", "Bad width: 2000000000\n"),
+            ("iroute spacings metal1 metal1 2000000000", "\nBad spacing value: 2000000000\n"),
+            ("iroute spacings metal2 SUBCELL 9000000", "\nBad spacing value: 9000000\n"),
+            ("iroute wizard boundsIncrement 2000000000", "Bad value: \"2000000000\"\n"
+             "Value must be 'AUTOMATIC', or a nonnegative integer up to 8388608\n"),
+            ("iroute wizard penetration 2147483647", "Bad value: \"2147483647\"\n"),
+            ("iroute wizard penalty 1e30", "Bad penalty value: 1e30\n"),
+            ("iroute wizard penalty nan", "Bad penalty value: nan\n"),
+        ]
+        self.write("two.zmx", cell_text([("metal1", (0, 0, 4, 10)), ("metal1", (40, 0, 44, 10))],
+                                        [("metal1", (0, 0, 4, 10), "a"),
+                                         ("metal1", (40, 0, 44, 10), "b")]))
+        r = self.session("two", "iroute saveParameters p1", *[c for c, _ in cases],
+                         "iroute saveParameters p2", "iroute route -sLabel a -dLabel b",
+                         "save r", *CHECK)
+        for command, err in cases:
+            with self.subTest(command):
+                self.assertIn(err, r.err)
+        self.assertNotIn("runtime error", r.err)
+        with open(os.path.join(self.cwd, "p1")) as f1, open(os.path.join(self.cwd, "p2")) as f2:
+            self.assertEqual(f1.read(), f2.read())
+        self.assertIn("Done Routing.", r.out)
+        self.assertEqual(error_lines(r.out), [], r)
+        self.assert_joined("r", [("a", "b")])
+
+    def test_technology_distances_beyond_the_router(self):
+        # The router's own lines refuse them; a design rule wider than the
+        # router takes leaves the layer as wide as it takes, too wide to route.
+        with open(os.path.join(CAD_SYS, "scmos.tech27")) as f:
+            tech = f.read()
+        for old, new in (("\twidth\tmetal2\t6\n", "\twidth\tmetal2\t2000000000\n"
+                          "\tspacing\tmetal1\tmetal1 2000000000 poly 3\n"),
+                         ("\tsearch\t20\t10000\t1024\n", "\tsearch\t20\t10000\t1e30\n"),
+                         ('\twidth\tmetal3,m3c\t6\t"', '\twidth\tmetal3,m3c\t100000000\t"')):
+            self.assertIn(old, tech)
+            tech = tech.replace(old, new, 1)
+        self.write("big.tech27", tech)
+        self.write("two.zmx", cell_text([("metal1", (0, 0, 4, 10)), ("metal1", (40, 0, 44, 10))],
+                                        [("metal1", (0, 0, 4, 10), "a"),
+                                         ("metal1", (40, 0, 44, 10), "b")]))
+        r = self.zamix(":iroute layers * width\n:iroute spacings metal1 metal1\n"
+                       ":iroute wizard penalty\n:iroute route -sLabel a -dLabel b\n:save r\n"
+                       ":quit\nyes\n", args=("-d", "NULL", "-T", "big", "two"))
+        self.assertIn("Width 2000000000 is too large (at most 8388608).\n", r.err)
+        self.assertIn("Spacing 2000000000 is too large (at most 8388608).\n", r.err)
+        self.assertIn("Bad penalty value: 1e30\n", r.err)
+        self.assertNotIn("runtime error", r.err)
+        self.assertIn("metal3        8388608 \nmetal2              3 \n", r.out)
+        self.assertIn("\t3\n", r.out)
+        self.assertIn("penalty=1024.000000", r.out)
+        self.assertIn("Done Routing.", r.out)
+        self.assert_joined("r", [("a", "b")])
 
     def test_verbosity_zero_is_silent_and_the_help_lists_every_subcommand(self):
         r = self.session(None, "iroute verbosity 0", "iroute search", "iroute layers",

@@ -14,7 +14,7 @@ scmos, extracted, converted to a netlist with tests/ext2sim.py and
 simulated: the inputs set with simcmd on the selected input paint, the
 rsim tool's value labels on each node against the truth tables, and the
 names getnode prints against the names the extraction files give each
-net."""
+net, a via selected alone over a poly or diffusion contact among them."""
 
 import json
 import os
@@ -26,6 +26,7 @@ import sys
 import time
 import unittest
 
+from extnet import hier_netlist
 from zamixtest import ZamixCase, program
 
 BANNER_END = "Scalable CMOS: two wells, one poly, three metals (lambda rules)\n"
@@ -585,6 +586,41 @@ class OwnSimulator(SimCase):
         self.assertEqual(r.status, 0, r)
         self.assertIn("sim> d out\nout=0\ntime = 100\n", r.after)
         self.assertIn("sim> .\n", r.after)
+
+
+@unittest.skipUnless(os.path.exists(program("zamix")), "the editor is not built")
+class StackedContacts(SimCase):
+    """A via selected alone over a poly or diffusion contact: on metal1
+    the selection holds the via's own image where the layout holds both
+    contacts in one.  Such a selection was named by no node at all."""
+
+    # Poly, a poly contact and a via over part of it, metal2; diffusion
+    # with a contact and a via right over it, metal2.
+    PAINT = [("poly", (-10, 0, 0, 4)), ("pc", (0, 0, 6, 6)), ("m2c", (3, 2, 9, 6)),
+             ("metal2", (8, 2, 20, 6)), ("ndiff", (30, 0, 40, 6)), ("ndc", (30, 0, 36, 6)),
+             ("m2c", (30, 0, 36, 6)), ("metal2", (34, 2, 50, 6))]
+
+    def test_a_via_alone_is_named_by_the_node_under_it(self):
+        paint = [c for t, b in self.PAINT for c in ("box %d %d %d %d" % b, "paint " + t)]
+        # The same in a subcell, placed 40 up.
+        lines = (["load sub"] + paint + ["box -10 0 -9 1", "label s", "box 48 2 49 3",
+                                         "label t", "save sub", "load top"] + paint +
+                 ["box 18 2 19 3", "label a", "box 48 2 49 3", "label b", "box -10 40 -10 40",
+                  "getcell sub", "box -20 -20 70 70", "expand", "save top"])
+        probes = [((-10, 0, -9, 1), "poly", "a"), ((4, 3, 5, 4), "m2c", "a"),
+                  ((3, 2, 9, 6), "m2c", "a"), ((31, 1, 32, 2), "m2c", "b"),
+                  ((4, 43, 5, 44), "m2c", "sub_0/s"), ((31, 41, 32, 42), "m2c", "sub_0/t")]
+        for box, layer, _ in probes:
+            lines += ["select clear"] + select(box, layer) + ["getnode"]
+        r = self.editor(lines + ["extract all"])
+        self.assertEqual(r.status, 0, r)
+        got = re.findall(r"node name : (.*)\n", r.after)
+        self.assertEqual(got, [name for _, _, name in probes], r.after)
+        # Each is a name the extraction files give that net.
+        nets, _ = hier_netlist(self.cwd, "top")
+        for name, (_, _, net) in zip(got, probes):
+            self.assertEqual(nets.find(name), nets.find(net), name)
+        self.assertNotEqual(nets.find("a"), nets.find("b"))
 
 
 # A ring of three inverters: it runs for as long as it is stepped once the

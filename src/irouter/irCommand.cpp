@@ -95,8 +95,16 @@ static void irActive(void *r, const char *v, FILE *f)
 {
     SetBoolParam(&irTypeOf(r)->rt_active, v, f);
 }
+// A wire or contact of no width paints nothing and leaves its route open;
+// one wider than the router takes would overflow its sums.
 static void irWidth(void *r, const char *v, FILE *f)
 {
+    int n;
+    if (v != nullptr && StrIsInt(v) && StrToInt(v, &n) && (n < 1 || n > MZ_MAX_DISTANCE)) {
+        TxError("Bad width: %d\n", n);
+        TxError("Width must be a positive integer, at most %d.\n", MZ_MAX_DISTANCE);
+        v = nullptr;
+    }
     SetIntParam(&irTypeOf(r)->rt_width, v, f);
 }
 static void irHCost(void *r, const char *v, FILE *f)
@@ -146,7 +154,8 @@ struct IrWord {
     int iw_value;
 };
 
-// AUTOMATIC (-1) or a count.
+// AUTOMATIC (-1) or a count, at most the largest distance the router
+// takes.
 static void irSetNoisyAutoInt(int *parm, const char *value, FILE *file)
 {
     static const IrWord words[] = {{"automatic", -1}, {nullptr, 0}};
@@ -163,6 +172,12 @@ static void irSetNoisyAutoInt(int *parm, const char *value, FILE *file)
             if (!StrIsInt(value) || !StrToInt(value, &n) || n < 0) {
                 TxError("Bad value: \"%s\"\n", value);
                 TxError("Value must be 'AUTOMATIC', or a nonnegative integer\n");
+                return;
+            }
+            if (n > MZ_MAX_DISTANCE) {
+                TxError("Bad value: \"%s\"\n", value);
+                TxError("Value must be 'AUTOMATIC', or a nonnegative integer up to %d\n",
+                        MZ_MAX_DISTANCE);
                 return;
             }
             *parm = n;
@@ -197,7 +212,7 @@ static void wzdPenalty(void *, const char *v, FILE *f)
 {
     if (v != nullptr) {
         float value;
-        if (sscanf(v, "%f", &value) == 1)
+        if (sscanf(v, "%f", &value) == 1 && MZPenaltyFits(value, irParms->mp_penaltyShift))
             irParms->mp_penaltyMantissa = (int)((float)(1 << irParms->mp_penaltyShift) * value);
         else
             TxError("Bad penalty value: %s\n", v);
@@ -588,7 +603,7 @@ static void irSpacingsCmd(WindowRec *, TxCommand *cmd)
         int value;
         if (StrIsInt(word)) {
             value = StrToIntClamped(word);
-            if (value < -1) {
+            if (value < -1 || value > MZ_MAX_DISTANCE) {
                 TxError("\nBad spacing value: %d\n", value);
                 irValidSpacings();
                 return;

@@ -73,6 +73,12 @@ static bool irCoordinates(TxCommand *cmd, int i, int n, int *out)
             TxError("Noninteger coordinate: %s\n", w);
             return false;
         }
+        // Beyond the planes there is nothing to route to, and the sums on
+        // such a coordinate would overflow.
+        if (out[k] <= TI_MINFINITY || out[k] >= TI_INFINITY) {
+            TxError("Coordinate beyond the layout: %s\n", w);
+            return false;
+        }
     }
     return true;
 }
@@ -239,8 +245,12 @@ static bool irFindLabel(const char *name, CellUse *use, bool start, Rect *out,
     return true;
 }
 
+// The type of the label a start was found at (space for other kinds).
+static TileType irStartLabelType = TT_SPACE;
+
 static Point irGetStartPoint(int kind, Point *point, const char *label, CellUse *use)
 {
+    irStartLabelType = TT_SPACE;
     switch (kind) {
     case ST_CURSOR: {
         Point p;
@@ -259,7 +269,7 @@ static Point irGetStartPoint(int kind, Point *point, const char *label, CellUse 
     }
     case ST_LABEL: {
         Rect r;
-        if (!irFindLabel(label, use, true, &r))
+        if (!irFindLabel(label, use, true, &r, &irStartLabelType))
             return irNoPoint;
         return r.r_ll;
     }
@@ -566,8 +576,20 @@ void irRoute(WindowRec *cmdWindow, int startType, Point *argStartPt, char *argSt
     for (auto &d : dests)
         MZAddDest(&d.first, d.second);
 
+    // As at the destination, a start label names its material: without a
+    // list the route starts on a layer that connects to it.  Over a cell
+    // the window does not expand nothing is seen at the point, and a route
+    // started on any layer there would end short of the label's wire.
+    List *labelLayers = nullptr;
+    if (ok && startType == ST_LABEL && startLayers == nullptr && irStartLabelType != TT_SPACE) {
+        for (RouteLayer *rl = irRouteLayers; rl != nullptr; rl = rl->rl_next)
+            if (TTMaskHasType(&DBConnectTbl[irStartLabelType], rl->rl_routeType.rt_tileType))
+                labelLayers = irPrepend(labelLayers, rl);
+        startLayers = labelLayers;
+    }
     if (ok)
         chosen = irChooseLayers(routeUse, mask, &start, startLayers, "start");
+    ListDealloc(labelLayers);
     if (ok && !SigInterruptPending) {
         if (DebugIsSet(irDebugId, irDebEndPts)) {
             TxPrintf("----- startLayers:\n");

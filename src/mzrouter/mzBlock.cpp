@@ -104,7 +104,7 @@ static int mzBuildBlockFunc(Tile *tile, TreeContext *cxp)
     TiToRect(tile, &r);
     GeoClip(&r, &cxp->tc_scx->scx_area);
     GeoTransRect(&cxp->tc_scx->scx_trans, &r, &root);
-    int code = TiGetClient(tile) == CLIENTDEFAULT ? BLOCK_BLOCKED : BLOCK_OWN;
+    int code = mzTileIsOwn(tile, cxp) ? BLOCK_OWN : BLOCK_BLOCKED;
     mzPaintBlockType(&root, TiGetType(tile), area, code);
     return 0;
 }
@@ -114,7 +114,7 @@ static int mzBuildCellFunc(HierContext *scx, ClientData cdata)
     Rect *area = (Rect *)cdata;
     Rect box;
     GeoTransRect(&scx->scx_trans, &scx->scx_use->cu_def->cd_bbox, &box);
-    int code = scx->scx_use->cu_client == CLIENTDEFAULT ? BLOCK_BLOCKED : BLOCK_OWN;
+    int code = mzUseIsOwn(scx) ? BLOCK_OWN : BLOCK_BLOCKED;
     mzPaintBlockType(&box, MZ_SUBCELL, area, code);
     return 0;
 }

@@ -107,6 +107,10 @@ extern bool mzInsideFence;
 void mzComputeDerivedParms();
 
 void mzMarkConnectedTiles(Rect *area, TileType type, int expand);
+// Whether a tile, or an unexpanded use, is marked terminal material in the
+// instance the search found it in.
+bool mzTileIsOwn(Tile *tile, TreeContext *cxp);
+bool mzUseIsOwn(HierContext *scx);
 // Gives every marked tile and use back the default client word.
 void mzUnmarkAll();
 // Paints a type, a contact's image included, on every plane it goes on,

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <set>
+#include <tuple>
 #include <vector>
 
 #include "mzrouter/mzInternal.h"
@@ -106,33 +108,40 @@ void mzComputeDerivedParms()
             if (least < 0 || pitch < least)
                 least = pitch;
         }
-        mzBoundsIncrement = least < 0 ? 100 : 30 * least;
+        mzBoundsIncrement = least < 0 ? 100 : (int)std::min<int64_t>(30 * (int64_t)least,
+                                                                      MZ_MAX_DISTANCE);
     }
     // Blockages are generated in squares of twice the increment around a
     // point: at least one unit, so that generation always makes progress.
     if (mzBoundsIncrement < 1)
         mzBoundsIncrement = 1;
 
+    int w = 0, s = 0;
+    for (RouteType *rt = mzRouteTypes; rt != nullptr; rt = rt->rt_next) {
+        w = std::max(w, rt->rt_width);
+        for (int i = 0; i < MZ_NSPACING; i++)
+            s = std::max(s, rt->rt_spacing[i]);
+    }
+    int g = 3 * s + 3 * w + 6;
+    Rect plane = TiPlaneRect;
+    plane.r_xbot += g;
+    plane.r_ybot += g;
+    plane.r_xtop -= g;
+    plane.r_ytop -= g;
     if (mzBoundsHint != nullptr) {
-        mzBoundingRect = *mzBoundsHint;
-        int g = 2 * mzContextRadius;
-        mzBoundingRect.r_xbot -= g;
-        mzBoundingRect.r_ybot -= g;
-        mzBoundingRect.r_xtop += g;
-        mzBoundingRect.r_ytop += g;
+        // A hint only confines the route: grown, it may not reach past the
+        // plane's edges, where searches never end.
+        Rect hint = *mzBoundsHint;
+        int64_t grow = 2 * (int64_t)mzContextRadius;
+        auto clamp = [](int64_t v, int lo, int hi) {
+            return (int)std::min<int64_t>(std::max<int64_t>(v, lo), hi);
+        };
+        mzBoundingRect.r_xbot = clamp(hint.r_xbot - grow, plane.r_xbot, plane.r_xtop);
+        mzBoundingRect.r_ybot = clamp(hint.r_ybot - grow, plane.r_ybot, plane.r_ytop);
+        mzBoundingRect.r_xtop = clamp(hint.r_xtop + grow, plane.r_xbot, plane.r_xtop);
+        mzBoundingRect.r_ytop = clamp(hint.r_ytop + grow, plane.r_ybot, plane.r_ytop);
     } else {
-        int w = 0, s = 0;
-        for (RouteType *rt = mzRouteTypes; rt != nullptr; rt = rt->rt_next) {
-            w = std::max(w, rt->rt_width);
-            for (int i = 0; i < MZ_NSPACING; i++)
-                s = std::max(s, rt->rt_spacing[i]);
-        }
-        int g = 3 * s + 3 * w + 6;
-        mzBoundingRect = TiPlaneRect;
-        mzBoundingRect.r_xbot += g;
-        mzBoundingRect.r_ybot += g;
-        mzBoundingRect.r_xtop -= g;
-        mzBoundingRect.r_ytop -= g;
+        mzBoundingRect = plane;
     }
     if (mzBoundingRect.r_xbot >= mzBoundingRect.r_xtop
         || mzBoundingRect.r_ybot >= mzBoundingRect.r_ytop)
@@ -158,6 +167,45 @@ struct mzMarkedUse {
 static std::vector<mzMarkedArea> mzMarkedTiles;
 static std::vector<mzMarkedUse> mzMarkedCells;
 
+// A cell used twice, or arrayed, shares its tiles and its use record
+// among all its instances, so a mark on them alone would make the
+// terminal's material its own node in every instance and let the route
+// run over the other instances' wires.  Each instance marked is kept by
+// the cell (or use), the plane and the place in the route cell.
+using mzInstanceKey = std::tuple<uint64_t, int, int, int, int, int>;
+static std::set<mzInstanceKey> mzOwnTiles, mzOwnUses;
+
+static mzInstanceKey mzKeyOf(uint64_t serial, int plane, const Rect &root)
+{
+    return {serial, plane, root.r_xbot, root.r_ybot, root.r_xtop, root.r_ytop};
+}
+
+static mzInstanceKey mzTileKey(Tile *tile, TreeContext *cxp)
+{
+    Rect r, root;
+    TiToRect(tile, &r);
+    GeoTransRect(&cxp->tc_scx->scx_trans, &r, &root);
+    return mzKeyOf(cxp->tc_scx->scx_use->cu_def->cd_serial, DBTypePlaneTbl[TiGetType(tile)],
+                   root);
+}
+
+static mzInstanceKey mzUseKey(HierContext *scx)
+{
+    Rect box;
+    GeoTransRect(&scx->scx_trans, &scx->scx_use->cu_def->cd_bbox, &box);
+    return mzKeyOf(scx->scx_use->cu_serial, 0, box);
+}
+
+bool mzTileIsOwn(Tile *tile, TreeContext *cxp)
+{
+    return TiGetClient(tile) != CLIENTDEFAULT && mzOwnTiles.count(mzTileKey(tile, cxp)) != 0;
+}
+
+bool mzUseIsOwn(HierContext *scx)
+{
+    return scx->scx_use->cu_client != CLIENTDEFAULT && mzOwnUses.count(mzUseKey(scx)) != 0;
+}
+
 struct mzMarkItem {
     Rect r;
     TileType type;
@@ -170,7 +218,9 @@ struct mzMarkArgs {
 
 static int mzMarkTileFunc(Tile *tile, TreeContext *cxp)
 {
-    if (TiGetClient(tile) != CLIENTDEFAULT)
+    if (TiGetClient(tile) != CLIENTDEFAULT && TiGetClient(tile) != INT2CD(1))
+        return 0;
+    if (!mzOwnTiles.insert(mzTileKey(tile, cxp)).second)
         return 0;
     mzMarkArgs *args = (mzMarkArgs *)cxp->tc_filter->tf_arg;
     TileType type = TiGetType(tile);
@@ -194,7 +244,9 @@ static int mzMarkTileFunc(Tile *tile, TreeContext *cxp)
 static int mzMarkUseFunc(HierContext *scx, ClientData)
 {
     CellUse *use = scx->scx_use;
-    if (use->cu_client == CLIENTDEFAULT && use->cu_parent != nullptr) {
+    if (use->cu_parent == nullptr || !mzOwnUses.insert(mzUseKey(scx)).second)
+        return 0;
+    if (use->cu_client == CLIENTDEFAULT) {
         use->cu_client = INT2CD(1);
         mzMarkedCells.push_back({use->cu_parent->cd_serial, use->cu_serial});
     }
@@ -281,6 +333,8 @@ void mzUnmarkAll()
         TiSrArea(nullptr, def->cd_planes[m.ma_plane], &m.ma_area, mzUnmarkTileFunc, nullptr);
     }
     mzMarkedTiles.clear();
+    mzOwnTiles.clear();
+    mzOwnUses.clear();
     for (mzMarkedUse &m : mzMarkedCells) {
         CellDef *parent = DBCellFindBySerial(m.mu_parent);
         if (parent != nullptr)

@@ -3,6 +3,9 @@
 // of the design rules, which raises widths and spacings; and the folding
 // in of the spacing lines once the whole file is read.
 
+#include <algorithm>
+#include <climits>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
@@ -78,6 +81,12 @@ void mzInitRouteType(RouteType *rt, TileType type)
     rt->rt_next = mzRouteTypes;
     mzRouteTypes = rt;
     TTMaskSetMask(&mzRouteTypeMask, &residues);
+}
+
+bool MZPenaltyFits(float penalty, int shift)
+{
+    double scaled = (double)penalty * (double)(1 << shift);
+    return std::isfinite(scaled) && scaled > (double)INT_MIN && scaled < (double)INT_MAX;
 }
 
 // ---- the section ----
@@ -322,6 +331,10 @@ static void mzTechSpacing(int argc, char *argv[])
             TechError("Valid values are nonnegative integers and \"NIL\".\n");
             return;
         }
+        if (spacing > MZ_MAX_DISTANCE) {
+            TechError("Spacing %d is too large (at most %d).\n", spacing, MZ_MAX_DISTANCE);
+            continue;
+        }
         MazeSpacingRule *rule = (MazeSpacingRule *)callocZamix(sizeof(MazeSpacingRule));
         rule->ms_routeType = rt;
         rule->ms_type = type;
@@ -357,7 +370,7 @@ static void mzTechSearch(int argc, char *argv[])
         }
     }
     float penalty;
-    if (sscanf(argv[3], "%f", &penalty) != 1) {
+    if (sscanf(argv[3], "%f", &penalty) != 1 || !MZPenaltyFits(penalty, p->mp_penaltyShift)) {
         TxError("Bad penalty value: %s\n", argv[3]);
         TxError("Penalty must be non-negative decimal.\n");
     } else if (penalty < 0) {
@@ -387,6 +400,10 @@ static void mzTechWidth(int argc, char *argv[])
     if (width <= 0) {
         TechError("Bad width: %d\n", width);
         TechError("Width must be a positive integer.\n");
+        return;
+    }
+    if (width > MZ_MAX_DISTANCE) {
+        TechError("Width %d is too large (at most %d).\n", width, MZ_MAX_DISTANCE);
         return;
     }
     rt->rt_width = width;
@@ -437,9 +454,16 @@ static void mzForRouteTypesOf(TileType i, Fn fn)
     }
 }
 
+// A design-rule distance as the router takes it: rules wider than any
+// route it can make stay as wide as it can take.
+static int mzDRCDistance(const char *word)
+{
+    return std::min(atoi(word), MZ_MAX_DISTANCE);
+}
+
 static void mzDRCWidthRule(int, char *argv[])
 {
-    int distance = atoi(argv[2]);
+    int distance = mzDRCDistance(argv[2]);
     TileTypeBitMask types;
     DBParseTypeList(argv[1], &types);
     for (TileType i = TT_MAGNET; i < DBNumTypes; i++) {
@@ -468,7 +492,7 @@ static void mzDRCSpacingOneWay(const TileTypeBitMask *from, const TileTypeBitMas
 
 static void mzDRCSpacingRule(int, char *argv[])
 {
-    int distance = atoi(argv[3]);
+    int distance = mzDRCDistance(argv[3]);
     TileTypeBitMask types1, types2;
     DBParseTypeList(argv[1], &types1);
     DBParseTypeList(argv[2], &types2);

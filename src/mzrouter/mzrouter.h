@@ -61,6 +61,10 @@ struct RouteContact {
 // copy to MZInitRoute.  -1 for mp_boundsIncrement and mp_maxWalkLength is
 // AUTOMATIC: derived afresh for every route.
 #define MZ_AUTOMATIC (-1)
+// The largest width, spacing, blockage step or walk length taken: a route
+// sums them, grows its areas by multiples of them and keeps the route area
+// that far inside the plane, all of which must stay within coordinates.
+#define MZ_MAX_DISTANCE (1 << 23)
 struct MazeParameters {
     RouteLayer *mp_rLayers;             // declaration order
     RouteContact *mp_rContacts;
@@ -115,6 +119,8 @@ void MZInit();
 // A private copy of a parameter set with its own blockage planes; NULL for
 // NULL.
 MazeParameters *MZCopyParms(MazeParameters *parms);
+// Whether a penalty factor, scaled by 2^shift, is a mantissa an int holds.
+bool MZPenaltyFits(float penalty, int shift);
 // Frees a copy made by MZCopyParms.
 void MZFreeParms(MazeParameters *parms);
 // The parameters of the style of exactly that name, or NULL.

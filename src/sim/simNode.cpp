@@ -562,6 +562,19 @@ char *SimNodeNameOfType(HierContext *scx, TileType type, int xMask, char *buf)
     UndoDisable();
     DBDefClearAll(Select2Def);
     SimFindBestNodeName(scx, &mask, xMask, DBConnectTbl, &TiPlaneRect, Select2Use, buf);
+    if (buf[0] == '\0' && DBTypePlaneTbl[type] >= PL_TECHDEPBASE) {
+        // A contact selected alone shows on its other planes as its own
+        // image, where the layout may hold another (a via over a poly
+        // contact: both images in one).  Any type of that plane connected
+        // to it at the point is the same node.
+        int plane = DBTypePlaneTbl[type];
+        TTMaskZero(&mask);
+        for (TileType t = TT_TECHDEPBASE; t < DBNumTypes; t++)
+            if (DBTypePlaneTbl[t] == plane && TTMaskHasType(&DBConnectTbl[type], t))
+                TTMaskSetType(&mask, t);
+        DBDefClearAll(Select2Def);
+        SimFindBestNodeName(scx, &mask, xMask, DBConnectTbl, &TiPlaneRect, Select2Use, buf);
+    }
     UndoEnable();
     size_t n = strlen(buf);
     if (n > 0 && buf[n - 1] == '!') {
