@@ -132,6 +132,57 @@ int DBSrUsesInArea(HierContext *scx, DBContextFunc fn, ClientData cdata)
                : 0;
 }
 
+struct dbUsesListArgs {
+    const Rect *area;
+    std::vector<CellUse *> *uses;
+};
+
+// dbCellSrFunc's choice of uses, kept without a context for each.
+static int dbUsesListFunc(Tile *tile, ClientData cdata)
+{
+    dbUsesListArgs *args = (dbUsesListArgs *)cdata;
+    const Rect &area = *args->area;
+    if (!(LEFT(tile) < area.r_xtop && RIGHT(tile) > area.r_xbot && BOTTOM(tile) < area.r_ytop
+          && TOP(tile) > area.r_ybot))
+        return 0;
+    for (CellTileBody *ctb = (CellTileBody *)TiGetBody(tile); ctb != nullptr;
+         ctb = ctb->ctb_next) {
+        CellUse *use = ctb->ctb_use;
+        if (use == nullptr) {
+            ReportBotch("dbCellSrFunc");
+            continue;
+        }
+        const Rect &box = use->cu_bbox;
+        bool bottomRow = box.r_ybot >= BOTTOM(tile)
+                         || (BOTTOM(tile) <= area.r_ybot && box.r_ybot < area.r_ybot);
+        bool rightColumn = RIGHT(tile) >= box.r_xtop
+                           || (RIGHT(tile) >= area.r_xtop && box.r_xtop >= area.r_xtop);
+        if (!bottomRow || !rightColumn)
+            continue;
+        if (DBUseIsArray(use)) {
+            int xlo, xhi, ylo, yhi;
+            DBArrayOverlap(use, &area, &xlo, &xhi, &ylo, &yhi);
+            if (xlo > xhi || ylo > yhi)
+                continue;
+        }
+        if (SigInterruptPending)
+            return 1;
+        args->uses->push_back(use);
+    }
+    return 0;
+}
+
+std::vector<CellUse *> DBUsesInArea(CellDef *def, const Rect &area)
+{
+    std::vector<CellUse *> uses;
+    if (def == nullptr || !dbReady(def))
+        return uses;
+    Rect grown = dbGrowByOne(area);
+    dbUsesListArgs args = {&area, &uses};
+    TiSrArea(nullptr, def->cd_planes[PL_SUBCELL], &grown, dbUsesListFunc, (ClientData)&args);
+    return uses;
+}
+
 // ---- paint ----
 
 static int dbTileTrampoline(Tile *tile, ClientData cdata)
