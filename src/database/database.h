@@ -497,6 +497,9 @@ CellUse *DBCellCreateUse(CellDef *def, const char *id);
 bool DBCellDeleteUse(CellUse *use);
 void DBPlaceCell(CellUse *use, CellDef *parent);
 void DBDeleteCell(CellUse *use);
+// Removes and frees uses of parent, as DBUnlinkUseId, DBDeleteCell and
+// DBCellDeleteUse on each in turn would; at once when they are all its uses.
+void DBDeleteAllCells(CellDef *parent, const std::vector<CellUse *> &uses);
 CellUse *DBCellFindDup(CellUse *use, CellDef *parent);
 bool DBIsChild(CellUse *use1, CellUse *use2);
 
@@ -545,6 +548,9 @@ int DBTreeSrLabelsMatching(HierContext *scx, const TileTypeBitMask *mask, int xM
 int DBTreeSrUses(HierContext *scx, int xMask, DBContextFunc fn, ClientData cdata);
 // fn may also return 2: the remaining elements of this array are skipped.
 int DBSrUsesInArea(HierContext *scx, DBContextFunc fn, ClientData cdata);
+// The uses DBSrUsesInArea would meet under an area of def, each once and in
+// its order, when a search wants only the uses and not their contexts.
+std::vector<CellUse *> DBUsesInArea(CellDef *def, const Rect &area);
 int DBEnumUses(CellDef *def, DBUseFunc fn, ClientData cdata);
 int DBArrayElementsInArea(CellUse *use, const Rect *area, DBElementFunc fn, ClientData cdata);
 int DBSrUsesRecursive(CellDef *def, const Transform *trans, DBRootFunc fn, ClientData cdata);

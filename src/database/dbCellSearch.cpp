@@ -38,15 +38,31 @@ struct dbUseSrArgs {
     ClientData cdata;
 };
 
-static int dbCellSrFunc(Tile *tile, ClientData cdata)
+static bool dbTileInArea(const Tile *tile, const Rect &area)
 {
-    dbUseSrArgs *args = (dbUseSrArgs *)cdata;
-    HierContext *scx = args->scx;
-    const Rect &area = scx->scx_area;
-    if (!(LEFT(tile) < area.r_xtop && RIGHT(tile) > area.r_xbot && BOTTOM(tile) < area.r_ytop
-          && TOP(tile) > area.r_ybot))
-        return 0;
+    return LEFT(tile) < area.r_xtop && RIGHT(tile) > area.r_xbot && BOTTOM(tile) < area.r_ytop
+           && TOP(tile) > area.r_ybot;
+}
 
+// A use is met only in the tile holding the lower-right corner of the part
+// of its box inside the area.
+static bool dbUseMetIn(const Tile *tile, const CellUse *use, const Rect &area)
+{
+    const Rect &box = use->cu_bbox;
+    bool bottomRow = box.r_ybot >= BOTTOM(tile)
+                     || (BOTTOM(tile) <= area.r_ybot && box.r_ybot < area.r_ybot);
+    bool rightColumn = RIGHT(tile) >= box.r_xtop
+                       || (RIGHT(tile) >= area.r_xtop && box.r_xtop >= area.r_xtop);
+    return bottomRow && rightColumn;
+}
+
+// Calls f on each use of the tile met there (under the area, and only in
+// the tile holding the lower-right corner of its part inside it); a result
+// of 1 ends the walk.
+template <typename F> static int dbForUsesMet(Tile *tile, const Rect &area, F &&f)
+{
+    if (!dbTileInArea(tile, area))
+        return 0;
     for (CellTileBody *ctb = (CellTileBody *)TiGetBody(tile); ctb != nullptr;
          ctb = ctb->ctb_next) {
         CellUse *use = ctb->ctb_use;
@@ -54,16 +70,18 @@ static int dbCellSrFunc(Tile *tile, ClientData cdata)
             ReportBotch("dbCellSrFunc");
             continue;
         }
-        // Only in the tile holding the lower-right corner of the part of
-        // its box inside the area.
-        const Rect &box = use->cu_bbox;
-        bool bottomRow = box.r_ybot >= BOTTOM(tile)
-                         || (BOTTOM(tile) <= area.r_ybot && box.r_ybot < area.r_ybot);
-        bool rightColumn = RIGHT(tile) >= box.r_xtop
-                           || (RIGHT(tile) >= area.r_xtop && box.r_xtop >= area.r_xtop);
-        if (!bottomRow || !rightColumn)
-            continue;
+        if (dbUseMetIn(tile, use, area) && f(use) == 1)
+            return 1;
+    }
+    return 0;
+}
 
+static int dbCellSrFunc(Tile *tile, ClientData cdata)
+{
+    dbUseSrArgs *args = (dbUseSrArgs *)cdata;
+    HierContext *scx = args->scx;
+    const Rect &area = scx->scx_area;
+    return dbForUsesMet(tile, area, [&](CellUse *use) -> int {
         HierContext child;
         child.scx_use = use;
         Transform inv;
@@ -83,9 +101,7 @@ static int dbCellSrFunc(Tile *tile, ClientData cdata)
             // searched there.
             GeoClip(&child.scx_area, &TiPlaneRect);
             GeoTransTrans(&use->cu_transform, &scx->scx_trans, &child.scx_trans);
-            if ((*args->fn)(&child, args->cdata) == 1)
-                return 1;
-            continue;
+            return (*args->fn)(&child, args->cdata) == 1 ? 1 : 0;
         }
 
         int xlo, xhi, ylo, yhi;
@@ -116,8 +132,8 @@ static int dbCellSrFunc(Tile *tile, ClientData cdata)
                 }
             }
         }
-    }
-    return 0;
+        return 0;
+    });
 }
 
 int DBSrUsesInArea(HierContext *scx, DBContextFunc fn, ClientData cdata)
@@ -130,6 +146,41 @@ int DBSrUsesInArea(HierContext *scx, DBContextFunc fn, ClientData cdata)
     return TiSrArea(nullptr, def->cd_planes[PL_SUBCELL], &grown, dbCellSrFunc, (ClientData)&args)
                ? 1
                : 0;
+}
+
+struct dbUsesListArgs {
+    const Rect *area;
+    std::vector<CellUse *> *uses;
+};
+
+// dbCellSrFunc's choice of uses, kept without a context for each.
+static int dbUsesListFunc(Tile *tile, ClientData cdata)
+{
+    dbUsesListArgs *args = (dbUsesListArgs *)cdata;
+    const Rect &area = *args->area;
+    return dbForUsesMet(tile, area, [&](CellUse *use) -> int {
+        if (DBUseIsArray(use)) {
+            int xlo, xhi, ylo, yhi;
+            DBArrayOverlap(use, &area, &xlo, &xhi, &ylo, &yhi);
+            if (xlo > xhi || ylo > yhi)
+                return 0;
+        }
+        if (SigInterruptPending)
+            return 1;
+        args->uses->push_back(use);
+        return 0;
+    });
+}
+
+std::vector<CellUse *> DBUsesInArea(CellDef *def, const Rect &area)
+{
+    std::vector<CellUse *> uses;
+    if (def == nullptr || !dbReady(def))
+        return uses;
+    Rect grown = dbGrowByOne(area);
+    dbUsesListArgs args = {&area, &uses};
+    TiSrArea(nullptr, def->cd_planes[PL_SUBCELL], &grown, dbUsesListFunc, (ClientData)&args);
+    return uses;
 }
 
 // ---- paint ----

@@ -283,6 +283,15 @@ static WideBox dbUseWideBox(const CellUse *use)
     else
         ys[0] -= ey;
     const Transform &t = use->cu_transform;
+    // Under a Manhattan transform each output coordinate follows one input
+    // coordinate, so two opposite corners already span the box.
+    if ((t.t_a == 0 || t.t_b == 0) && (t.t_d == 0 || t.t_e == 0)) {
+        int64_t x0 = t.t_a * xs[0] + t.t_b * ys[0] + t.t_c;
+        int64_t x1 = t.t_a * xs[1] + t.t_b * ys[1] + t.t_c;
+        int64_t y0 = t.t_d * xs[0] + t.t_e * ys[0] + t.t_f;
+        int64_t y1 = t.t_d * xs[1] + t.t_e * ys[1] + t.t_f;
+        return WideBox{std::min(x0, x1), std::min(y0, y1), std::max(x0, x1), std::max(y0, y1)};
+    }
     WideBox b = {INT64_MAX, INT64_MAX, INT64_MIN, INT64_MIN};
     for (int64_t x : xs)
         for (int64_t y : ys) {
@@ -337,6 +346,49 @@ void DBDeleteCell(CellUse *use)
     if (UndoDisableCount == 0)
         DBUndoUseChange(use, UNDO_USE_DELETED);
     use->cu_parent = nullptr;
+}
+
+// Counts the uses of a subcell plane, each once (in the tile holding its
+// lower-right corner).
+static int dbCountUsesFunc(Tile *tile, ClientData cdata)
+{
+    for (CellTileBody *ctb = dbBody(tile); ctb != nullptr; ctb = ctb->ctb_next) {
+        const CellUse *use = ctb->ctb_use;
+        if (use != nullptr && use->cu_bbox.r_ybot >= BOTTOM(tile)
+            && use->cu_bbox.r_xtop <= RIGHT(tile))
+            (*(size_t *)cdata)++;
+    }
+    return 0;
+}
+
+void DBDeleteAllCells(CellDef *parent, const std::vector<CellUse *> &uses)
+{
+    Plane *cells = parent->cd_planes[PL_SUBCELL];
+    size_t placed = 0;
+    TiSrArea(nullptr, cells, &TiPlaneRect, dbCountUsesFunc, (ClientData)&placed);
+    if (placed != uses.size()) {
+        // Not every use of the cell: each goes on its own.
+        for (CellUse *use : uses) {
+            DBUnlinkUseId(use, parent);
+            DBDeleteCell(use);
+            DBCellDeleteUse(use);
+        }
+        return;
+    }
+    if (uses.empty())
+        return;
+    // Each use's removal recorded as DBDeleteCell records it, in the same
+    // order; the plane is then emptied at once instead of being cut and
+    // merged again around every use.
+    SigDisableInterrupts();
+    for (CellUse *use : uses) {
+        DBUnlinkUseId(use, parent);
+        if (UndoDisableCount == 0)
+            DBUndoUseChange(use, UNDO_USE_DELETED);
+    }
+    parent->cd_flags |= CELL_MODIFIED | CELL_NEEDS_STAMP;
+    dbResetCellPlane(cells);
+    SigEnableInterrupts();
 }
 
 CellUse *DBCellFindDup(CellUse *use, CellDef *parent)

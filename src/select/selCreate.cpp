@@ -95,16 +95,7 @@ void selRemoveUse(CellUse *use)
 
 std::vector<CellUse *> selUsesUnder(CellDef *def, const Rect &area)
 {
-    std::vector<CellUse *> uses;
-    SelRootContext root(def, area);
-    DBSrUsesInArea(
-        &root.scx,
-        [](HierContext *scx, ClientData cd) -> int {
-            ((std::vector<CellUse *> *) cd)->push_back(scx->scx_use);
-            return 2;
-        },
-        (ClientData) &uses);
-    return uses;
+    return DBUsesInArea(def, area);
 }
 
 CellUse *selNewUse(CellDef *def, const char *id, CellDef *parent)
@@ -152,8 +143,7 @@ void SelectClear()
     DBEraseLabelsInArea(SelectDef, &TiPlaneRect, &labels);
     // The uses are all collected before any goes: the plane may not change
     // while it is searched.
-    std::vector<CellUse *> uses = selUsesUnder(SelectDef, box);
-    selRemoveUses(uses, nullptr);
+    DBDeleteAllCells(SelectDef, selUsesUnder(SelectDef, box));
 
     selectLastUse = nullptr;
     SelRememberForUndo(false, SelectRootDef, &box);

@@ -415,6 +415,29 @@ TEST_F(CellTest, RandomPlacementsKeepTheSubcellPlaneExact)
         }
         std::string err = CheckCellPlane(parent, placed);
         ASSERT_EQ(err, "") << "after step " << step;
+
+        // The plain listing of the uses under an area meets what the search
+        // with contexts meets, in its order (an array only where one of its
+        // elements lies under the area).
+        int x = (int)(rng() % 160) - 80, y = (int)(rng() % 160) - 80;
+        Rect area = R(x, y, x + 1 + (int)(rng() % 40), y + 1 + (int)(rng() % 40));
+        CellUse root{};
+        root.cu_def = parent;
+        root.cu_transform = GeoIdentityTransform;
+        HierContext scx;
+        scx.scx_use = &root;
+        scx.scx_x = scx.scx_y = 0;
+        scx.scx_area = area;
+        scx.scx_trans = GeoIdentityTransform;
+        std::vector<CellUse *> searched;
+        DBSrUsesInArea(
+            &scx,
+            [](HierContext *c, ClientData cd) -> int {
+                ((std::vector<CellUse *> *)cd)->push_back(c->scx_use);
+                return 2;
+            },
+            (ClientData)&searched);
+        ASSERT_EQ(DBUsesInArea(parent, area), searched) << "after step " << step;
     }
 
     // The same boxes placed in another order make the same tiles.
@@ -433,11 +456,17 @@ TEST_F(CellTest, RandomPlacementsKeepTheSubcellPlaneExact)
     for (size_t i = 0; i < a.size(); i++)
         EXPECT_TRUE(SameRect(a[i], b[i]));
 
-    for (CellUse *use : placed) {
-        DBDeleteCell(use);
-        DBCellDeleteUse(use);
-    }
+    // Some of the uses removed together go one by one; all of them go at
+    // once, their identifiers free again.
+    std::vector<CellUse *> half(placed.begin(), placed.begin() + (long)placed.size() / 2);
+    std::vector<CellUse *> rest(placed.begin() + (long)placed.size() / 2, placed.end());
+    ASSERT_FALSE(rest.empty());
+    std::string restId = rest.front()->cu_id;
+    DBDeleteAllCells(parent, half);
+    EXPECT_EQ(CheckCellPlane(parent, rest), "");
+    DBDeleteAllCells(parent, rest);
     EXPECT_EQ(planecheck::AllTiles(parent->cd_planes[PL_SUBCELL]).size(), 1u);
+    EXPECT_EQ(DBFindUseById(restId.c_str(), parent), nullptr);
 }
 
 TEST_F(CellTest, UsesOfOneBoxAreListedInCreationOrder)
