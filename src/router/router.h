@@ -83,6 +83,10 @@ CellDef *RtrFindChannels(CellUse *rootUse, Rect *area, const char *netListName);
 // DBSrPaintArea callback over the channel plane inside rtrRouteArea: a
 // space tile becomes a channel.
 int rtrMakeChannel(Tile *tile, ClientData cdata);
+// The nets of the current netlist built into list and the area decomposed
+// into channels, listed in rtrChannelList; false, with the reason printed,
+// when there is nothing to route.  The caller frees the list either way.
+bool rtrBuildChannels(CellUse *use, Rect *area, NLNetList *list);
 // Grows r by high at its high edges and low at its low edges, then out to
 // channel boundaries.
 void rtrRoundRect(Rect *r, int high, int low);

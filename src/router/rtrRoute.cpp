@@ -27,6 +27,29 @@ bool RtrGlobalGreedy()
     return gr != nullptr && gr->gr_greedy != nullptr && (*gr->gr_greedy)();
 }
 
+bool rtrBuildChannels(CellUse *use, Rect *area, NLNetList *list)
+{
+    RtrMilestoneStart("Building netlist");
+    int nets = NLBuild(use, list);
+    RtrMilestoneDone();
+    if (nets == 0) {
+        TxPrintf("No nets to route.\n");
+        return false;
+    }
+    RtrMilestoneStart("Channel decomposition");
+    CellDef *chanDef = RtrDecompose(use, area, list);
+    RtrMilestoneDone();
+    if (chanDef == nullptr) {
+        TxPrintf("Routing area (box) is too small to be of any use.\n");
+        return false;
+    }
+    rtrChannelList = nullptr;
+    TileTypeBitMask space;
+    TTMaskSetOnlyType(&space, TT_SPACE);
+    DBSrPaintArea(nullptr, RtrChannelPlane, &rtrRouteArea, &space, rtrMakeChannel, nullptr);
+    return true;
+}
+
 void RtrRoute(CellUse *rootUse, Rect *area)
 {
     if (rtrRouteCore == nullptr) {
@@ -38,37 +61,17 @@ void RtrRoute(CellUse *rootUse, Rect *area)
         NMNewNetlist(rootUse->cu_def->cd_name);
     }
     NLNetList list;
-    RtrMilestoneStart("Building netlist");
-    int nets = NLBuild(rootUse, &list);
-    RtrMilestoneDone();
-    if (nets == 0) {
-        TxPrintf("No nets to route.\n");
-        NLFree(&list);
-        return;
-    }
-    RtrMilestoneStart("Channel decomposition");
-    CellDef *chanDef = RtrDecompose(rootUse, area, &list);
-    RtrMilestoneDone();
-    if (chanDef == nullptr) {
-        TxPrintf("Routing area (box) is too small to be of any use.\n");
-    } else {
-        RtrChannelPlane = chanDef->cd_planes[2];
-        rtrChannelList = nullptr;
-        TileTypeBitMask space;
-        TTMaskSetOnlyType(&space, TT_SPACE);
-        DBSrPaintArea(nullptr, RtrChannelPlane, &rtrRouteArea, &space, rtrMakeChannel, nullptr);
-        if (!SigInterruptPending) {
-            int errors = (*rtrRouteCore)(rtrChannelList, rootUse, &list);
-            // An interrupted route did not find out how many errors it has.
-            if (SigInterruptPending)
-                ;
-            else if (errors == 0)
-                TxPrintf("No routing errors.\n");
-            else if (errors == 1)
-                TxPrintf("There was one routing error:  see feedback.\n");
-            else
-                TxPrintf("There were %d routing errors:  see feedback.\n", errors);
-        }
+    if (rtrBuildChannels(rootUse, area, &list) && !SigInterruptPending) {
+        int errors = (*rtrRouteCore)(rtrChannelList, rootUse, &list);
+        // An interrupted route did not find out how many errors it has.
+        if (SigInterruptPending)
+            ;
+        else if (errors == 0)
+            TxPrintf("No routing errors.\n");
+        else if (errors == 1)
+            TxPrintf("There was one routing error:  see feedback.\n");
+        else
+            TxPrintf("There were %d routing errors:  see feedback.\n", errors);
     }
     NLFree(&list);
 }

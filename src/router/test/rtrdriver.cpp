@@ -154,27 +154,11 @@ void route(const char *netlist)
     CellDef *def = use->cu_def;
     NMNewNetlist(netlist);
     NLNetList list;
-    RtrMilestoneStart("Building netlist");
-    int nets = NLBuild(use, &list);
-    RtrMilestoneDone();
-    if (nets == 0) {
-        TxPrintf("No nets to route.\n");
-        NLFree(&list);
-        return;
-    }
-    RtrMilestoneStart("Channel decomposition");
-    CellDef *chanDef = RtrDecompose(use, &area, &list);
-    RtrMilestoneDone();
-    if (chanDef == nullptr) {
-        TxPrintf("Routing area (box) is too small to be of any use.\n");
+    if (!rtrBuildChannels(use, &area, &list)) {
         NLFree(&list);
         return;
     }
     int before = DBWFeedbackCount;
-    rtrChannelList = nullptr;
-    TileTypeBitMask space;
-    TTMaskSetOnlyType(&space, TT_SPACE);
-    DBSrPaintArea(nullptr, RtrChannelPlane, &rtrRouteArea, &space, rtrMakeChannel, nullptr);
     for (GCRChannel *ch = rtrChannelList; ch != nullptr; ch = ch->gcr_next) {
         RtrChannelObstacles(use, ch);
         RtrChannelDensity(ch);
