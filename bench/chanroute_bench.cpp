@@ -18,6 +18,7 @@
 #include "database/database.h"
 #include "gcr/gcr.h"
 #include "router/router.h"
+#include "router/test/rtrTestSupport.h"
 #include "tech/tech.h"
 #include "textio/textio.h"
 #include "undo/undo.h"
@@ -178,14 +179,7 @@ DecompRun BestDecompose(int n)
 
 int main()
 {
-    TechInit();
-    DBTechAddClients(nullptr);
-    for (const char *s : {"styles", "cifoutput", "cifinput", "mzrouter", "drc", "extract", "wiring"})
-        TechAddClient(s, nullptr, nullptr, nullptr, 0, nullptr, true);
-    TechAddClient("router", RtrTechInit, RtrTechLine, RtrTechFinal, DBTechSectionTypes, nullptr,
-                  false);
-    for (const char *s : {"plowing", "plot"})
-        TechAddClient(s, nullptr, nullptr, nullptr, 0, nullptr, true);
+    rtrtest::RegisterTechSections();
     std::string tech = std::string(ZAMIX_SOURCE_DIR) + "/sys/scmos";
     if (!TechLoad(tech.c_str())) return 1;
     DBCellTableInit();

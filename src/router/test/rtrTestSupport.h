@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "database/database.h"
 #include "router/router.h"
+#include "tech/tech.h"
 #include "utils/utils.h"
 
 namespace rtrtest {
@@ -17,6 +19,20 @@ inline void Line(std::vector<std::string> words)
     std::vector<char *> argv;
     for (std::string &w : words) argv.push_back(w.data());
     RtrTechLine("router", (int) argv.size(), argv.data());
+}
+
+// The technology's sections as the router's tests and benchmarks read
+// them: the router's own, every other passed over.
+inline void RegisterTechSections()
+{
+    TechInit();
+    DBTechAddClients(nullptr);
+    for (const char *s : {"styles", "cifoutput", "cifinput", "mzrouter", "drc", "extract", "wiring"})
+        TechAddClient(s, nullptr, nullptr, nullptr, 0, nullptr, true);
+    TechAddClient("router", RtrTechInit, RtrTechLine, RtrTechFinal, DBTechSectionTypes, nullptr,
+                  false);
+    for (const char *s : {"plowing", "plot"})
+        TechAddClient(s, nullptr, nullptr, nullptr, 0, nullptr, true);
 }
 
 // The default technology's router section, on another grid when asked.

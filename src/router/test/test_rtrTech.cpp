@@ -9,6 +9,7 @@
 #include "database/database.h"
 #include "dbwind/dbwind.h"
 #include "router/router.h"
+#include "router/test/rtrTestSupport.h"
 #include "tech/tech.h"
 
 namespace {
@@ -18,14 +19,7 @@ void LoadTechnology()
     static bool loaded = false;
     if (loaded) return;
     loaded = true;
-    TechInit();
-    DBTechAddClients(nullptr);
-    for (const char *s : {"styles", "cifoutput", "cifinput", "mzrouter", "drc", "extract", "wiring"})
-        TechAddClient(s, nullptr, nullptr, nullptr, 0, nullptr, true);
-    TechAddClient("router", RtrTechInit, RtrTechLine, RtrTechFinal, DBTechSectionTypes, nullptr,
-                  false);
-    for (const char *s : {"plowing", "plot"})
-        TechAddClient(s, nullptr, nullptr, nullptr, 0, nullptr, true);
+    rtrtest::RegisterTechSections();
     testing::internal::CaptureStdout();
     bool ok = TechLoad(ZAMIX_SOURCE_DIR "/sys/scmos");
     testing::internal::GetCapturedStdout();
