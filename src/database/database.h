@@ -41,6 +41,10 @@ extern PaintResultType DBWriteResultTbl[TT_MAXTYPES][TT_MAXTYPES];
 // The planes on which painting (erasing) each type changes something.
 extern PlaneMask DBTypePaintPlanesTbl[TT_MAXTYPES];
 extern PlaneMask DBTypeErasePlanesTbl[TT_MAXTYPES];
+// Of those erase planes, the ones where nothing can change when the type's
+// own plane holds exactly that type over the area: what is erased there is
+// only ever the image of a contact that would show on the type's own plane.
+extern PlaneMask DBTypeEraseSkipPlanesTbl[TT_MAXTYPES];
 
 #define DBStdPaintTbl(type, plane) (&DBPaintTable[(plane)][(type)][0])
 #define DBStdEraseTbl(type, plane) (&DBEraseTable[(plane)][(type)][0])
@@ -160,6 +164,10 @@ void DBPaintRect(CellDef *def, const Rect *area, TileType type);
 void DBEraseRect(CellDef *def, const Rect *area, TileType type);
 void DBPaintRectMask(CellDef *def, const Rect *area, const TileTypeBitMask *mask);
 void DBEraseRectMask(CellDef *def, const Rect *area, const TileTypeBitMask *mask);
+// DBEraseRect where the type's own plane is known to hold exactly that type
+// over the area (the caller found it there): the planes that cannot change
+// then are not walked.
+void DBEraseRectOverType(CellDef *def, const Rect *area, TileType type);
 // DBEraseRectMask for many areas with one mask: the erasures of the mask's
 // types composed into one row per plane once, so that each area costs one
 // paint of each plane instead of one for every type.  Each area is erased

@@ -51,9 +51,9 @@ extern void (*dbPaintRecorder)(PaintUndoInfo *undo, const Rect *area, TileType o
 // (a contact and its images) is always painted on all of them in full: an
 // interrupt pending meanwhile is held back until the last plane is done, so
 // that no contact is left without its images.  Marking the cell modified is
-// the caller's.
+// the caller's.  The planes of skip are left alone.
 void dbPaintTypePlanes(CellDef *def, Plane *const *planes, const Rect *area, TileType type,
-                       bool erase);
+                       bool erase, PlaneMask skip = 0);
 
 // ---- re-tiling an area of a plane ----
 //

@@ -17,6 +17,13 @@ void DBEraseRect(CellDef *def, const Rect *area, TileType type)
     dbPaintTypePlanes(def, def->cd_planes, area, type, true);
 }
 
+void DBEraseRectOverType(CellDef *def, const Rect *area, TileType type)
+{
+    def->cd_flags |= CELL_MODIFIED | CELL_NEEDS_STAMP;
+    PlaneMask skip = type > TT_SPACE && type < DBNumTypes ? DBTypeEraseSkipPlanesTbl[type] : 0;
+    dbPaintTypePlanes(def, def->cd_planes, area, type, true, skip);
+}
+
 void DBPaintRectMask(CellDef *def, const Rect *area, const TileTypeBitMask *mask)
 {
     for (TileType t = TT_SPACE + 1; t < DBNumTypes; t++)

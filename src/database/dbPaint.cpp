@@ -593,7 +593,7 @@ void DBFindYTerminal(Tile *tile, [[maybe_unused]] Plane *plane, const Point *poi
 // ---- one type on the planes of a cell ----
 
 void dbPaintTypePlanes(CellDef *def, Plane *const *planes, const Rect *area, TileType type,
-                       bool erase)
+                       bool erase, PlaneMask skip)
 {
     PlaneMask pmask;
     if (!erase)
@@ -604,7 +604,7 @@ void dbPaintTypePlanes(CellDef *def, Plane *const *planes, const Rect *area, Til
         pmask = ~(PlaneMask)0;
     // Planes 1 below DBNumPlanes only.
     pmask &= (DBNumPlanes >= 64 ? ~(PlaneMask)0 : PlaneNumToMaskBit(DBNumPlanes) - 1)
-             & ~PlaneNumToMaskBit(0);
+             & ~PlaneNumToMaskBit(0) & ~skip;
     if (pmask == 0 || dbEmptyArea(area))
         return;
 

@@ -12,3 +12,4 @@ PaintResultType DBEraseTable[MAXPLANES][TT_MAXTYPES][TT_MAXTYPES];
 PaintResultType DBWriteResultTbl[TT_MAXTYPES][TT_MAXTYPES];
 PlaneMask DBTypePaintPlanesTbl[TT_MAXTYPES];
 PlaneMask DBTypeErasePlanesTbl[TT_MAXTYPES];
+PlaneMask DBTypeEraseSkipPlanesTbl[TT_MAXTYPES];

@@ -631,6 +631,41 @@ static void dbTechApplySavedRules(void)
     }
 }
 
+// Where a plain type's own plane holds exactly that type, erasing it can
+// change another plane only through a contact image there; a plane is
+// skipped when each type erasing changes on it is a contact with a residue
+// on the type's own plane, which would show there instead of the type.
+static void dbTechEraseSkipPlanes(void)
+{
+    for (TileType t = 0; t < TT_MAXTYPES; t++)
+        DBTypeEraseSkipPlanesTbl[t] = 0;
+    for (TileType t = TT_TECHDEPBASE; t < DBNumUserLayers; t++) {
+        int home = DBTypePlaneTbl[t];
+        if (home <= 0 || TTMaskHasType(&DBContactBits, t))
+            continue;
+        for (int q = 1; q < DBNumPlanes; q++) {
+            if (q == home || !PlaneMaskHasPlane(DBTypeErasePlanesTbl[t], q))
+                continue;
+            bool skip = DBEraseTable[q][t][TT_SPACE] == TT_SPACE;
+            for (TileType u = 1; u < DBNumTypes && skip; u++) {
+                if (dbPlaneOf(u) != q || DBEraseTable[q][t][u] == u)
+                    continue;
+                if (!TTMaskHasType(&DBContactBits, u)) {
+                    skip = false;
+                    break;
+                }
+                TileTypeBitMask residues = DBResidueMask(u);
+                bool onHome = false;
+                for (TileType r = 1; r < DBNumTypes && !onHome; r++)
+                    onHome = TTMaskHasType(&residues, r) && DBTypePlaneTbl[r] == home;
+                skip = onHome;
+            }
+            if (skip)
+                DBTypeEraseSkipPlanesTbl[t] |= PlaneNumToMaskBit(q);
+        }
+    }
+}
+
 // The planes on which painting (erasing) each type changes something.
 static void dbTechPaintPlaneMasks(void)
 {
@@ -653,6 +688,7 @@ static void dbTechPaintPlaneMasks(void)
                 DBTypeErasePlanesTbl[t] |= PlaneNumToMaskBit(q);
         }
     }
+    dbTechEraseSkipPlanes();
 }
 
 // The declared types that painting over a type leaves it unchanged.

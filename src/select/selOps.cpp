@@ -55,7 +55,9 @@ void SelectDelete(const char *verb)
     // pieces never grows a strip that every later erasure walks along.
     std::vector<SelPiece> pieces;
     SelEnumPaint(selLayerTypes(), true, &outside, selDeletePaintFunc, (ClientData) &pieces);
-    for (auto it = pieces.rbegin(); it != pieces.rend(); ++it) DBEraseRect(edit, &it->r, it->type);
+    // Each piece is where the edit cell holds exactly its type.
+    for (auto it = pieces.rbegin(); it != pieces.rend(); ++it)
+        DBEraseRectOverType(edit, &it->r, it->type);
     if (outside) {
         TxError("You selected paint outside the edit cell.  Only\n");
         TxError("    the paint in the edit cell was %s.\n", verb);

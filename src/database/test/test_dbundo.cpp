@@ -474,3 +474,55 @@ TEST_F(CellTest, MaskEraserErasesAsEachTypeInTurn)
     ASSERT_EQ(UndoBackward(1), 1);
     EXPECT_EQ(PaintOf(all), before);
 }
+
+// Erasing a plain type where its own plane holds exactly that type leaves
+// the planes it skips as a full erasure leaves them: on a layout of
+// contacts, vias over them and transistors, each plain type's tiles erased
+// both ways, undo recording the same.
+TEST_F(CellTest, EraseOverTypeErasesAsEraseRectWhereTheTypeLies)
+{
+    const char *const types[] = {"ndiff", "poly", "nfet", "ndc", "pc", "metal1", "metal2", "via"};
+    const char *const plain[] = {"ndiff", "poly", "nfet", "metal1", "metal2"};
+    PlaneMask skipped = 0;
+    for (const char *name : plain)
+        if (TileType t = Type(name); t > 0)
+            skipped |= DBTypeEraseSkipPlanesTbl[t];
+    ASSERT_NE(skipped, (PlaneMask)0) << "no plane is ever skipped: the test shows nothing";
+    CellDef *fast = NewDef("fast"), *full = NewDef("full");
+    std::mt19937 rng(11);
+    for (int i = 0; i < 600; i++) {
+        int x = (int)(rng() % 120), y = (int)(rng() % 120);
+        Rect r = R(x, y, x + 1 + (int)(rng() % 14), y + 1 + (int)(rng() % 14));
+        TileType t = Type(types[rng() % (sizeof types / sizeof types[0])]);
+        if (t <= 0) continue;
+        DBPaintRect(fast, &r, t);
+        DBPaintRect(full, &r, t);
+    }
+    UndoCloseGroup();
+    const std::vector<TileKey> before = PaintOf(fast);
+    for (const char *name : plain) {
+        TileType t = Type(name);
+        if (t <= 0) continue;
+        int home = DBTypePlaneTbl[t];
+        // Each tile of the type, clipped by a random window.
+        std::vector<Rect> areas;
+        for (Tile *tp : planecheck::AllTiles(full->cd_planes[home])) {
+            if (TiGetType(tp) != t) continue;
+            int x = (int)(rng() % 130) - 5, y = (int)(rng() % 130) - 5;
+            Rect w = R(x, y, x + 4 + (int)(rng() % 40), y + 4 + (int)(rng() % 40)), r;
+            TiToRect(tp, &r);
+            if (rng() % 2 == 0) GeoClip(&r, &w);
+            if (r.r_xbot < r.r_xtop && r.r_ybot < r.r_ytop) areas.push_back(r);
+        }
+        for (const Rect &r : areas) {
+            DBEraseRectOverType(fast, &r, t);
+            DBEraseRect(full, &r, t);
+        }
+        ASSERT_EQ(PaintOf(fast), PaintOf(full)) << name;
+        for (int q = PL_SUBCELL + 1; q < DBNumPlanes; q++)
+            ASSERT_EQ(planecheck::Check(fast->cd_planes[q]), "");
+    }
+    UndoCloseGroup();
+    ASSERT_EQ(UndoBackward(1), 1);
+    EXPECT_EQ(PaintOf(fast), before);
+}
