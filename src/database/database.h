@@ -181,6 +181,10 @@ public:
 private:
     PaintResultType rows_[MAXPLANES][TT_MAXTYPES];
     PlaneMask planes_ = 0;      // the planes some type of the mask is erased from
+    // Where the mask's types all lie on one plane: that plane, and the other
+    // planes nothing can change on when the area holds no contact there.
+    int home_ = -1;
+    PlaneMask quiet_ = 0;
 };
 
 // ---- technology ----

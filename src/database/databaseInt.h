@@ -55,6 +55,11 @@ extern void (*dbPaintRecorder)(PaintUndoInfo *undo, const Rect *area, TileType o
 void dbPaintTypePlanes(CellDef *def, Plane *const *planes, const Rect *area, TileType type,
                        bool erase, PlaneMask skip = 0);
 
+// DBPlanePaint that also tells whether the area held a type of noted
+// before it was painted.
+bool dbPlanePaintNoting(Plane *plane, const Rect *area, const PaintResultType *row,
+                        const TileTypeBitMask *noted, PaintUndoInfo *undo);
+
 // ---- re-tiling an area of a plane ----
 //
 // The paint engine and the subcell plane keep their planes in maximal

@@ -58,6 +58,25 @@ DBMaskEraser::DBMaskEraser(const TileTypeBitMask *mask)
                 rows_[p][u] = row[rows_[p][u]];
         }
     }
+
+    // A plain type erased where its plane holds no contact changes another
+    // plane only where DBTypeEraseSkipPlanesTbl leaves that plane in; a
+    // contact erased, only where it is.
+    PlaneMask needed = 0;
+    for (TileType t = TT_SPACE + 1; t < DBNumTypes; t++) {
+        if (!TTMaskHasType(mask, t))
+            continue;
+        int p = DBTypePlaneTbl[t];
+        if (p <= 0 || (home_ > 0 && p != home_)) {
+            home_ = -1;
+            return;
+        }
+        home_ = p;
+        if (!TTMaskHasType(&DBContactBits, t))
+            needed |= DBTypeErasePlanesTbl[t] & ~DBTypeEraseSkipPlanesTbl[t];
+    }
+    if (home_ > 0)
+        quiet_ = planes_ & ~needed & ~PlaneNumToMaskBit(home_);
 }
 
 void DBMaskEraser::erase(CellDef *def, const Rect *area) const
@@ -66,8 +85,17 @@ void DBMaskEraser::erase(CellDef *def, const Rect *area) const
         return;
     def->cd_flags |= CELL_MODIFIED | CELL_NEEDS_STAMP;
     SigDisableInterrupts();
+    PlaneMask left = planes_;
+    if (quiet_ != 0 && PlaneMaskHasPlane(planes_, home_) && def->cd_planes[home_] != nullptr) {
+        // The home plane first: where it held no contact, the quiet planes
+        // cannot change and are not walked.
+        PaintUndoInfo ui = {def, home_};
+        if (!dbPlanePaintNoting(def->cd_planes[home_], area, rows_[home_], &DBContactBits, &ui))
+            left &= ~quiet_;
+        left &= ~PlaneNumToMaskBit(home_);
+    }
     for (int p = 1; p < DBNumPlanes; p++) {
-        if (!PlaneMaskHasPlane(planes_, p) || def->cd_planes[p] == nullptr)
+        if (!PlaneMaskHasPlane(left, p) || def->cd_planes[p] == nullptr)
             continue;
         PaintUndoInfo ui = {def, p};
         DBPlanePaint(def->cd_planes[p], area, rows_[p], &ui);

@@ -120,6 +120,20 @@ void DBPlanePaint(Plane *plane, const Rect *area, const PaintResultType *row,
     dbPlanePaintWith(plane, area, [row](TileType t) -> TileType { return row[t]; }, undo);
 }
 
+bool dbPlanePaintNoting(Plane *plane, const Rect *area, const PaintResultType *row,
+                        const TileTypeBitMask *noted, PaintUndoInfo *undo)
+{
+    bool met = false;
+    dbPlanePaintWith(
+        plane, area,
+        [row, noted, &met](TileType t) -> TileType {
+            met = met || TTMaskHasType(noted, t);
+            return row[t];
+        },
+        undo);
+    return met;
+}
+
 void DBPlanePaintMapped(Plane *plane, const Rect *area, TileType (*proc)(TileType),
                         PaintUndoInfo *undo)
 {
