@@ -18,6 +18,12 @@ static bool selSameTrans(const Transform &a, const Transform &b)
            a.t_e == b.t_e && a.t_f == b.t_f;
 }
 
+static bool selSameArray(const ArrayInfo &a, const ArrayInfo &b)
+{
+    return a.ar_xlo == b.ar_xlo && a.ar_xhi == b.ar_xhi && a.ar_ylo == b.ar_ylo &&
+           a.ar_yhi == b.ar_yhi && a.ar_xsep == b.ar_xsep && a.ar_ysep == b.ar_ysep;
+}
+
 static bool selSameRect(const Rect &a, const Rect &b)
 {
     return a.r_xbot == b.r_xbot && a.r_ybot == b.r_ybot && a.r_xtop == b.r_xtop &&
@@ -132,10 +138,7 @@ int selFindUseFunc(HierContext *scx, ClientData cd)
         shift.t_c = -std::abs(scx->scx_x - ar.ar_xlo) * ar.ar_xsep;
         shift.t_f = -std::abs(scx->scx_y - ar.ar_ylo) * ar.ar_ysep;
         GeoTransTrans(&shift, &scx->scx_trans, &toRoot);
-        const ArrayInfo &sa = sel->cu_array;
-        if (selSameTrans(toRoot, sel->cu_transform) && ar.ar_xlo == sa.ar_xlo &&
-            ar.ar_xhi == sa.ar_xhi && ar.ar_ylo == sa.ar_ylo && ar.ar_yhi == sa.ar_yhi &&
-            ar.ar_xsep == sa.ar_xsep && ar.ar_ysep == sa.ar_ysep) {
+        if (selSameTrans(toRoot, sel->cu_transform) && selSameArray(ar, sel->cu_array)) {
             args->found = use;
             args->foundTrans = toRoot;
             return 1;
@@ -149,6 +152,19 @@ int selFindUseFunc(HierContext *scx, ClientData cd)
 // The real use a selected use was copied from, found below SelectRootDef.
 CellUse *selFindRealUse(CellUse *selected, Transform *realToRoot)
 {
+    // A copy keeps its original's identifier where it can: a child of the
+    // root by that name, of the same cell, place and array, is the one (an
+    // area search for each of many selected uses costs far more).
+    if (selected->cu_id != nullptr) {
+        CellUse *child = DBFindUseById(selected->cu_id, SelectRootDef);
+        if (child != nullptr && child->cu_parent == SelectRootDef &&
+            child->cu_def == selected->cu_def &&
+            selSameTrans(child->cu_transform, selected->cu_transform) &&
+            selSameArray(child->cu_array, selected->cu_array)) {
+            *realToRoot = child->cu_transform;
+            return child;
+        }
+    }
     selFindUseArgs args;
     args.selected = selected;
     args.square = Rect{selected->cu_bbox.r_ll,
