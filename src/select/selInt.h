@@ -74,6 +74,20 @@ bool selWithinLimit(const Transform *t, long long spanX, long long spanY);
 // again).
 void selClearScratch();
 
+// The edit cell's paint under the selection (edit coordinates), as
+// deleting the selection erases it, and whether selected paint lay outside
+// the edit cell.
+struct SelEditPaint {
+    std::vector<SelPiece> pieces;
+    bool outside = false;
+};
+
 // The edit-cell part of the selection, transformed by t, built in the
-// scratch cell (the first step of move, rotate, mirror and stretch).
-void selTransTo2(const Transform *t);
+// scratch cell (the first step of move, rotate, mirror and stretch); found,
+// when given, gets the edit cell's paint under the selection on the way.
+void selTransTo2(const Transform *t, SelEditPaint *found = nullptr);
+
+// SelectDelete, with the edit cell's paint under the selection already
+// found (by selTransTo2, nothing having changed since) or, for null, found
+// here.
+void selDeleteFound(const char *verb, const SelEditPaint *found);

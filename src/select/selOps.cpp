@@ -47,15 +47,25 @@ int selDeleteLabelFunc(Label *lab, CellDef *, Transform *, ClientData)
 
 void SelectDelete(const char *verb)
 {
+    selDeleteFound(verb, nullptr);
+}
+
+void selDeleteFound(const char *verb, const SelEditPaint *found)
+{
     if (EditCellUse == nullptr) return;
     CellDef *edit = EditCellUse->cu_def;
-    bool outside;
+    SelEditPaint here;
+    if (found == nullptr) {
+        SelEnumPaint(selLayerTypes(), true, &here.outside, selDeletePaintFunc,
+                     (ClientData) &here.pieces);
+        found = &here;
+    }
+    bool outside = found->outside;
     // Erased last first: the space left by each piece then joins the
     // space of the pieces erased before it on its right, and a row of
     // pieces never grows a strip that every later erasure walks along.
-    std::vector<SelPiece> pieces;
-    SelEnumPaint(selLayerTypes(), true, &outside, selDeletePaintFunc, (ClientData) &pieces);
     // Each piece is where the edit cell holds exactly its type.
+    const std::vector<SelPiece> &pieces = found->pieces;
     for (auto it = pieces.rbegin(); it != pieces.rend(); ++it)
         DBEraseRectOverType(edit, &it->r, it->type);
     if (outside) {
@@ -287,11 +297,13 @@ namespace {
 struct selTransArgs {
     const Transform *trans;
     DBPaintBatch *batch;
+    SelEditPaint *found;
 };
 
 int selTransPaintFunc(Rect *rect, TileType type, ClientData cd)
 {
     selTransArgs *args = (selTransArgs *) cd;
+    if (args->found != nullptr) selDeletePaintFunc(rect, type, (ClientData) &args->found->pieces);
     Rect r;
     GeoTransRect(args->trans, rect, &r);
     args->batch->addPaint(Select2Def, r, type);
@@ -323,14 +335,15 @@ int selTransLabelFunc(Label *lab, CellDef *, Transform *defToRoot, ClientData cd
 
 } // namespace
 
-void selTransTo2(const Transform *t)
+void selTransTo2(const Transform *t, SelEditPaint *found)
 {
     selClearScratch();
     ClientData cd = (ClientData) t;
     {
         DBPaintBatch batch;
-        selTransArgs args = {t, &batch};
-        SelEnumPaint(selLayerTypes(), true, nullptr, selTransPaintFunc, (ClientData) &args);
+        selTransArgs args = {t, &batch, found};
+        SelEnumPaint(selLayerTypes(), true, found != nullptr ? &found->outside : nullptr,
+                     selTransPaintFunc, (ClientData) &args);
     }
     SelEnumCells(true, nullptr, nullptr, selTransCellFunc, cd);
     SelEnumLabels(&DBAllTypeBits, true, nullptr, selTransLabelFunc, cd);
@@ -344,8 +357,9 @@ bool SelectTransform(const Transform *t)
         return true;
     if (!selWithinLimit(t, 0, 0))
         return false;
-    selTransTo2(t);
-    SelectDelete("modified");
+    SelEditPaint found;
+    selTransTo2(t, &found);
+    selDeleteFound("modified", &found);
     SelectAndCopy2(EditRootDef);
     return true;
 }

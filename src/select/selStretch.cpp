@@ -52,14 +52,15 @@ bool SelectStretch(int dx, int dy)
     t.t_f = dy;
     if (!selWithinLimit(&t, 0, 0))
         return false;
-    selTransTo2(&t);
+    SelEditPaint found;
+    selTransTo2(&t, &found);
 
     Rect both = SelectDef->cd_bbox;
     GeoInclude(&Select2Def->cd_bbox, &both);
     Rect changed;
     GeoTransRect(&RootToEditTransform, &both, &changed);
 
-    SelectDelete("stretched");
+    selDeleteFound("stretched", &found);
 
     // The moved tiles (root coordinates, after the move) and their planes.
     std::vector<SelPiece> moved;
