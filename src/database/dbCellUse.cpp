@@ -640,10 +640,12 @@ static void dbIdHintFreed(CellDef *parent, const char *id)
 bool DBLinkUseId(CellUse *use, CellDef *parent)
 {
     if (use->cu_id != nullptr) {
-        CellUse *holder = DBFindUseById(use->cu_id, parent);
+        // One look-up: an entry made here is the use's at once.
+        HashEntry *he = HashFind(&parent->cd_idHash, use->cu_id);
+        CellUse *holder = (CellUse *)he->h_value;
         if (holder != nullptr && holder != use)
             return false;
-        dbUseIdHashEnter(use, parent);
+        he->h_value = (ClientData)use;
         return true;
     }
 
