@@ -2,6 +2,7 @@
 #pragma once
 
 #include <algorithm>
+#include <vector>
 
 #include "database/database.h"
 #include "signals/signals.h"
@@ -166,6 +167,25 @@ Tile *dbAreaWalk(Plane *plane, Tile *tp, const Rect *area, Visit &&visit)
 inline char dbVisitedMarkWord;
 #define DB_VISITED ((ClientData)&dbVisitedMarkWord)
 
+// The tiles the running walk marked, so that when no tile was released
+// meanwhile (a walk that changed nothing, or only cut tiles) the marks are
+// cleared from the list instead of by a second walk of the area, whose
+// steps down from strips as wide as the layout can cost whole rows.  A walk
+// started inside another lists nothing, and neither then clears from the
+// list.
+struct dbMarkLog {
+    std::vector<Tile *> tiles;
+    int depth = 0;
+    bool valid = false;
+    void mark(Tile *tp)
+    {
+        tp->ti_client = DB_VISITED;
+        if (valid)
+            tiles.push_back(tp);
+    }
+};
+inline dbMarkLog dbMarks;
+
 // Walks the area from the plane's hint, visiting each tile once (visit gets
 // it with its client word reset), then clears the marks and leaves the hint
 // at the tile of the last visit, which it returns.  The area is not empty.
@@ -176,6 +196,10 @@ template <bool Interruptible, typename Visit>
 Tile *dbMarkedWalk(Plane *plane, const Rect *area, Visit &&visit, Rect *walked = nullptr)
 {
     Tile *start = TiLocate(plane, area->r_xbot, area->r_ytop - 1);
+    const bool outer = dbMarks.depth++ == 0;
+    dbMarks.valid = outer;
+    dbMarks.tiles.clear();
+    const uint64_t freed = TiFreedCount;
     // Every tile a visit marks lies above the lowest bottom a visit saw.
     int lowest = area->r_ytop;
     Tile *last = dbAreaWalk<Interruptible>(plane, start, area, [&](Tile *tp) -> Tile * {
@@ -186,13 +210,21 @@ Tile *dbMarkedWalk(Plane *plane, const Rect *area, Visit &&visit, Rect *walked =
         tp = visit(tp);
         lowest = std::min(lowest, BOTTOM(tp));
         if (dbOverlapsArea(tp, area))
-            tp->ti_client = DB_VISITED;
+            dbMarks.mark(tp);
         return tp;
     });
+    dbMarks.depth--;
+    const bool listed = outer && dbMarks.valid && TiFreedCount == freed;
+    dbMarks.valid = false;
 
     Rect covered = *area;
     covered.r_ybot = std::max(lowest, area->r_ybot);
-    if (!dbEmptyArea(&covered)) {
+    if (listed) {
+        for (Tile *tp : dbMarks.tiles)
+            if (tp->ti_client == DB_VISITED)
+                tp->ti_client = CLIENTDEFAULT;
+        dbMarks.tiles.clear();
+    } else if (!dbEmptyArea(&covered)) {
         start = TiLocateNear(plane, last, covered.r_xbot, covered.r_ytop - 1);
         dbAreaWalk<false>(plane, start, &covered, [](Tile *tp) -> Tile * {
             if (tp->ti_client == DB_VISITED)
@@ -214,7 +246,10 @@ struct dbClientMarks {
     // still reach it (inside the area).
     void markCut(Tile *piece) const
     {
-        piece->ti_client = dbOverlapsArea(piece, area) ? DB_VISITED : CLIENTDEFAULT;
+        if (dbOverlapsArea(piece, area))
+            dbMarks.mark(piece);
+        else
+            piece->ti_client = CLIENTDEFAULT;
     }
 };
 

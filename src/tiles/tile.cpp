@@ -38,8 +38,11 @@ Tile *TiAlloc()
     return tp;
 }
 
+uint64_t TiFreedCount = 0;
+
 void TiFree(Tile *tile)
 {
+    TiFreedCount++;
     freeZamix(tile);
 }
 

@@ -100,6 +100,9 @@ Plane *TiNewPlane(Tile *body);
 void TiFreePlane(Plane *plane);
 Tile *TiAlloc();
 void TiFree(Tile *tile);
+// Tiles released so far: a caller holding tile pointers across changes to
+// a plane knows by an unchanged count that they are all still live.
+extern uint64_t TiFreedCount;
 void TiToRect(const Tile *tile, Rect *rect);
 
 Tile *TiSplitX(Tile *tile, int x);        // returns the new right-hand tile
