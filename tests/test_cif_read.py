@@ -436,9 +436,12 @@ class CifSignals(ReadCase):
     tech = "ciftest"
     tech_text = technology("ciftest", UNIT_STYLES)
 
+    # Strips each way in the mesh: reading it takes over a second.
+    MESH = 1000
+
     def start_read(self):
         import subprocess
-        n = 600
+        n = self.MESH
         self.write("mesh.cif", "DS 1; L M1;\n" + "".join(
             "B 2 %d %d %d;\nB %d 2 %d %d;\n" % (8 * n, 8 * i, 4 * n, 8 * n, 4 * n, 8 * i)
             for i in range(n)) + "DF;\nC 1;\nE\n")
@@ -491,7 +494,9 @@ class CifSignals(ReadCase):
         import signal
         import time
         proc = self.start_read()
-        time.sleep(1.5)
+        # Soon after the read began: the more it has painted, the longer the
+        # cell takes to write.
+        time.sleep(0.5)
         proc.send_signal(signal.SIGINT)
         sent = time.monotonic()
         proc.stdin.write(":writeall force\n:echo after\n")
@@ -506,7 +511,7 @@ class CifSignals(ReadCase):
         paint = cell_of(os.path.join(self.cwd, "1.zmx"))[0]
         area = sum((r[2] - r[0]) * (r[3] - r[1]) for r in paint.get("metal1", []))
         self.assertGreater(area, 0)
-        self.assertLess(area, 28 * 600 * 600)
+        self.assertLess(area, 28 * self.MESH * self.MESH)
 
 
 @unittest.skipUnless(os.path.exists(program("zamix")), "the editor is not built")
