@@ -213,7 +213,11 @@ TEST_F(MzRoute, ObstaclesAreAvoidedAtTheirSpacing)
     ASSERT_NE(path, nullptr);
     CellUse *result = MZPaintPath(path);
     ASSERT_NE(result, nullptr);
-    for (const Rect &r : Paint(result->cu_def, "metal3"))
+    // The via to metal3 is metal3 too: its square keeps the spacing as well.
+    std::vector<Rect> onMetal3 = Paint(result->cu_def, "metal3");
+    for (const Rect &r : Paint(result->cu_def, "m3c"))
+        onMetal3.push_back(r);
+    for (const Rect &r : onMetal3)
         EXPECT_TRUE(r.r_xtop + 4 <= 50 || r.r_xbot >= 56 + 4 || r.r_ybot >= 40 + 4
                     || r.r_ytop + 4 <= -40)
             << r.r_xbot << "," << r.r_ybot << " " << r.r_xtop << "," << r.r_ytop;
