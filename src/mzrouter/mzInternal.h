@@ -145,6 +145,22 @@ RouteContact *mzContactBetween(RouteLayer *layer, RouteLayer *other);
 // contact of the same path that it clashes with.
 bool mzContactClashesOnPath(RoutePath *path, RouteContact *contact, Point *at);
 
+// ---- small geometry and searches ----
+
+// A rectangle grown by d on every side.
+inline Rect mzGrow(const Rect &r, int d)
+{
+    return Rect{{r.r_xbot - d, r.r_ybot - d}, {r.r_xtop + d, r.r_ytop + d}};
+}
+// Search procedures that collect the tiles found, or their rectangles, into
+// a std::vector<Tile *> (a std::vector<Rect>) given as client data: the
+// caller changes planes only after the search.
+int mzCollectTileFunc(Tile *tile, ClientData cdata);
+int mzCollectRectFunc(Tile *tile, ClientData cdata);
+// The tiles of the mask on a plane over an area, and their rectangles.
+std::vector<Tile *> mzTilesOf(Plane *plane, const Rect &area, const TileTypeBitMask &mask);
+std::vector<Rect> mzRectsOf(Plane *plane, const Rect &area, const TileTypeBitMask &mask);
+
 // ---- hidden cells and planes ----
 
 extern CellDef *mzBlockDef;

@@ -306,11 +306,7 @@ void MZAddStart(Point *point, TileType type)
         if (inside) {
             Rect fences;
             if (DBBoundPlane(mzHFencePlane, &fences)) {
-                int g = 2 * mzContextRadius;
-                fences.r_xbot -= g;
-                fences.r_ybot -= g;
-                fences.r_xtop += g;
-                fences.r_ytop += g;
+                fences = mzGrow(fences, 2 * mzContextRadius);
                 GeoClip(&mzBoundingRect, &fences);
             }
         }
@@ -446,11 +442,7 @@ static int mzCopyTileFunc(Tile *tile, ClientData cdata)
 // The violations of the check cell over the route's area.
 static std::vector<Rect> mzCheckViolations(const Rect &clip)
 {
-    Rect area = clip;
-    area.r_xbot -= DRCTechHalo;
-    area.r_ybot -= DRCTechHalo;
-    area.r_xtop += DRCTechHalo;
-    area.r_ytop += DRCTechHalo;
+    Rect area = mzGrow(clip, DRCTechHalo);
     std::vector<Rect> found;
     Rect c = clip;
     DRCCheckPaintArea(mzCheckDef, &area, &c, mzKeepViolation, (ClientData)&found);
@@ -464,11 +456,7 @@ static std::vector<Rect> mzCheckViolations(const Rect &clip)
 static bool mzResultIsClean()
 {
     Rect clip = mzResultDef->cd_bbox;
-    Rect near = clip;
-    near.r_xbot -= DRCTechHalo;
-    near.r_ybot -= DRCTechHalo;
-    near.r_xtop += DRCTechHalo;
-    near.r_ytop += DRCTechHalo;
+    Rect near = mzGrow(clip, DRCTechHalo);
 
     DBDefClearAll(mzCheckDef);
     mzPaintOwnMaterial(mzCheckDef, near);
