@@ -22,8 +22,7 @@ static void mzPaintCode(RouteType *rt, const Rect *r, int code)
     DBPlanePaintVertical(rt->rt_vBlock, r, mzBlockPaintTbl[code], nullptr);
 }
 
-// Every type from magnet up: what blocks and what is a destination.
-static TileTypeBitMask mzTypesFromMagnet()
+TileTypeBitMask mzTypesFromMagnet()
 {
     TileTypeBitMask types = DBAllButSpaceBits;
     for (TileType t = 0; t < TT_MAGNET; t++)
@@ -174,7 +173,7 @@ struct mzWalk {
     int code;
 };
 
-static Rect mzDestSearchArea()
+Rect mzDestSearchArea()
 {
     Rect r = mzBoundingRect;
     GeoClip(&r, &mzDestAreasDef->cd_bbox);

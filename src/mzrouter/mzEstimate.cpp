@@ -366,13 +366,10 @@ static void mzEstimateObstacles()
 
 static void mzEstimateDests()
 {
-    Rect area = mzBoundingRect;
-    GeoClip(&area, &mzDestAreasDef->cd_bbox);
+    Rect area = mzDestSearchArea();
     if (area.r_xbot >= area.r_xtop || area.r_ybot >= area.r_ytop)
         return;
-    TileTypeBitMask types = DBAllButSpaceBits;
-    for (TileType t = 0; t < TT_MAGNET; t++)
-        TTMaskClearType(&types, t);
+    TileTypeBitMask types = mzTypesFromMagnet();
     TileTypeBitMask walks;
     TTMaskZero(&walks);
     for (int c = BLOCK_WALKR; c <= BLOCK_DEST; c++)

@@ -222,6 +222,10 @@ void mzBuildBlockages(Rect *area);
 void mzBuildFenceBlockages(Rect *area);
 void mzPaintBlockType(Rect *rect, TileType type, Rect *clip, int code);
 void mzMarkDestAreas();
+// Every type from magnet up: what blocks and what is a destination.
+TileTypeBitMask mzTypesFromMagnet();
+// The part of the route area the destination areas cover.
+Rect mzDestSearchArea();
 extern int mzBlockGenCalls;
 extern double mzBlockGenArea;
 
