@@ -45,11 +45,7 @@ static bool mzFirstStart = true;
 
 void mzBotch(const char *who, const char *what)
 {
-    snprintf(NiceAbortMessage, sizeof NiceAbortMessage, "%s botched: %s\n", who, what);
-    fflush(stdout);
-    fputs(NiceAbortMessage, stderr);
-    fflush(stderr);
-    NiceAbort();
+    ReportBotchText(who, what);
     mzAbandon = true;
 }
 
