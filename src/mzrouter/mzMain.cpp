@@ -317,10 +317,7 @@ void MZAddStart(Point *point, TileType type)
     MazeStartPoint *start = (MazeStartPoint *)mallocZamix(sizeof(MazeStartPoint));
     start->msp_point = *point;
     start->msp_type = type;
-    List *node = (List *)mallocZamix(sizeof(List));
-    node->list_first = (ClientData)start;
-    node->list_next = mzStartList;
-    mzStartList = node;
+    mzStartList = ListPrepend((ClientData)start, mzStartList);
     UndoEnable();
 }
 

@@ -210,14 +210,6 @@ static void mzTechLayer(int argc, char *argv[])
     mzRouteLayers = rl;
 }
 
-static void mzPrependList(List **list, void *item)
-{
-    List *node = (List *)mallocZamix(sizeof(List));
-    node->list_first = (ClientData)item;
-    node->list_next = *list;
-    *list = node;
-}
-
 static void mzTechContact(int argc, char *argv[])
 {
     if (argc != 5) {
@@ -249,8 +241,8 @@ static void mzTechContact(int argc, char *argv[])
         TechError("Cost must be > 0\n");
         return;
     }
-    mzPrependList(&rc->rc_rLayer1->rl_contactL, rc);
-    mzPrependList(&rc->rc_rLayer2->rl_contactL, rc);
+    rc->rc_rLayer1->rl_contactL = ListPrepend((ClientData)rc, rc->rc_rLayer1->rl_contactL);
+    rc->rc_rLayer2->rl_contactL = ListPrepend((ClientData)rc, rc->rc_rLayer2->rl_contactL);
     rc->rc_next = mzRouteContacts;
     mzRouteContacts = rc;
 }
@@ -339,7 +331,7 @@ static void mzTechSpacing(int argc, char *argv[])
         rule->ms_routeType = rt;
         rule->ms_type = type;
         rule->ms_spacing = spacing;
-        mzPrependList(&mzCurStyle->ms_spacingRules, rule);
+        mzCurStyle->ms_spacingRules = ListPrepend((ClientData)rule, mzCurStyle->ms_spacingRules);
     }
 }
 
