@@ -412,19 +412,19 @@ static List *irChooseLayers(CellUse *use, int mask, Point *point, List *candidat
     } else {
         TxPrintf("Multiple nodes present at %s point:", word);
         for (List *l = contacts; l != nullptr; l = l->list_next)
-            TxPrintf("  %s", irTypeName(((RouteContact *)l->list_first)->rc_routeType.rt_tileType));
+            TxPrintf("  %s", MZTypeName(((RouteContact *)l->list_first)->rc_routeType.rt_tileType));
         for (List *l = layers; l != nullptr; l = l->list_next)
-            TxPrintf("  %s", irTypeName(((RouteLayer *)l->list_first)->rl_routeType.rt_tileType));
+            TxPrintf("  %s", MZTypeName(((RouteLayer *)l->list_first)->rl_routeType.rt_tileType));
         TxPrintf("\n");
         for (List *l = contacts; l != nullptr && result == nullptr; l = l->list_next) {
             RouteContact *rc = (RouteContact *)l->list_first;
             bool last = l->list_next == nullptr && layers == nullptr;
-            if (last || irAskYes(irTypeName(rc->rc_routeType.rt_tileType)))
+            if (last || irAskYes(MZTypeName(rc->rc_routeType.rt_tileType)))
                 result = irContactLayers(rc);
         }
         for (List *l = layers; l != nullptr && result == nullptr; l = l->list_next) {
             RouteLayer *rl = (RouteLayer *)l->list_first;
-            if (l->list_next == nullptr || irAskYes(irTypeName(rl->rl_routeType.rt_tileType)))
+            if (l->list_next == nullptr || irAskYes(MZTypeName(rl->rl_routeType.rt_tileType)))
                 result = ListPrepend((ClientData)rl, nullptr);
         }
     }

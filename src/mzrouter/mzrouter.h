@@ -168,6 +168,9 @@ void MZTestDebugFlags(int clientID, TxCommand *cmd, const char *tooMany);
 
 // ---- printing ----
 
+// The long name of a type as the printouts show it; "(unknown)" for a
+// type without one.
+const char *MZTypeName(TileType type);
 void MZPrintRouteLayerNames(List *layers);      // List of RouteLayer
 void MZPrintRouteContactNames(List *contacts);  // List of RouteContact
 void MZPrintRouteLayers(RouteLayer *layers);
