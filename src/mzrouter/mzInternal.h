@@ -229,11 +229,15 @@ Rect mzDestSearchArea();
 extern int mzBlockGenCalls;
 extern double mzBlockGenArea;
 
-// The code of a block plane at a point, and the tile there.
+// The tile of a plane at a point (searched from hint when given), and the
+// code of a block plane there.
+inline Tile *mzTileAt(Plane *plane, Point p, Tile *hint = nullptr)
+{
+    return TiSrPoint(hint, plane, &p);
+}
 inline Tile *mzTileAt(Plane *plane, int x, int y)
 {
-    Point p = {x, y};
-    return TiSrPoint(nullptr, plane, &p);
+    return mzTileAt(plane, Point{x, y});
 }
 inline int mzCodeAt(Plane *plane, int x, int y)
 {
