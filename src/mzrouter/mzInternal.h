@@ -43,6 +43,8 @@ RouteType *mzFindRouteType(TileType type);
 RouteLayer *mzFindRouteLayer(TileType type);
 RouteContact *mzFindRouteContact(TileType type);
 void mzInitRouteType(RouteType *rt, TileType type);
+// New empty blockage planes of a route type, in both strip directions.
+void mzNewBlockPlanes(RouteType *rt);
 void mzSetDefaultParms(MazeParameters *parms);
 // The residue layers of a type: the type itself for a layer.
 TileTypeBitMask mzResidueMask(TileType type);

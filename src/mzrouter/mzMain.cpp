@@ -158,7 +158,7 @@ static List *mzCopyList(List *list)
     return head;
 }
 
-static void mzNewBlockPlanes(RouteType *rt)
+void mzNewBlockPlanes(RouteType *rt)
 {
     rt->rt_hBlock = DBPlaneCreate((ClientData)(intptr_t)BLOCK_FREE);
     rt->rt_vBlock = DBPlaneCreate((ClientData)(intptr_t)BLOCK_FREE);

@@ -76,8 +76,7 @@ void mzInitRouteType(RouteType *rt, TileType type)
                       && TTMaskIntersect(&DBPlaneTypes[plane], &residues);
         rt->rt_spacing[t] = shares ? 0 : -1;
     }
-    rt->rt_hBlock = DBPlaneCreate((ClientData)(intptr_t)BLOCK_FREE);
-    rt->rt_vBlock = DBPlaneCreate((ClientData)(intptr_t)BLOCK_FREE);
+    mzNewBlockPlanes(rt);
     rt->rt_next = mzRouteTypes;
     mzRouteTypes = rt;
     TTMaskSetMask(&mzRouteTypeMask, &residues);
