@@ -43,7 +43,6 @@ struct TileCosts {
 };
 
 static std::vector<TileCosts *> mzAllCosts;
-static const DoubleInt mzDoubleMax = {0x7fffffff, 0x7fffffff};
 
 static inline TileCosts *mzCosts(Tile *t)
 {
@@ -422,7 +421,7 @@ static void mzAssignCosts(Tile *t, int hMin, int vMin)
     for (Vertex *v : slots) {
         v->vx_flags = 0;
         v->vx_tile = t;
-        v->vx_cost = mzDoubleMax;
+        v->vx_cost = MZ_DOUBLE_MAX;
     }
     tc->tc_vxLL.vx_flags = VX_LL;
     TiSetClient(t, (ClientData)tc);

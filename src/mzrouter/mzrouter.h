@@ -187,6 +187,7 @@ void MZPrintDestTags(Rect *area);
 // Costs are DoubleInts; these convert them to and from 64-bit integers,
 // holding the result at the largest DoubleInt.
 #define MZ_DOUBLE_MAX_VALUE ((int64_t)0x7fffffff * 2147483648LL + 0x7fffffff)
+inline constexpr DoubleInt MZ_DOUBLE_MAX = {0x7fffffff, 0x7fffffff};
 inline int64_t MZDoubleValue(DoubleInt d)
 {
     return (int64_t)d.dl_high * 2147483648LL + (int64_t)d.dl_low;
