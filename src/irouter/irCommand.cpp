@@ -28,26 +28,17 @@ int irDebNoClean = 0;
 
 RouteType *irFindRouteType(TileType type)
 {
-    for (RouteType *rt = irRouteTypes; rt != nullptr; rt = rt->rt_next)
-        if (rt->rt_tileType == type)
-            return rt;
-    return nullptr;
+    return MZRouteTypeIn(irRouteTypes, type);
 }
 
 RouteLayer *irFindRouteLayer(TileType type)
 {
-    for (RouteLayer *rl = irRouteLayers; rl != nullptr; rl = rl->rl_next)
-        if (rl->rl_routeType.rt_tileType == type)
-            return rl;
-    return nullptr;
+    return MZRouteLayerIn(irRouteLayers, type);
 }
 
 RouteContact *irFindRouteContact(TileType type)
 {
-    for (RouteContact *rc = irRouteContacts; rc != nullptr; rc = rc->rc_next)
-        if (rc->rc_routeType.rt_tileType == type)
-            return rc;
-    return nullptr;
+    return MZRouteContactIn(irRouteContacts, type);
 }
 
 const char *irRepeatChar(int n, char c)

@@ -24,28 +24,43 @@ TileTypeBitMask mzResidueMask(TileType type)
     return DBResidueMask(type);
 }
 
-RouteType *mzFindRouteType(TileType type)
+RouteType *MZRouteTypeIn(RouteType *list, TileType type)
 {
-    for (RouteType *rt = mzRouteTypes; rt != nullptr; rt = rt->rt_next)
+    for (RouteType *rt = list; rt != nullptr; rt = rt->rt_next)
         if (rt->rt_tileType == type)
             return rt;
     return nullptr;
 }
 
-RouteLayer *mzFindRouteLayer(TileType type)
+RouteLayer *MZRouteLayerIn(RouteLayer *list, TileType type)
 {
-    for (RouteLayer *rl = mzRouteLayers; rl != nullptr; rl = rl->rl_next)
+    for (RouteLayer *rl = list; rl != nullptr; rl = rl->rl_next)
         if (rl->rl_routeType.rt_tileType == type)
             return rl;
     return nullptr;
 }
 
-RouteContact *mzFindRouteContact(TileType type)
+RouteContact *MZRouteContactIn(RouteContact *list, TileType type)
 {
-    for (RouteContact *rc = mzRouteContacts; rc != nullptr; rc = rc->rc_next)
+    for (RouteContact *rc = list; rc != nullptr; rc = rc->rc_next)
         if (rc->rc_routeType.rt_tileType == type)
             return rc;
     return nullptr;
+}
+
+RouteType *mzFindRouteType(TileType type)
+{
+    return MZRouteTypeIn(mzRouteTypes, type);
+}
+
+RouteLayer *mzFindRouteLayer(TileType type)
+{
+    return MZRouteLayerIn(mzRouteLayers, type);
+}
+
+RouteContact *mzFindRouteContact(TileType type)
+{
+    return MZRouteContactIn(mzRouteContacts, type);
 }
 
 void mzSetDefaultParms(MazeParameters *parms)

@@ -98,6 +98,12 @@ struct RoutePath {
     RoutePath *rp_lastContact;          // the path's latest point reached by a contact
 };
 
+// The first record of a list of route types (route layers, route
+// contacts) whose type is the given one, or NULL.
+RouteType *MZRouteTypeIn(RouteType *list, TileType type);
+RouteLayer *MZRouteLayerIn(RouteLayer *list, TileType type);
+RouteContact *MZRouteContactIn(RouteContact *list, TileType type);
+
 // ---- the technology section ----
 
 // The "mzrouter" section's procedures (after "planes" and "types").
