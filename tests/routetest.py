@@ -8,7 +8,9 @@ import heapq
 import itertools
 import os
 import random
-import re
+
+import layouttest
+from extnet import UnionFind
 
 # The routing layers of the default technology's router style: wire widths
 # and costs per lambda (its mzrouter section), the layers' spacings to
@@ -29,7 +31,6 @@ GRID_LAYERS = {"metal1": ("m1",), "metal2": ("m2",), "metal3": ("m3",),
                "polysilicon": ("poly",), "polycontact": ("poly", "m1"),
                "m2contact": ("m2", "m1"), "m3contact": ("m3", "m2")}
 GRID_OF = {"metal1": "m1", "metal2": "m2", "metal3": "m3", "polysilicon": "poly"}
-CHECKER = ("checkpaint", "checksubcell", "error_p", "error_s", "error_ps")
 
 
 def far(a, b, s):
@@ -61,24 +62,21 @@ def cell_text(paint, labels=(), uses=()):
 def read_cell(path):
     """(paint [(section, rect)], labels [(layer, rect, text)],
     uses [(cell, (dx, dy))]) of a cell file, the checker's layers left out."""
-    paint, labels, uses = [], [], []
-    section = None
-    with open(path) as f:
-        for line in f:
+    _, sections, use_blocks, label_lines = layouttest.read_cell(path)
+    paint = [(section, r) for section, rects in sections.items() for r in rects]
+    labels = []
+    for line in label_lines:
+        w = line.split()
+        if w[0] == "rlabel":
+            labels.append((w[1], tuple(int(v) for v in w[2:6]), w[7]))
+    uses = []
+    for block in use_blocks:
+        offset = (0, 0)
+        for line in block[1:]:
             w = line.split()
-            if not w:
-                continue
-            m = re.match(r"^<< (.*) >>$", line.strip())
-            if m:
-                section = m.group(1)
-            elif w[0] == "use":
-                uses.append([w[1], (0, 0)])
-            elif w[0] == "transform":
-                uses[-1][1] = (int(w[3]), int(w[6]))
-            elif w[0] == "rect" and section not in CHECKER:
-                paint.append((section, tuple(int(v) for v in w[1:5])))
-            elif w[0] == "rlabel":
-                labels.append((w[1], tuple(int(v) for v in w[2:6]), w[7]))
+            if w[0] == "transform":
+                offset = (int(w[3]), int(w[6]))
+        uses.append([block[0].split()[1], offset])
     return paint, labels, uses
 
 
@@ -88,24 +86,14 @@ class Nets:
     from their files beside the cell and placed by their translations."""
 
     def __init__(self, directory, cell):
-        self.up = {}
+        self.nets = UnionFind()
         self.cells = set()
         self.objects = []       # (name, a grid cell of it)
         self._add(directory, cell, (0, 0), "")
         for layer, x, y in list(self.cells):
             for nx, ny in ((x + 1, y), (x, y + 1)):
                 if (layer, nx, ny) in self.cells:
-                    self._union((layer, x, y), (layer, nx, ny))
-
-    def _find(self, a):
-        self.up.setdefault(a, a)
-        while self.up[a] != a:
-            self.up[a] = self.up[self.up[a]]
-            a = self.up[a]
-        return a
-
-    def _union(self, a, b):
-        self.up[self._find(a)] = self._find(b)
+                    self.nets.union((layer, x, y), (layer, nx, ny))
 
     def _add(self, directory, cell, offset, prefix):
         paint, labels, uses = read_cell(os.path.join(directory, cell + ".zmx"))
@@ -119,7 +107,7 @@ class Nets:
                     for g in layers:
                         self.cells.add((g, x, y))
                     if len(layers) == 2:
-                        self._union((layers[0], x, y), (layers[1], x, y))
+                        self.nets.union((layers[0], x, y), (layers[1], x, y))
         for layer, (x0, y0, x1, y1), text in labels:
             if layer in GRID_OF:
                 self.objects.append((prefix + text, (GRID_OF[layer], x0 + dx, y0 + dy)))
@@ -131,7 +119,7 @@ class Nets:
         material of its layer."""
         for n, cell in self.objects:
             if n == name:
-                return self._find(cell) if cell in self.cells else None
+                return self.nets.find(cell) if cell in self.cells else None
         raise KeyError(name)
 
     def merged(self, joined):
@@ -145,7 +133,7 @@ class Nets:
         nets = {}
         for n, cell in self.objects:
             if cell in self.cells:
-                nets.setdefault(self._find(cell), []).append(n)
+                nets.setdefault(self.nets.find(cell), []).append(n)
         return [names for names in nets.values()
                 if len({group.get(n, n) for n in names}) > 1]
 

@@ -414,8 +414,12 @@ class StartsAndDestinations(RouteCase):
                            "iroute route -sLabel A -dSelection"], ("A", "B")),
             ("start layers", ["iroute route -sPoint 1 1 -sLayers metal2 -dLabel B"], ("A", "B")),
         ]
+        sel = os.path.join(self.cwd, "sel.zmx")
         for name, lines, pair in cases:
             with self.subTest(name):
+                # A selection saved by an earlier case would make the save ask.
+                if os.path.exists(sel):
+                    os.remove(sel)
                 out = "r" + name.replace(" ", "_")
                 r = self.session("kinds", *lines, "select save sel", "save " + out, *CHECK)
                 self.assertIn("Done Routing.", r.out, r)
@@ -425,7 +429,6 @@ class StartsAndDestinations(RouteCase):
                 routed, before = self.squares(out), self.squares("kinds")
                 selected = self.squares("sel")
                 self.assertTrue(routed - before <= selected <= routed, name)
-                os.remove(os.path.join(self.cwd, "sel.zmx"))
 
     def test_two_nodes_at_the_start_point_ask_which(self):
         # The start point lies on the metal1 and metal2 wires of the cross:

@@ -26,34 +26,19 @@ int irDebugId = 0;
 int irDebEndPts = 0;
 int irDebNoClean = 0;
 
-const char *irTypeName(TileType type)
-{
-    const char *name = type >= 0 && type < TT_MAXTYPES ? DBTypeLongNameTbl[type] : nullptr;
-    return name != nullptr ? name : "(unknown)";
-}
-
 RouteType *irFindRouteType(TileType type)
 {
-    for (RouteType *rt = irRouteTypes; rt != nullptr; rt = rt->rt_next)
-        if (rt->rt_tileType == type)
-            return rt;
-    return nullptr;
+    return MZRouteTypeIn(irRouteTypes, type);
 }
 
 RouteLayer *irFindRouteLayer(TileType type)
 {
-    for (RouteLayer *rl = irRouteLayers; rl != nullptr; rl = rl->rl_next)
-        if (rl->rl_routeType.rt_tileType == type)
-            return rl;
-    return nullptr;
+    return MZRouteLayerIn(irRouteLayers, type);
 }
 
 RouteContact *irFindRouteContact(TileType type)
 {
-    for (RouteContact *rc = irRouteContacts; rc != nullptr; rc = rc->rc_next)
-        if (rc->rc_routeType.rt_tileType == type)
-            return rc;
-    return nullptr;
+    return MZRouteContactIn(irRouteContacts, type);
 }
 
 const char *irRepeatChar(int n, char c)
@@ -350,7 +335,7 @@ static void irTableHeader(const IrTable &tab, int only)
 
 static void irTableLine(const IrTable &tab, void *record, int only, IrValues *values)
 {
-    TxPrintf("%-12.12s ", irTypeName((*tab.type)(record)));
+    TxPrintf("%-12.12s ", MZTypeName((*tab.type)(record)));
     for (int i = 0; tab.parms[i].ip_name != nullptr; i++)
         if (only < 0 || i == only)
             (*tab.parms[i].ip_proc)(record, values->take(), nullptr);
@@ -526,12 +511,12 @@ static int irSpacingType(const char *word, const char *lead)
 
 static const char *irSpacingName(int t)
 {
-    return t == MZ_SUBCELL ? "SUBCELL" : irTypeName(t);
+    return t == MZ_SUBCELL ? "SUBCELL" : MZTypeName(t);
 }
 
 static void irPrintSpacings(RouteType *rt)
 {
-    TxPrintf("%s:  ", irTypeName(rt->rt_tileType));
+    TxPrintf("%s:  ", MZTypeName(rt->rt_tileType));
     for (int t = 0; t < MZ_NSPACING; t++)
         if (rt->rt_spacing[t] >= 0)
             TxPrintf("%s=%d ", irSpacingName(t), rt->rt_spacing[t]);
@@ -667,7 +652,7 @@ static void irVersionCmd(WindowRec *, TxCommand *cmd)
 static void irSaveTable(FILE *f, const IrTable &tab)
 {
     for (void *r = tab.first; r != nullptr; r = (*tab.next)(r)) {
-        fprintf(f, ":iroute %s %s * ", tab.heading, irTypeName((*tab.type)(r)));
+        fprintf(f, ":iroute %s %s * ", tab.heading, MZTypeName((*tab.type)(r)));
         for (int i = 0; tab.parms[i].ip_name != nullptr; i++)
             (*tab.parms[i].ip_proc)(r, nullptr, f);
         fprintf(f, "\n");
@@ -707,7 +692,7 @@ static void irSaveParametersCmd(WindowRec *, TxCommand *cmd)
     for (RouteType *rt = irRouteTypes; rt != nullptr; rt = rt->rt_next)
         for (int t = 0; t < MZ_NSPACING; t++)
             if (rt->rt_spacing[t] >= 0)
-                fprintf(f, ":iroute spacings %s %s %d\n", irTypeName(rt->rt_tileType),
+                fprintf(f, ":iroute spacings %s %s %d\n", MZTypeName(rt->rt_tileType),
                         irSpacingName(t), rt->rt_spacing[t]);
     for (const IrParm *p = irWizardParms; p->ip_name != nullptr; p++) {
         fprintf(f, ":iroute wizard %s ", p->ip_name);

@@ -22,9 +22,6 @@ RouteLayer *irFindRouteLayer(TileType type);
 RouteContact *irFindRouteContact(TileType type);
 const char *irRepeatChar(int n, char c);
 
-// The printed name of a type.
-const char *irTypeName(TileType type);
-
 // Start and destination kinds of a route.
 #define ST_CURSOR 1
 #define ST_LABEL 2

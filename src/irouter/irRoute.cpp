@@ -23,14 +23,6 @@
 // may go (at least; a quarter of the larger side for big cells).
 #define IR_ROUTE_MARGIN 100
 
-static List *irPrepend(List *list, void *item)
-{
-    List *node = (List *)mallocZamix(sizeof(List));
-    node->list_first = (ClientData)item;
-    node->list_next = list;
-    return node;
-}
-
 static bool irListHas(List *list, void *item)
 {
     return ListContainsP((ClientData)item, list);
@@ -56,7 +48,7 @@ static bool irAddLayers(const char *text, List **list)
         return false;
     for (RouteLayer *rl = irRouteLayers; rl != nullptr; rl = rl->rl_next)
         if (rl->rl_routeType.rt_active && TTMaskHasType(&mask, rl->rl_routeType.rt_tileType))
-            *list = irPrepend(*list, rl);
+            *list = ListPrepend((ClientData)rl, *list);
     return true;
 }
 
@@ -348,7 +340,8 @@ static bool irAskYes(const char *name)
 
 static List *irContactLayers(RouteContact *rc)
 {
-    return irPrepend(irPrepend(nullptr, rc->rc_rLayer1), rc->rc_rLayer2);
+    return ListPrepend((ClientData)rc->rc_rLayer2,
+                       ListPrepend((ClientData)rc->rc_rLayer1, nullptr));
 }
 
 static List *irChooseLayers(CellUse *use, int mask, Point *point, List *candidates,
@@ -363,11 +356,11 @@ static List *irChooseLayers(CellUse *use, int mask, Point *point, List *candidat
     if (candidates != nullptr) {
         for (List *l = candidates; l != nullptr; l = l->list_next)
             if (((RouteLayer *)l->list_first)->rl_routeType.rt_active)
-                active = irPrepend(active, l->list_first);
+                active = ListPrepend(l->list_first, active);
     } else {
         for (RouteLayer *rl = irRouteLayers; rl != nullptr; rl = rl->rl_next)
             if (rl->rl_routeType.rt_active)
-                active = irPrepend(active, rl);
+                active = ListPrepend((ClientData)rl, active);
     }
     if (endpts) {
         TxPrintf("----- activeLayers:\n");
@@ -382,8 +375,9 @@ static List *irChooseLayers(CellUse *use, int mask, Point *point, List *candidat
             continue;
         if (!irListHas(active, rc->rc_rLayer1) || !irListHas(active, rc->rc_rLayer2))
             continue;
-        contacts = irPrepend(contacts, rc);
-        contactLayers = irPrepend(irPrepend(contactLayers, rc->rc_rLayer1), rc->rc_rLayer2);
+        contacts = ListPrepend((ClientData)rc, contacts);
+        contactLayers = ListPrepend((ClientData)rc->rc_rLayer2,
+                                    ListPrepend((ClientData)rc->rc_rLayer1, contactLayers));
     }
     if (endpts) {
         TxPrintf("----- presentContacts:\n");
@@ -399,7 +393,7 @@ static List *irChooseLayers(CellUse *use, int mask, Point *point, List *candidat
             continue;
         if (TTMaskHasType(&present, rl->rl_routeType.rt_tileType)
             || irContactPresentForLayer(rl, &present))
-            layers = irPrepend(layers, rl);
+            layers = ListPrepend((ClientData)rl, layers);
     }
     if (endpts) {
         TxPrintf("----- presentLayers:\n");
@@ -412,26 +406,26 @@ static List *irChooseLayers(CellUse *use, int mask, Point *point, List *candidat
         result = active;
         active = nullptr;
     } else if (c == 0 && n == 1) {
-        result = irPrepend(nullptr, layers->list_first);
+        result = ListPrepend(layers->list_first, nullptr);
     } else if (c == 1 && n == 0) {
         result = irContactLayers((RouteContact *)contacts->list_first);
     } else {
         TxPrintf("Multiple nodes present at %s point:", word);
         for (List *l = contacts; l != nullptr; l = l->list_next)
-            TxPrintf("  %s", irTypeName(((RouteContact *)l->list_first)->rc_routeType.rt_tileType));
+            TxPrintf("  %s", MZTypeName(((RouteContact *)l->list_first)->rc_routeType.rt_tileType));
         for (List *l = layers; l != nullptr; l = l->list_next)
-            TxPrintf("  %s", irTypeName(((RouteLayer *)l->list_first)->rl_routeType.rt_tileType));
+            TxPrintf("  %s", MZTypeName(((RouteLayer *)l->list_first)->rl_routeType.rt_tileType));
         TxPrintf("\n");
         for (List *l = contacts; l != nullptr && result == nullptr; l = l->list_next) {
             RouteContact *rc = (RouteContact *)l->list_first;
             bool last = l->list_next == nullptr && layers == nullptr;
-            if (last || irAskYes(irTypeName(rc->rc_routeType.rt_tileType)))
+            if (last || irAskYes(MZTypeName(rc->rc_routeType.rt_tileType)))
                 result = irContactLayers(rc);
         }
         for (List *l = layers; l != nullptr && result == nullptr; l = l->list_next) {
             RouteLayer *rl = (RouteLayer *)l->list_first;
-            if (l->list_next == nullptr || irAskYes(irTypeName(rl->rl_routeType.rt_tileType)))
-                result = irPrepend(nullptr, rl);
+            if (l->list_next == nullptr || irAskYes(MZTypeName(rl->rl_routeType.rt_tileType)))
+                result = ListPrepend((ClientData)rl, nullptr);
         }
     }
     ListDealloc(active);
@@ -522,7 +516,7 @@ void irRoute(WindowRec *cmdWindow, int startType, Point *argStartPt, char *argSt
         List *allDest = nullptr;
         if (destLayers == nullptr)
             for (RouteLayer *rl = irRouteLayers; rl != nullptr; rl = rl->rl_next)
-                allDest = irPrepend(allDest, rl);
+                allDest = ListPrepend((ClientData)rl, allDest);
         List *layers = destLayers != nullptr ? destLayers : allDest;
         if (destType == DT_SELECTION) {
             for (List *l = layers; l != nullptr; l = l->list_next) {
@@ -584,7 +578,7 @@ void irRoute(WindowRec *cmdWindow, int startType, Point *argStartPt, char *argSt
     if (ok && startType == ST_LABEL && startLayers == nullptr && irStartLabelType != TT_SPACE) {
         for (RouteLayer *rl = irRouteLayers; rl != nullptr; rl = rl->rl_next)
             if (TTMaskHasType(&DBConnectTbl[irStartLabelType], rl->rl_routeType.rt_tileType))
-                labelLayers = irPrepend(labelLayers, rl);
+                labelLayers = ListPrepend((ClientData)rl, labelLayers);
         startLayers = labelLayers;
     }
     if (ok)

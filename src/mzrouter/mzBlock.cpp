@@ -22,18 +22,12 @@ static void mzPaintCode(RouteType *rt, const Rect *r, int code)
     DBPlanePaintVertical(rt->rt_vBlock, r, mzBlockPaintTbl[code], nullptr);
 }
 
-// Every type from magnet up: what blocks and what is a destination.
-static TileTypeBitMask mzTypesFromMagnet()
+TileTypeBitMask mzTypesFromMagnet()
 {
     TileTypeBitMask types = DBAllButSpaceBits;
     for (TileType t = 0; t < TT_MAGNET; t++)
         TTMaskClearType(&types, t);
     return types;
-}
-
-static Rect mzGrow(const Rect &r, int d)
-{
-    return Rect{{r.r_xbot - d, r.r_ybot - d}, {r.r_xtop + d, r.r_ytop + d}};
 }
 
 // ---- generation ----
@@ -44,12 +38,32 @@ void mzGenBlockagesAtPoint(Point *point)
     mzExtendBlockBounds(&r);
 }
 
-static int mzCollectRectFunc(Tile *tile, ClientData cdata)
+int mzCollectTileFunc(Tile *tile, ClientData cdata)
+{
+    ((std::vector<Tile *> *)cdata)->push_back(tile);
+    return 0;
+}
+
+int mzCollectRectFunc(Tile *tile, ClientData cdata)
 {
     Rect r;
     TiToRect(tile, &r);
     ((std::vector<Rect> *)cdata)->push_back(r);
     return 0;
+}
+
+std::vector<Tile *> mzTilesOf(Plane *plane, const Rect &area, const TileTypeBitMask &mask)
+{
+    std::vector<Tile *> tiles;
+    DBSrPaintArea(nullptr, plane, &area, &mask, mzCollectTileFunc, (ClientData)&tiles);
+    return tiles;
+}
+
+std::vector<Rect> mzRectsOf(Plane *plane, const Rect &area, const TileTypeBitMask &mask)
+{
+    std::vector<Rect> rects;
+    DBSrPaintArea(nullptr, plane, &area, &mask, mzCollectRectFunc, (ClientData)&rects);
+    return rects;
 }
 
 void mzExtendBlockBounds(Rect *area)
@@ -61,9 +75,7 @@ void mzExtendBlockBounds(Rect *area)
 
     TileTypeBitMask fresh;
     TTMaskSetOnlyType(&fresh, BOUNDS_NEW);
-    std::vector<Rect> pieces;
-    DBSrPaintArea(nullptr, mzHBoundsPlane, &r, &fresh, mzCollectRectFunc, (ClientData)&pieces);
-    for (Rect piece : pieces) {
+    for (Rect piece : mzRectsOf(mzHBoundsPlane, r, fresh)) {
         if (mzBoundsHint != nullptr) {
             GeoClip(&piece, mzBoundsHint);
             if (piece.r_xtop < piece.r_xbot || piece.r_ytop < piece.r_ybot)
@@ -161,7 +173,7 @@ struct mzWalk {
     int code;
 };
 
-static Rect mzDestSearchArea()
+Rect mzDestSearchArea()
 {
     Rect r = mzBoundingRect;
     GeoClip(&r, &mzDestAreasDef->cd_bbox);
@@ -198,10 +210,7 @@ static void mzLayerDestAreas(RouteLayer *rl)
     Rect all = TiPlaneRect;
     DBEraseRect(mzDestAreasDef, &all, type);
 
-    std::vector<Rect> strips;
-    DBSrPaintArea(nullptr, scratch, &mzBoundingRect, &mask, mzCollectRectFunc,
-                  (ClientData)&strips);
-    for (Rect r : strips) {
+    for (Rect r : mzRectsOf(scratch, mzBoundingRect, mask)) {
         r.r_ytop -= w - 1;
         if (r.r_ybot < r.r_ytop)
             DBPaintRect(mzDestAreasDef, &r, type);
@@ -252,12 +261,6 @@ static void mzWalksBeside(Tile *dest, RouteType *rt, bool horizontal, std::vecto
     }
 }
 
-static int mzCollectTileFunc(Tile *tile, ClientData cdata)
-{
-    ((std::vector<Tile *> *)cdata)->push_back(tile);
-    return 0;
-}
-
 static int mzDestAreaFunc(Tile *tile, ClientData cdata)
 {
     auto *walks = (std::vector<mzWalk> *)cdata;
@@ -275,16 +278,12 @@ static int mzDestAreaFunc(Tile *tile, ClientData cdata)
 
     TileTypeBitMask destMask;
     TTMaskSetOnlyType(&destMask, BLOCK_DEST);
-    std::vector<Tile *> found;
-    DBSrPaintArea(nullptr, rt->rt_hBlock, &r, &destMask, mzCollectTileFunc, (ClientData)&found);
-    for (Tile *d : found) {
+    for (Tile *d : mzTilesOf(rt->rt_hBlock, r, destMask)) {
         NumberLineInsert(&mzXAlignNL, LEFT(d));
         NumberLineInsert(&mzXAlignNL, RIGHT(d));
         mzWalksBeside(d, rt, true, walks);
     }
-    found.clear();
-    DBSrPaintArea(nullptr, rt->rt_vBlock, &r, &destMask, mzCollectTileFunc, (ClientData)&found);
-    for (Tile *d : found) {
+    for (Tile *d : mzTilesOf(rt->rt_vBlock, r, destMask)) {
         NumberLineInsert(&mzYAlignNL, BOTTOM(d));
         NumberLineInsert(&mzYAlignNL, TOP(d));
         mzWalksBeside(d, rt, false, walks);
@@ -308,19 +307,14 @@ static int mzDestContactFunc(Tile *tile, ClientData)
     TTMaskSetOnlyType(&destMask, BLOCK_DEST);
     TTMaskSetOnlyType(&open, BLOCK_FREE);
     TTMaskSetType(&open, BLOCK_OWN);
-    std::vector<Rect> dests;
-    DBSrPaintArea(nullptr, rt->rt_hBlock, &area, &destMask, mzCollectRectFunc, (ClientData)&dests);
-    for (const Rect &d : dests) {
+    for (const Rect &d : mzRectsOf(rt->rt_hBlock, area, destMask)) {
         for (RouteContact *rc = mzRouteContacts; rc != nullptr; rc = rc->rc_next) {
             if (!rc->rc_routeType.rt_active)
                 continue;
             RouteLayer *other = mzOtherLayer(rc, rl);
             if (other == nullptr)
                 continue;
-            std::vector<Rect> spots;
-            DBSrPaintArea(nullptr, rc->rc_routeType.rt_hBlock, &d, &open, mzCollectRectFunc,
-                          (ClientData)&spots);
-            for (Rect s : spots) {
+            for (Rect s : mzRectsOf(rc->rc_routeType.rt_hBlock, d, open)) {
                 GeoClip(&s, &d);
                 mzPaintCode(&other->rl_routeType, &s, BLOCK_CWALK);
             }
@@ -345,11 +339,9 @@ void mzMarkDestAreas()
         Plane *plane = mzDestAreasDef->cd_planes[p];
         if (plane == nullptr)
             continue;
-        std::vector<Tile *> found;
-        DBSrPaintArea(nullptr, plane, &area, &types, mzCollectTileFunc, (ClientData)&found);
         // The destination cell's planes are not changed while its tiles
         // are visited: only the blockage planes are.
-        for (Tile *t : found) {
+        for (Tile *t : mzTilesOf(plane, area, types)) {
             mzDestAreaFunc(t, (ClientData)&walks);
             if (SigInterruptPending || mzAbandon)
                 break;

@@ -43,7 +43,6 @@ struct TileCosts {
 };
 
 static std::vector<TileCosts *> mzAllCosts;
-static const DoubleInt mzDoubleMax = {0x7fffffff, 0x7fffffff};
 
 static inline TileCosts *mzCosts(Tile *t)
 {
@@ -330,20 +329,6 @@ static void mzTrimEstimates(Tile *t)
 
 // ---- building ----
 
-static int mzCollectEstTile(Tile *tile, ClientData cdata)
-{
-    ((std::vector<Tile *> *)cdata)->push_back(tile);
-    return 0;
-}
-
-static int mzCollectEstRect(Tile *tile, ClientData cdata)
-{
-    Rect r;
-    TiToRect(tile, &r);
-    ((std::vector<Rect> *)cdata)->push_back(r);
-    return 0;
-}
-
 static void mzPaintEst(const Rect *r, int code)
 {
     Rect c = *r;
@@ -374,22 +359,16 @@ static void mzEstimateObstacles()
     }
     TileTypeBitMask blocked;
     TTMaskSetOnlyType(&blocked, mzInsideFence ? TT_SPACE : TT_FENCE);
-    std::vector<Rect> fences;
-    DBSrPaintArea(nullptr, mzHFencePlane, &mzBoundingRect, &blocked, mzCollectEstRect,
-                  (ClientData)&fences);
-    for (const Rect &r : fences)
+    for (const Rect &r : mzRectsOf(mzHFencePlane, mzBoundingRect, blocked))
         mzPaintEst(&r, EST_FENCE);
 }
 
 static void mzEstimateDests()
 {
-    Rect area = mzBoundingRect;
-    GeoClip(&area, &mzDestAreasDef->cd_bbox);
+    Rect area = mzDestSearchArea();
     if (area.r_xbot >= area.r_xtop || area.r_ybot >= area.r_ytop)
         return;
-    TileTypeBitMask types = DBAllButSpaceBits;
-    for (TileType t = 0; t < TT_MAGNET; t++)
-        TTMaskClearType(&types, t);
+    TileTypeBitMask types = mzTypesFromMagnet();
     TileTypeBitMask walks;
     TTMaskZero(&walks);
     for (int c = BLOCK_WALKR; c <= BLOCK_DEST; c++)
@@ -398,24 +377,16 @@ static void mzEstimateDests()
         Plane *plane = mzDestAreasDef->cd_planes[p];
         if (plane == nullptr)
             continue;
-        std::vector<Tile *> dests;
-        DBSrPaintArea(nullptr, plane, &area, &types, mzCollectEstTile, (ClientData)&dests);
-        for (Tile *d : dests) {
+        for (Tile *d : mzTilesOf(plane, area, types)) {
             Rect r;
             TiToRect(d, &r);
-            r.r_xbot -= mzMaxWalkLength;
-            r.r_ybot -= mzMaxWalkLength;
-            r.r_xtop += mzMaxWalkLength;
-            r.r_ytop += mzMaxWalkLength;
+            r = mzGrow(r, mzMaxWalkLength);
             RouteType *rt = mzActiveRouteType(TiGetType(d));
             if (rt == nullptr) {
                 mzBotch("mzAddDestTileEstFunc", "a destination of no active route type");
                 continue;
             }
-            std::vector<Tile *> found;
-            DBSrPaintArea(nullptr, rt->rt_hBlock, &r, &walks, mzCollectEstTile,
-                          (ClientData)&found);
-            for (Tile *b : found) {
+            for (Tile *b : mzTilesOf(rt->rt_hBlock, r, walks)) {
                 Rect br;
                 TiToRect(b, &br);
                 mzPaintEst(&br, TiGetType(b) == BLOCK_DEST ? EST_DEST : EST_SPACE);
@@ -450,7 +421,7 @@ static void mzAssignCosts(Tile *t, int hMin, int vMin)
     for (Vertex *v : slots) {
         v->vx_flags = 0;
         v->vx_tile = t;
-        v->vx_cost = mzDoubleMax;
+        v->vx_cost = MZ_DOUBLE_MAX;
     }
     tc->tc_vxLL.vx_flags = VX_LL;
     TiSetClient(t, (ClientData)tc);
@@ -480,10 +451,7 @@ void mzBuildEstimate()
     mzEstimateDests();
 
     TileTypeBitMask notSpace = DBAllButSpaceBits;
-    std::vector<Rect> corners;
-    DBSrPaintArea(nullptr, mzEstimatePlane, &TiPlaneRect, &notSpace, mzCollectEstRect,
-                  (ClientData)&corners);
-    for (const Rect &r : corners) {
+    for (const Rect &r : mzRectsOf(mzEstimatePlane, TiPlaneRect, notSpace)) {
         mzSplitAtPoint(r.r_xbot, r.r_ybot);
         mzSplitAtPoint(r.r_xbot, r.r_ytop);
         mzSplitAtPoint(r.r_xtop, r.r_ytop);
@@ -496,7 +464,7 @@ void mzBuildEstimate()
         vMin = mzMin(vMin, rl->rl_vCost);
     }
     std::vector<Tile *> tiles;
-    TiSrArea(nullptr, mzEstimatePlane, &TiPlaneRect, mzCollectEstTile, (ClientData)&tiles);
+    TiSrArea(nullptr, mzEstimatePlane, &TiPlaneRect, mzCollectTileFunc, (ClientData)&tiles);
     for (Tile *t : tiles)
         mzAssignCosts(t, hMin, vMin);
     for (Tile *t : tiles)
@@ -550,7 +518,7 @@ void mzDumpEstimates(Rect *area, FILE *file)
         return;
     }
     std::vector<Tile *> tiles;
-    TiSrArea(nullptr, mzEstimatePlane, area, mzCollectEstTile, (ClientData)&tiles);
+    TiSrArea(nullptr, mzEstimatePlane, area, mzCollectTileFunc, (ClientData)&tiles);
     for (Tile *t : tiles) {
         TileCosts *tc = mzCosts(t);
         if (tc == nullptr)

@@ -32,11 +32,6 @@ static const char *const mzReasonWords[] = {"jog ",      "alignOther ", "contact
                                             "rotInside ", "bounds ",     "walk ",
                                             "walkc ",     "done "};
 
-static Tile *mzPlaneTile(Plane *plane, Point p, Tile *hint = nullptr)
-{
-    return TiSrPoint(hint, plane, &p);
-}
-
 // The candidate point ahead and why it is interesting.
 struct mzCandidate {
     int n;
@@ -69,14 +64,14 @@ static mzStripState mzGenerateStrip(Plane *block, Point o, const char *botchName
     const Rect &box = mzRouteUse->cu_def->cd_bbox;
     int u0 = D::along(o);
     for (;;) {
-        Tile *t = mzPlaneTile(block, o);
+        Tile *t = mzTileAt(block, o);
         if (TiGetType(t) != BLOCK_FREE) {
             mzBotch(botchName, "the path's point is not free");
             return STRIP_STOP;
         }
         *pt = t;
         bool generated = false;
-        Tile *bt = mzPlaneTile(D::walkedBounds(), o);
+        Tile *bt = mzTileAt(D::walkedBounds(), o);
         for (;;) {
             if (D::ahead(D::entry(bt), D::exitEdge(t)) || D::ahead(D::entry(bt), D::boxExit(box)))
                 return STRIP_KNOWN;
@@ -97,7 +92,7 @@ static mzStripState mzGenerateStrip(Plane *block, Point o, const char *botchName
             int next = D::step > 0 ? D::hi(bt) : D::lo(bt) - 1;
             if (next < D::boxLo(TiPlaneRect) || next >= D::boxHi(TiPlaneRect))
                 return STRIP_KNOWN;
-            bt = mzPlaneTile(D::walkedBounds(), D::at(next, D::across(o)), bt);
+            bt = mzTileAt(D::walkedBounds(), D::at(next, D::across(o)), bt);
         }
         if (SigInterruptPending)
             return STRIP_STOP;
@@ -108,7 +103,7 @@ static mzStripState mzGenerateStrip(Plane *block, Point o, const char *botchName
 template <class D>
 static Tile *mzBeyondStrip(Plane *block, Tile *t, Point o)
 {
-    return mzPlaneTile(block, D::at(D::beyond(t), D::across(o)), t);
+    return mzTileAt(block, D::at(D::beyond(t), D::across(o)), t);
 }
 
 template <class D>
@@ -126,7 +121,7 @@ static void mzExtend(RoutePath *path)
     if (mzDebugMaze())
         TxPrintf("EXTENDING %s\n", D::name());
 
-    Tile *hb = mzPlaneTile(D::firstBounds(), o);
+    Tile *hb = mzTileAt(D::firstBounds(), o);
     mzCandidate c = {D::step > 0 ? D::hi(hb) : D::lo(hb), R_BOUNDS};
 
     // Own layer.
@@ -165,7 +160,7 @@ static void mzExtend(RoutePath *path)
             if (rl == layer)
                 continue;
             Plane *block = D::ownBlock(rl);
-            if (TiGetType(mzPlaneTile(block, o)) != BLOCK_FREE)
+            if (TiGetType(mzTileAt(block, o)) != BLOCK_FREE)
                 continue;
             Tile *ot = nullptr;
             mzStripState s = mzGenerateStrip<D>(block, o, D::otherBotchName(), &ot);
@@ -190,12 +185,12 @@ static void mzExtend(RoutePath *path)
         mzOffer<D>(&c, goal, R_ALIGNGOAL);
 
         // Hint areas.
-        Tile *h = D::step > 0 ? mzPlaneTile(D::hints(), o)
-                              : mzPlaneTile(D::hints(), D::at(u0 - 1, v0));
+        Tile *h = D::step > 0 ? mzTileAt(D::hints(), o)
+                              : mzTileAt(D::hints(), D::at(u0 - 1, v0));
         mzOffer<D>(&c, D::step > 0 ? D::hi(h) : D::lo(h), R_HINT);
 
         // Rotate areas.
-        Tile *rot = mzPlaneTile(D::rotates(), D::at(u0 + D::step, v0));
+        Tile *rot = mzTileAt(D::rotates(), D::at(u0 + D::step, v0));
         if (D::ahead(D::firstIn(rot), u0))
             mzOffer<D>(&c, D::firstIn(rot), R_ROTBEFORE);
         else
@@ -204,7 +199,7 @@ static void mzExtend(RoutePath *path)
         // Contacts of the layer.
         for (List *l = layer->rl_contactL; l != nullptr; l = l->list_next) {
             RouteContact *rc = (RouteContact *)l->list_first;
-            Tile *ct = mzPlaneTile(D::contactBlock(rc), D::at(u0 + D::step, v0));
+            Tile *ct = mzTileAt(D::contactBlock(rc), D::at(u0 + D::step, v0));
             if (TiGetType(ct) == BLOCK_FREE)
                 mzOffer<D>(&c, D::ahead(D::firstIn(ct), u0) ? D::firstIn(ct) : D::lastIn(ct),
                            R_CONTACT);
@@ -270,7 +265,7 @@ void mzExtendDown(RoutePath *path)
 int mzRunUnitCost(RouteLayer *layer, bool horizontal, int x, int y)
 {
     Plane *rot = horizontal ? mzVRotatePlane : mzHRotatePlane;
-    bool rotated = TiGetType(mzPlaneTile(rot, Point{x, y})) != TT_SPACE;
+    bool rotated = TiGetType(mzTileAt(rot, x, y)) != TT_SPACE;
     return horizontal != rotated ? layer->rl_hCost : layer->rl_vCost;
 }
 
@@ -282,7 +277,7 @@ int64_t mzHintPenalty(RouteLayer *layer, bool horizontal, int a, int b, int othe
     Tile *t = nullptr;
     for (int u = from; u < to;) {
         Point p = horizontal ? Point{u, other} : Point{other, u};
-        t = mzPlaneTile(hints, p, t);
+        t = mzTileAt(hints, p, t);
         int end = horizontal ? RIGHT(t) : TOP(t);
         if (TiGetType(t) != TT_MAGNET) {
             int d = -1;

@@ -43,6 +43,8 @@ RouteType *mzFindRouteType(TileType type);
 RouteLayer *mzFindRouteLayer(TileType type);
 RouteContact *mzFindRouteContact(TileType type);
 void mzInitRouteType(RouteType *rt, TileType type);
+// New empty blockage planes of a route type, in both strip directions.
+void mzNewBlockPlanes(RouteType *rt);
 void mzSetDefaultParms(MazeParameters *parms);
 // The residue layers of a type: the type itself for a layer.
 TileTypeBitMask mzResidueMask(TileType type);
@@ -145,6 +147,22 @@ RouteContact *mzContactBetween(RouteLayer *layer, RouteLayer *other);
 // contact of the same path that it clashes with.
 bool mzContactClashesOnPath(RoutePath *path, RouteContact *contact, Point *at);
 
+// ---- small geometry and searches ----
+
+// A rectangle grown by d on every side.
+inline Rect mzGrow(const Rect &r, int d)
+{
+    return Rect{{r.r_xbot - d, r.r_ybot - d}, {r.r_xtop + d, r.r_ytop + d}};
+}
+// Search procedures that collect the tiles found, or their rectangles, into
+// a std::vector<Tile *> (a std::vector<Rect>) given as client data: the
+// caller changes planes only after the search.
+int mzCollectTileFunc(Tile *tile, ClientData cdata);
+int mzCollectRectFunc(Tile *tile, ClientData cdata);
+// The tiles of the mask on a plane over an area, and their rectangles.
+std::vector<Tile *> mzTilesOf(Plane *plane, const Rect &area, const TileTypeBitMask &mask);
+std::vector<Rect> mzRectsOf(Plane *plane, const Rect &area, const TileTypeBitMask &mask);
+
 // ---- hidden cells and planes ----
 
 extern CellDef *mzBlockDef;
@@ -206,14 +224,22 @@ void mzBuildBlockages(Rect *area);
 void mzBuildFenceBlockages(Rect *area);
 void mzPaintBlockType(Rect *rect, TileType type, Rect *clip, int code);
 void mzMarkDestAreas();
+// Every type from magnet up: what blocks and what is a destination.
+TileTypeBitMask mzTypesFromMagnet();
+// The part of the route area the destination areas cover.
+Rect mzDestSearchArea();
 extern int mzBlockGenCalls;
 extern double mzBlockGenArea;
 
-// The code of a block plane at a point, and the tile there.
+// The tile of a plane at a point (searched from hint when given), and the
+// code of a block plane there.
+inline Tile *mzTileAt(Plane *plane, Point p, Tile *hint = nullptr)
+{
+    return TiSrPoint(hint, plane, &p);
+}
 inline Tile *mzTileAt(Plane *plane, int x, int y)
 {
-    Point p = {x, y};
-    return TiSrPoint(nullptr, plane, &p);
+    return mzTileAt(plane, Point{x, y});
 }
 inline int mzCodeAt(Plane *plane, int x, int y)
 {

@@ -45,11 +45,7 @@ static bool mzFirstStart = true;
 
 void mzBotch(const char *who, const char *what)
 {
-    snprintf(NiceAbortMessage, sizeof NiceAbortMessage, "%s botched: %s\n", who, what);
-    fflush(stdout);
-    fputs(NiceAbortMessage, stderr);
-    fflush(stderr);
-    NiceAbort();
+    ReportBotchText(who, what);
     mzAbandon = true;
 }
 
@@ -162,7 +158,7 @@ static List *mzCopyList(List *list)
     return head;
 }
 
-static void mzNewBlockPlanes(RouteType *rt)
+void mzNewBlockPlanes(RouteType *rt)
 {
     rt->rt_hBlock = DBPlaneCreate((ClientData)(intptr_t)BLOCK_FREE);
     rt->rt_vBlock = DBPlaneCreate((ClientData)(intptr_t)BLOCK_FREE);
@@ -306,11 +302,7 @@ void MZAddStart(Point *point, TileType type)
         if (inside) {
             Rect fences;
             if (DBBoundPlane(mzHFencePlane, &fences)) {
-                int g = 2 * mzContextRadius;
-                fences.r_xbot -= g;
-                fences.r_ybot -= g;
-                fences.r_xtop += g;
-                fences.r_ytop += g;
+                fences = mzGrow(fences, 2 * mzContextRadius);
                 GeoClip(&mzBoundingRect, &fences);
             }
         }
@@ -325,10 +317,7 @@ void MZAddStart(Point *point, TileType type)
     MazeStartPoint *start = (MazeStartPoint *)mallocZamix(sizeof(MazeStartPoint));
     start->msp_point = *point;
     start->msp_type = type;
-    List *node = (List *)mallocZamix(sizeof(List));
-    node->list_first = (ClientData)start;
-    node->list_next = mzStartList;
-    mzStartList = node;
+    mzStartList = ListPrepend((ClientData)start, mzStartList);
     UndoEnable();
 }
 
@@ -446,11 +435,7 @@ static int mzCopyTileFunc(Tile *tile, ClientData cdata)
 // The violations of the check cell over the route's area.
 static std::vector<Rect> mzCheckViolations(const Rect &clip)
 {
-    Rect area = clip;
-    area.r_xbot -= DRCTechHalo;
-    area.r_ybot -= DRCTechHalo;
-    area.r_xtop += DRCTechHalo;
-    area.r_ytop += DRCTechHalo;
+    Rect area = mzGrow(clip, DRCTechHalo);
     std::vector<Rect> found;
     Rect c = clip;
     DRCCheckPaintArea(mzCheckDef, &area, &c, mzKeepViolation, (ClientData)&found);
@@ -464,11 +449,7 @@ static std::vector<Rect> mzCheckViolations(const Rect &clip)
 static bool mzResultIsClean()
 {
     Rect clip = mzResultDef->cd_bbox;
-    Rect near = clip;
-    near.r_xbot -= DRCTechHalo;
-    near.r_ybot -= DRCTechHalo;
-    near.r_xtop += DRCTechHalo;
-    near.r_ytop += DRCTechHalo;
+    Rect near = mzGrow(clip, DRCTechHalo);
 
     DBDefClearAll(mzCheckDef);
     mzPaintOwnMaterial(mzCheckDef, near);

@@ -10,29 +10,11 @@
 
 #include "mzrouter/mzInternal.h"
 
-static int mzRectOf(Tile *tile, ClientData cdata)
+static Rect mzGrown(const Rect &r, int d, const Rect &clip)
 {
-    Rect r;
-    TiToRect(tile, &r);
-    ((std::vector<Rect> *)cdata)->push_back(r);
-    return 0;
-}
-
-static std::vector<Rect> mzTilesOf(Plane *plane, const Rect &area, const TileTypeBitMask &mask)
-{
-    std::vector<Rect> rects;
-    DBSrPaintArea(nullptr, plane, &area, &mask, mzRectOf, (ClientData)&rects);
-    return rects;
-}
-
-static Rect mzGrown(Rect r, int d, const Rect &clip)
-{
-    r.r_xbot -= d;
-    r.r_ybot -= d;
-    r.r_xtop += d;
-    r.r_ytop += d;
-    GeoClip(&r, &clip);
-    return r;
+    Rect g = mzGrow(r, d);
+    GeoClip(&g, &clip);
+    return g;
 }
 
 static void mzFillPlane(int plane, TileType layer, int half)
@@ -45,19 +27,19 @@ static void mzFillPlane(int plane, TileType layer, int half)
 
     // Grown by half the spacing, then shrunk by as much again.
     Plane *grown = DBPlaneCreate((ClientData)(intptr_t)TT_SPACE);
-    for (const Rect &r : mzTilesOf(route, area, material)) {
+    for (const Rect &r : mzRectsOf(route, area, material)) {
         Rect g = mzGrown(r, half, area);
         DBPlanePaint(grown, &g, DBStdWriteTbl(1), nullptr);
     }
     Plane *closed = DBPlaneCreate((ClientData)(intptr_t)TT_SPACE);
-    for (const Rect &r : mzTilesOf(grown, area, one))
+    for (const Rect &r : mzRectsOf(grown, area, one))
         DBPlanePaint(closed, &r, DBStdWriteTbl(1), nullptr);
-    for (const Rect &r : mzTilesOf(grown, area, space)) {
+    for (const Rect &r : mzRectsOf(grown, area, space)) {
         Rect g = mzGrown(r, half, area);
         DBPlanePaint(closed, &g, DBStdWriteTbl(TT_SPACE), nullptr);
     }
-    for (const Rect &r : mzTilesOf(closed, area, one))
-        for (Rect gap : mzTilesOf(route, r, space)) {
+    for (const Rect &r : mzRectsOf(closed, area, one))
+        for (Rect gap : mzRectsOf(route, r, space)) {
             GeoClip(&gap, &r);
             if (gap.r_xbot < gap.r_xtop && gap.r_ybot < gap.r_ytop)
                 DBPlanePaint(route, &gap, DBStdPaintTbl(layer, plane), nullptr);

@@ -4,7 +4,7 @@
 #include "mzrouter/mzInternal.h"
 #include "textio/textio.h"
 
-static const char *mzTypeName(TileType t)
+const char *MZTypeName(TileType t)
 {
     const char *name = t >= 0 && t < TT_MAXTYPES ? DBTypeLongNameTbl[t] : nullptr;
     return name != nullptr ? name : "(unknown)";
@@ -14,7 +14,7 @@ void MZPrintRouteLayerNames(List *layers)
 {
     TxPrintf("\t");
     for (List *l = layers; l != nullptr; l = l->list_next)
-        TxPrintf("%s ", mzTypeName(((RouteLayer *)l->list_first)->rl_routeType.rt_tileType));
+        TxPrintf("%s ", MZTypeName(((RouteLayer *)l->list_first)->rl_routeType.rt_tileType));
     TxPrintf("\n");
 }
 
@@ -23,7 +23,7 @@ void MZPrintRouteContactNames(List *contacts)
     TxPrintf("\t");
     for (List *l = contacts; l != nullptr; l = l->list_next)
         TxPrintf("%s ",
-                 mzTypeName(((RouteContact *)l->list_first)->rc_routeType.rt_tileType));
+                 MZTypeName(((RouteContact *)l->list_first)->rc_routeType.rt_tileType));
     TxPrintf("\n");
 }
 
@@ -33,7 +33,7 @@ static void mzPrintTypeTable(const int *table)
 {
     for (int t = 0; t < TT_MAXTYPES; t++)
         if (table[t] >= 0)
-            TxPrintf("%s(%d) ", mzTypeName(t), table[t]);
+            TxPrintf("%s(%d) ", MZTypeName(t), table[t]);
     if (table[MZ_SUBCELL] >= 0)
         TxPrintf("%s(%d) ", "SUBCELL", table[MZ_SUBCELL]);
     TxPrintf("\n");
@@ -42,7 +42,7 @@ static void mzPrintTypeTable(const int *table)
 void MZPrintRouteType(RouteType *rt)
 {
     TxPrintf("\tROUTETYPE:\n");
-    TxPrintf("\t\ttileType = %s\n", mzTypeName(rt->rt_tileType));
+    TxPrintf("\t\ttileType = %s\n", MZTypeName(rt->rt_tileType));
     TxPrintf("\t\tactive = %s\n", rt->rt_active ? "TRUE" : "FALSE");
     TxPrintf("\t\twidth = %d\n", rt->rt_width);
     TxPrintf("\t\tspacing = ");
@@ -51,7 +51,7 @@ void MZPrintRouteType(RouteType *rt)
     mzPrintTypeTable(rt->rt_bloatLow);
     mzPrintTypeTable(rt->rt_bloatHigh);
     TxPrintf("\t\tnext = %s\n",
-             rt->rt_next != nullptr ? mzTypeName(rt->rt_next->rt_tileType) : "(nil)");
+             rt->rt_next != nullptr ? MZTypeName(rt->rt_next->rt_tileType) : "(nil)");
 }
 
 void MZPrintRouteLayer(RouteLayer *rl)
@@ -64,8 +64,8 @@ void MZPrintRouteLayer(RouteLayer *rl)
     for (List *l = rl->rl_contactL; l != nullptr; l = l->list_next) {
         RouteContact *rc = (RouteContact *)l->list_first;
         RouteLayer *other = rc->rc_rLayer1 == rl ? rc->rc_rLayer2 : rc->rc_rLayer1;
-        TxPrintf("%s", mzTypeName(rc->rc_routeType.rt_tileType));
-        TxPrintf("(to %s) ", mzTypeName(other->rl_routeType.rt_tileType));
+        TxPrintf("%s", MZTypeName(rc->rc_routeType.rt_tileType));
+        TxPrintf("(to %s) ", MZTypeName(other->rl_routeType.rt_tileType));
     }
     TxPrintf("\n");
     TxPrintf("\thCost = %d\n", rl->rl_hCost);
@@ -87,8 +87,8 @@ void MZPrintRouteContact(RouteContact *rc)
 {
     TxPrintf("ROUTE CONTACT:\n");
     MZPrintRouteType(&rc->rc_routeType);
-    TxPrintf("\trLayer1 = %s\n", mzTypeName(rc->rc_rLayer1->rl_routeType.rt_tileType));
-    TxPrintf("\trLayer2 = %s\n", mzTypeName(rc->rc_rLayer2->rl_routeType.rt_tileType));
+    TxPrintf("\trLayer1 = %s\n", MZTypeName(rc->rc_rLayer1->rl_routeType.rt_tileType));
+    TxPrintf("\trLayer2 = %s\n", MZTypeName(rc->rc_rLayer2->rl_routeType.rt_tileType));
     TxPrintf("\tcost = %d\n", rc->rc_cost);
 }
 
@@ -120,7 +120,7 @@ static void mzPrintExtendCodes(int code, const char *upWord)
 void mzPrintPathRecord(RoutePath *path)
 {
     TxPrintf("ROUTE PATH:");
-    TxPrintf("  layer = %s", mzTypeName(path->rp_rLayer->rl_routeType.rt_tileType));
+    TxPrintf("  layer = %s", MZTypeName(path->rp_rLayer->rl_routeType.rt_tileType));
     TxPrintf(" entry = (%d, %d)", path->rp_entry.p_x, path->rp_entry.p_y);
     TxPrintf(" cost = %.0f", DoubleToReal(path->rp_cost));
     TxPrintf(" extCode = { ");
@@ -140,7 +140,7 @@ void MZPrintPathPoint(RoutePath *path)
         return;
     }
     TxPrintf("  point=(%d,%d), layer=%s, orient = '%c'", path->rp_entry.p_x, path->rp_entry.p_y,
-             mzTypeName(path->rp_rLayer->rl_routeType.rt_tileType), path->rp_orient);
+             MZTypeName(path->rp_rLayer->rl_routeType.rt_tileType), path->rp_orient);
     TxPrintf(", togo=%.0f", DoubleToReal(path->rp_togo));
     TxPrintf(", cost=%.0f\n", DoubleToReal(path->rp_cost));
     TxPrintf("    extendCode = { ");

@@ -41,8 +41,6 @@ static int mzNumPathsAdded, mzNumPointsProcessed, mzNumComplete;
 static int mzReportInterval = 0;
 static int mzPointsTilReport = 0;
 
-static const DoubleInt mzMaxDouble = {0x7fffffff, 0x7fffffff};
-
 // Complete paths whose routes were found to break the rules against
 // themselves, and the top of the complete heap already found clean.
 static int mzNumDirty;
@@ -70,7 +68,7 @@ static RoutePath *mzCleanCompleteTop()
 void mzResetSearchStats()
 {
     mzPathSource = SOURCE_INIT;
-    mzInitialEstimate = mzMaxDouble;
+    mzInitialEstimate = MZ_DOUBLE_MAX;
     mzBlockGenCalls = 0;
     mzBlockGenArea = 0.0;
     mzNumBlooms = mzNumOutsideBlooms = 0;

@@ -123,11 +123,7 @@ void mzComputeDerivedParms()
             s = std::max(s, rt->rt_spacing[i]);
     }
     int g = 3 * s + 3 * w + 6;
-    Rect plane = TiPlaneRect;
-    plane.r_xbot += g;
-    plane.r_ybot += g;
-    plane.r_xtop -= g;
-    plane.r_ytop -= g;
+    Rect plane = mzGrow(TiPlaneRect, -g);
     if (mzBoundsHint != nullptr) {
         // A hint only confines the route: grown, it may not reach past the
         // plane's edges, where searches never end.
@@ -269,12 +265,7 @@ void mzMarkConnectedTiles(Rect *area, TileType type, int expand)
         stack.pop_back();
         if (!mzStrictOverlap(item.r, mzBoundingRect))
             continue;
-        Rect grown = item.r;
-        grown.r_xbot--;
-        grown.r_ybot--;
-        grown.r_xtop++;
-        grown.r_ytop++;
-        HierContext scx = mzRouteContext(grown);
+        HierContext scx = mzRouteContext(mzGrow(item.r, 1));
         DBTreeSrTiles(&scx, &DBConnectTbl[item.type], mzCellExpansionMask, mzMarkTileFunc,
                       (ClientData)&args);
         if (SigInterruptPending)

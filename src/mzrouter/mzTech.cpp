@@ -24,28 +24,43 @@ TileTypeBitMask mzResidueMask(TileType type)
     return DBResidueMask(type);
 }
 
-RouteType *mzFindRouteType(TileType type)
+RouteType *MZRouteTypeIn(RouteType *list, TileType type)
 {
-    for (RouteType *rt = mzRouteTypes; rt != nullptr; rt = rt->rt_next)
+    for (RouteType *rt = list; rt != nullptr; rt = rt->rt_next)
         if (rt->rt_tileType == type)
             return rt;
     return nullptr;
 }
 
-RouteLayer *mzFindRouteLayer(TileType type)
+RouteLayer *MZRouteLayerIn(RouteLayer *list, TileType type)
 {
-    for (RouteLayer *rl = mzRouteLayers; rl != nullptr; rl = rl->rl_next)
+    for (RouteLayer *rl = list; rl != nullptr; rl = rl->rl_next)
         if (rl->rl_routeType.rt_tileType == type)
             return rl;
     return nullptr;
 }
 
-RouteContact *mzFindRouteContact(TileType type)
+RouteContact *MZRouteContactIn(RouteContact *list, TileType type)
 {
-    for (RouteContact *rc = mzRouteContacts; rc != nullptr; rc = rc->rc_next)
+    for (RouteContact *rc = list; rc != nullptr; rc = rc->rc_next)
         if (rc->rc_routeType.rt_tileType == type)
             return rc;
     return nullptr;
+}
+
+RouteType *mzFindRouteType(TileType type)
+{
+    return MZRouteTypeIn(mzRouteTypes, type);
+}
+
+RouteLayer *mzFindRouteLayer(TileType type)
+{
+    return MZRouteLayerIn(mzRouteLayers, type);
+}
+
+RouteContact *mzFindRouteContact(TileType type)
+{
+    return MZRouteContactIn(mzRouteContacts, type);
 }
 
 void mzSetDefaultParms(MazeParameters *parms)
@@ -76,8 +91,7 @@ void mzInitRouteType(RouteType *rt, TileType type)
                       && TTMaskIntersect(&DBPlaneTypes[plane], &residues);
         rt->rt_spacing[t] = shares ? 0 : -1;
     }
-    rt->rt_hBlock = DBPlaneCreate((ClientData)(intptr_t)BLOCK_FREE);
-    rt->rt_vBlock = DBPlaneCreate((ClientData)(intptr_t)BLOCK_FREE);
+    mzNewBlockPlanes(rt);
     rt->rt_next = mzRouteTypes;
     mzRouteTypes = rt;
     TTMaskSetMask(&mzRouteTypeMask, &residues);
@@ -210,14 +224,6 @@ static void mzTechLayer(int argc, char *argv[])
     mzRouteLayers = rl;
 }
 
-static void mzPrependList(List **list, void *item)
-{
-    List *node = (List *)mallocZamix(sizeof(List));
-    node->list_first = (ClientData)item;
-    node->list_next = *list;
-    *list = node;
-}
-
 static void mzTechContact(int argc, char *argv[])
 {
     if (argc != 5) {
@@ -249,8 +255,8 @@ static void mzTechContact(int argc, char *argv[])
         TechError("Cost must be > 0\n");
         return;
     }
-    mzPrependList(&rc->rc_rLayer1->rl_contactL, rc);
-    mzPrependList(&rc->rc_rLayer2->rl_contactL, rc);
+    rc->rc_rLayer1->rl_contactL = ListPrepend((ClientData)rc, rc->rc_rLayer1->rl_contactL);
+    rc->rc_rLayer2->rl_contactL = ListPrepend((ClientData)rc, rc->rc_rLayer2->rl_contactL);
     rc->rc_next = mzRouteContacts;
     mzRouteContacts = rc;
 }
@@ -339,7 +345,7 @@ static void mzTechSpacing(int argc, char *argv[])
         rule->ms_routeType = rt;
         rule->ms_type = type;
         rule->ms_spacing = spacing;
-        mzPrependList(&mzCurStyle->ms_spacingRules, rule);
+        mzCurStyle->ms_spacingRules = ListPrepend((ClientData)rule, mzCurStyle->ms_spacingRules);
     }
 }
 

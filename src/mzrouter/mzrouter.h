@@ -98,6 +98,12 @@ struct RoutePath {
     RoutePath *rp_lastContact;          // the path's latest point reached by a contact
 };
 
+// The first record of a list of route types (route layers, route
+// contacts) whose type is the given one, or NULL.
+RouteType *MZRouteTypeIn(RouteType *list, TileType type);
+RouteLayer *MZRouteLayerIn(RouteLayer *list, TileType type);
+RouteContact *MZRouteContactIn(RouteContact *list, TileType type);
+
 // ---- the technology section ----
 
 // The "mzrouter" section's procedures (after "planes" and "types").
@@ -168,6 +174,9 @@ void MZTestDebugFlags(int clientID, TxCommand *cmd, const char *tooMany);
 
 // ---- printing ----
 
+// The long name of a type as the printouts show it; "(unknown)" for a
+// type without one.
+const char *MZTypeName(TileType type);
 void MZPrintRouteLayerNames(List *layers);      // List of RouteLayer
 void MZPrintRouteContactNames(List *contacts);  // List of RouteContact
 void MZPrintRouteLayers(RouteLayer *layers);
@@ -184,6 +193,7 @@ void MZPrintDestTags(Rect *area);
 // Costs are DoubleInts; these convert them to and from 64-bit integers,
 // holding the result at the largest DoubleInt.
 #define MZ_DOUBLE_MAX_VALUE ((int64_t)0x7fffffff * 2147483648LL + 0x7fffffff)
+inline constexpr DoubleInt MZ_DOUBLE_MAX = {0x7fffffff, 0x7fffffff};
 inline int64_t MZDoubleValue(DoubleInt d)
 {
     return (int64_t)d.dl_high * 2147483648LL + (int64_t)d.dl_low;

@@ -75,6 +75,8 @@ struct List {
 };
 
 ClientData ListPop(List **list);      // NULL for an empty list
+// A new node holding item in front of list: the new head.
+List *ListPrepend(ClientData item, List *list);
 bool ListContainsP(ClientData item, List *list);
 void ListDealloc(List *list);         // the nodes, not the items
 void ListDeallocC(List *list);        // the items and the nodes

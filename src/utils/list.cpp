@@ -12,6 +12,14 @@ ClientData ListPop(List **list)
     return item;
 }
 
+List *ListPrepend(ClientData item, List *list)
+{
+    List *node = (List *) mallocZamix(sizeof(List));
+    node->list_first = item;
+    node->list_next = list;
+    return node;
+}
+
 bool ListContainsP(ClientData item, List *list)
 {
     for (; list != nullptr; list = list->list_next)

@@ -29,6 +29,11 @@ void ReportBotch(const char *label)
     niceAbortReport(label, "internal consistency check failed");
 }
 
+void ReportBotchText(const char *label, const char *text)
+{
+    niceAbortReport(label, text);
+}
+
 void mallocFatal()
 {
     niceAbortReport("Can't allocate any more memory.\n", "the system allocator returned no memory");

@@ -39,6 +39,9 @@ void NiceAbortGetProc(void (**proc)(ClientData cd), ClientData *cd);
 // NiceAbortMessage, writes it to standard error and calls NiceAbort, which
 // numbers and reports it; the caller then carries on.
 void ReportBotch(const char *label);
+// The same report with a short text on the failed condition as its second
+// field.
+void ReportBotchText(const char *label, const char *text);
 
 // The release name followed by a comma-separated list of patch names; a
 // static buffer, rebuilt on every call.

@@ -66,20 +66,12 @@ std::string StyleLines::Read(const std::vector<std::string> &mzLines,
 
 RouteType *RouteTypeOf(MazeParameters *parms, const char *type)
 {
-    TileType t = DBTypeFind(type);
-    for (RouteType *rt = parms->mp_rTypes; rt != nullptr; rt = rt->rt_next)
-        if (rt->rt_tileType == t)
-            return rt;
-    return nullptr;
+    return MZRouteTypeIn(parms->mp_rTypes, DBTypeFind(type));
 }
 
 RouteLayer *RouteLayerOf(MazeParameters *parms, const char *type)
 {
-    TileType t = DBTypeFind(type);
-    for (RouteLayer *rl = parms->mp_rLayers; rl != nullptr; rl = rl->rl_next)
-        if (rl->rl_routeType.rt_tileType == t)
-            return rl;
-    return nullptr;
+    return MZRouteLayerIn(parms->mp_rLayers, DBTypeFind(type));
 }
 
 CellDef *NewCell(const std::string &name)

@@ -14,15 +14,12 @@
 
 namespace mztest {
 
-inline Rect R(int xbot, int ybot, int xtop, int ytop)
-{
-    return Rect{{xbot, ybot}, {xtop, ytop}};
-}
-
 // The default technology with the router's section and its reading of the
 // design rules, the cell database, the checker and the router; once.
 void LoadScmos();
 
+using drctest::R;
+using drctest::SameRect;
 using drctest::Type;
 
 // Feeds each line, split into words, to a section's line procedure.

@@ -34,22 +34,7 @@ std::vector<Rect> Paint(CellDef *def, const char *type)
     TileType t = Type(type);
     TileTypeBitMask mask;
     TTMaskSetOnlyType(&mask, t);
-    std::vector<Rect> rects;
-    auto collect = [](Tile *tile, ClientData cd) -> int {
-        Rect r;
-        TiToRect(tile, &r);
-        ((std::vector<Rect> *)cd)->push_back(r);
-        return 0;
-    };
-    DBSrPaintArea(nullptr, def->cd_planes[DBTypePlaneTbl[t]], &TiPlaneRect, &mask, collect,
-                  (ClientData)&rects);
-    return rects;
-}
-
-bool Same(const Rect &a, const Rect &b)
-{
-    return a.r_xbot == b.r_xbot && a.r_ybot == b.r_ybot && a.r_xtop == b.r_xtop
-           && a.r_ytop == b.r_ytop;
+    return mzRectsOf(def->cd_planes[DBTypePlaneTbl[t]], TiPlaneRect, mask);
 }
 
 class MzRoute : public ::testing::Test {
@@ -195,7 +180,7 @@ TEST_F(MzRoute, AStraightRunCostsItsLengthAndPaintsOneWire)
     ASSERT_NE(result, nullptr);
     std::vector<Rect> m3 = Paint(result->cu_def, "metal3");
     ASSERT_EQ(m3.size(), 1u);
-    EXPECT_TRUE(Same(m3[0], R(0, 0, 106, 6)));
+    EXPECT_TRUE(SameRect(m3[0], R(0, 0, 106, 6)));
     // Inside the destination the estimate is nothing; left of it in line,
     // the straight run.
     Point in = {101, 0}, left = {40, 0};
@@ -213,7 +198,11 @@ TEST_F(MzRoute, ObstaclesAreAvoidedAtTheirSpacing)
     ASSERT_NE(path, nullptr);
     CellUse *result = MZPaintPath(path);
     ASSERT_NE(result, nullptr);
-    for (const Rect &r : Paint(result->cu_def, "metal3"))
+    // The via to metal3 is metal3 too: its square keeps the spacing as well.
+    std::vector<Rect> onMetal3 = Paint(result->cu_def, "metal3");
+    for (const Rect &r : Paint(result->cu_def, "m3c"))
+        onMetal3.push_back(r);
+    for (const Rect &r : onMetal3)
         EXPECT_TRUE(r.r_xtop + 4 <= 50 || r.r_xbot >= 56 + 4 || r.r_ybot >= 40 + 4
                     || r.r_ytop + 4 <= -40)
             << r.r_xbot << "," << r.r_ybot << " " << r.r_xtop << "," << r.r_ytop;
@@ -310,6 +299,6 @@ TEST_F(MzRoute, TheRoutesOwnNotchesAreFilled)
     mzFillNotches();
     std::vector<Rect> m2 = Paint(mzResultDef, "metal2");
     ASSERT_EQ(m2.size(), 1u);
-    EXPECT_TRUE(Same(m2[0], R(0, -6, 14, 20)));
+    EXPECT_TRUE(SameRect(m2[0], R(0, -6, 14, 20)));
     DBDefClearAll(mzResultDef);
 }

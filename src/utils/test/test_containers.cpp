@@ -244,21 +244,13 @@ TEST(Stack, EnumAndCopy)
     StackFree(names);
 }
 
-List *push(List *l, ClientData item)
-{
-    List *n = (List *) mallocZamix(sizeof(List));
-    n->list_first = item;
-    n->list_next = l;
-    return n;
-}
-
 TEST(List, Operations)
 {
     List *l = nullptr;
     EXPECT_EQ(ListLength(l), 0);
     EXPECT_EQ(ListPop(&l), nullptr);
     for (intptr_t i = 1; i <= 4; i++)
-        l = push(l, ID(i));
+        l = ListPrepend(ID(i), l);
     EXPECT_EQ(ListLength(l), 4);
     EXPECT_TRUE(ListContainsP(ID(3), l));
     EXPECT_FALSE(ListContainsP(ID(9), l));
@@ -277,7 +269,7 @@ TEST(List, Operations)
     // ListDeallocC releases the items too (the leak checker notices if not).
     List *owned = nullptr;
     for (int i = 0; i < 3; i++)
-        owned = push(owned, mallocZamix(16));
+        owned = ListPrepend(mallocZamix(16), owned);
     ListDeallocC(owned);
 }
 

@@ -172,6 +172,14 @@ TEST_F(NiceAbortTest, ReportBotchFormatsPrintsAndReports)
     EXPECT_EQ(err, msg);
     EXPECT_EQ(out, reportText(1, msg.c_str()));
     EXPECT_EQ(niceAbortCount, 1);
+
+    // With a text of its own, the text is the second field.
+    CaptureStdout();
+    CaptureStderr();
+    ReportBotchText("GeoDisjoint", "the area is inverted");
+    EXPECT_EQ(GetCapturedStderr(), "GeoDisjoint botched: the area is inverted\n");
+    EXPECT_EQ(GetCapturedStdout(), reportText(2, NiceAbortMessage));
+    EXPECT_EQ(niceAbortCount, 2);
 }
 
 TEST_F(NiceAbortTest, AdviceAndPauseFromTheEleventhReportOn)
