@@ -214,11 +214,11 @@ CellDef *cifFindSymbolCell(int number)
 // ---- the input style's layers over the read planes ----
 
 // A plane of one space tile.
-static bool cifPlaneIsSpace(Plane *plane)
+static bool cifPlaneIsEmpty(Plane *plane)
 {
     Tile *t = TR(plane->pl_left);
-    return TiGetType(t) == TT_SPACE && TR(t) == plane->pl_right && RT(t) == plane->pl_top
-           && LB(t) == plane->pl_bottom && BL(t) == plane->pl_left;
+    return TiGetType(t) == TT_SPACE && RIGHT(t) >= TI_INFINITY && TOP(t) >= TI_INFINITY &&
+           BOTTOM(t) <= TI_MINFINITY;
 }
 
 // The kept rectangles of the CIF layers an input layer's operations read,
@@ -237,7 +237,7 @@ static void cifKeptForOps(const CIFOp *ops, Plane **planes)
         for (int j = 0; j < n; j++) {
             if (!TTMaskHasType(&op->cifMask, j)) continue;
             if (!(filters && empty)) cifKeptIntoPlane(planes, j);
-            any = any || !kept[j].rects.empty() || !cifPlaneIsSpace(planes[j]);
+            any = any || !kept[j].rects.empty() || !cifPlaneIsEmpty(planes[j]);
         }
         // Growing or shrinking nothing leaves nothing; the other operations
         // are taken to make material.
@@ -294,13 +294,6 @@ static int cifPaintCellFunc(Tile *tile, ClientData cdata)
         if (PlaneMaskHasPlane(planes, p))
             DBPlanePaint(arg->def->cd_planes[p], &r, DBStdPaintTbl(arg->type, p), nullptr);
     return 0;
-}
-
-static bool cifPlaneIsEmpty(Plane *plane)
-{
-    Tile *t = TR(plane->pl_left);
-    return TiGetType(t) == TT_SPACE && RIGHT(t) >= TI_INFINITY && TOP(t) >= TI_INFINITY &&
-           BOTTOM(t) <= TI_MINFINITY;
 }
 
 void CIFPaintCurrent()
