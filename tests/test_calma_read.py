@@ -20,7 +20,7 @@ import unittest
 from gdsstream import (BGNLIB, BOUNDARY, BOX, BOXTYPE, DATATYPE, ENDEL, LAYER, NODE, NODETYPE, PATH,
                        PATHTYPE, PROPATTR, PROPVALUE, SNAME, SREF, UNITS, WIDTH, aref, boundary,
                        i2, i4, library, points, r8, rec, rectangle, sref, string, structure, text)
-from readtest import ReadCase, UNIT_STYLES, technology
+from readtest import ReadCase, UNIT_STYLES, stair_points, technology
 from zamixtest import program
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -252,39 +252,10 @@ class BuiltStreams(GdsRead):
         self.assertLess(time.monotonic() - start, 20)
         self.assertIn("2 non-Manhattan paths converted to stair-steps.", r.out)
 
-        def stairs_x(a, b):
-            """The stair steps of a segment longer in x than in y, as the
-            reader makes them (one unit across in y, rounded toward a)."""
-            (x0, y0), (x1, y1) = a, b
-            dx, dy = x1 - x0, y1 - y0
-            out = []
-            h = 1 if dy > 0 else -1
-            px, ly, y = x0, y0, y0 + h
-            while (y < y1) if dy > 0 else (y > y1):
-                out.append((px, y))
-                px = x0 + int((y - y0) * dx / dy)
-                out.append((px, y))
-                ly, y = y, y + h
-            if px != x1:
-                out.append((x1, ly))
-            return out
-
-        def stairs(a, b):
-            """The stair steps of one diagonal segment; one that is longer
-            in y is stepped as its mirror in the diagonal."""
-            dx, dy = b[0] - a[0], b[1] - a[1]
-            if dx == 0 or dy == 0:
-                return [b]
-            if abs(dx) > abs(dy):
-                return stairs_x(a, b) + [b]
-            return [(x, y) for y, x in stairs_x((a[1], a[0]), (b[1], b[0]))] + [b]
-
         covered = set()
         half = width // 2
         for t, pts in paths:
-            path = [pts[0]]
-            for b in pts[1:]:
-                path += stairs(path[-1], b)
+            path = stair_points(pts, 1)
             path = [p for i, p in enumerate(path) if i == 0 or p != path[i - 1]]
             segs = list(zip(path, path[1:]))
             for k, (a, b) in enumerate(segs):
