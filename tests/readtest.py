@@ -52,6 +52,18 @@ def stair_points(points, s):
     return out
 
 
+def rect_squares(rect_list):
+    """The unit squares of a cell's rectangles of one type, which never
+    overlap."""
+    squares = set()
+    for xbot, ybot, xtop, ytop in rect_list:
+        for x in range(xbot, xtop):
+            for y in range(ybot, ytop):
+                assert (x, y) not in squares, "overlapping tiles"
+                squares.add((x, y))
+    return squares
+
+
 # A style whose read unit is the layout unit, and one of ten read units to
 # the layout unit, for the tests of geometry and snapping.
 UNIT_STYLES = """style unit

@@ -20,7 +20,7 @@ import unittest
 from gdsstream import (BGNLIB, BOUNDARY, BOX, BOXTYPE, DATATYPE, ENDEL, LAYER, NODE, NODETYPE, PATH,
                        PATHTYPE, PROPATTR, PROPVALUE, SNAME, SREF, UNITS, WIDTH, aref, boundary,
                        i2, i4, library, points, r8, rec, rectangle, sref, string, structure, text)
-from readtest import ReadCase, UNIT_STYLES, stair_points, technology
+from readtest import ReadCase, UNIT_STYLES, rect_squares, stair_points, technology
 from zamixtest import program
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -274,12 +274,7 @@ class BuiltStreams(GdsRead):
                 for x in range(box[0], box[2]):
                     for y in range(box[1], box[3]):
                         covered.add((x, y))
-        got = set()
-        for x0, y0, x1, y1 in cells["P"][0]["metal1"]:
-            for x in range(x0, x1):
-                for y in range(y0, y1):
-                    self.assertNotIn((x, y), got)
-                    got.add((x, y))
+        got = rect_squares(cells["P"][0]["metal1"])
         self.assertEqual(len(got ^ covered), 0)
 
     def test_structures_and_references(self):

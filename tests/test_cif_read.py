@@ -9,7 +9,8 @@ whole."""
 import os
 import unittest
 
-from readtest import ReadCase, UNIT_STYLES, cell_of, stair_points, tdiv, technology
+from readtest import (ReadCase, UNIT_STYLES, cell_of, rect_squares, stair_points, tdiv,
+                      technology)
 from zamixtest import program
 
 ERR = "Error at line %d of CIF file: "
@@ -50,16 +51,6 @@ def polygon_squares(points):
             count += d
             if count == 0:
                 squares.update((u, v) for u in range(left, x) for v in range(ybot, ytop))
-    return squares
-
-
-def rect_squares(rect_list):
-    squares = set()
-    for xbot, ybot, xtop, ytop in rect_list:
-        for x in range(xbot, xtop):
-            for y in range(ybot, ytop):
-                assert (x, y) not in squares, "overlapping tiles"
-                squares.add((x, y))
     return squares
 
 
