@@ -409,15 +409,19 @@ int SimTalkToSimulator(int noInteract)
             return 0;
         }
         strcat(simTyped, "\n");
-        if (!simWriteOrStop(simTyped, strlen(simTyped))) return 0;
-        for (;;) {
-            char *line;
-            if (!SimGetReplyLine(&line)) return 0;
-            if (line == nullptr) break;
-            TxPrintf("%s\n", line);
-        }
+        if (!simWriteOrStop(simTyped, strlen(simTyped)) || !SimPrintReply()) return 0;
     }
     return 0;
+}
+
+bool SimPrintReply()
+{
+    for (;;) {
+        char *line;
+        if (!SimGetReplyLine(&line)) return false;
+        if (line == nullptr) return true;
+        TxPrintf("%s\n", line);
+    }
 }
 
 bool SimWriteNodeCommand(const char *command, const char *node)
