@@ -19,13 +19,16 @@ Usage: calma_compare.py CALMA_BENCH ZAMIX CAD_TREE TILES_BENCH
 """
 import json
 import os
-import struct
 import subprocess
 import sys
 import tempfile
 import time
 
-from klayout_run import run_klayout
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "tests"))
+from gdsstream import (DATATYPE, ENDEL, LAYER, PATH, WIDTH, i2, i4, library, points,  # noqa: E402
+                       rec, rectangle, sref, structure)
+from klayout_run import run_klayout  # noqa: E402
 
 # Targets: the flat read against the batch paint; the deep chain against
 # KLayout's read of it.
@@ -33,50 +36,28 @@ FLAT_TARGET = 1.2
 CHAIN_TARGET = 2.0
 
 
-def rec(rtype, dtype, data=b""):
-    return struct.pack(">HBB", len(data) + 4, rtype, dtype) + data
-
-
-def name(rtype, text):
-    data = text.encode()
-    return rec(rtype, 6, data + b"\0" * (len(data) % 2))
-
-
 def write_down_chain(path, n):
-    """The chain of klayout_calma.py, each structure before its child."""
-    # The units record: 0.001 user units and 1e-9 metres a database unit.
-    units = bytes.fromhex("3e4189374bc6a7f0") + bytes.fromhex("3944b82fa09b5a54")
+    """The chain of klayout_calma.py, each structure before its child, in
+    database units of a nanometre."""
     with open(path, "wb") as f:
-        f.write(rec(0, 2, struct.pack(">h", 600)) + rec(1, 2, bytes(24)) + name(2, "LIB")
-                + rec(3, 5, units))
-        for i in range(n):
-            f.write(rec(5, 2, bytes(24)) + name(6, "C%d" % i))
-            f.write(rec(8, 0) + rec(13, 2, struct.pack(">h", 49)) + rec(14, 2, bytes(2))
-                    + rec(16, 3, struct.pack(">10i", 0, 0, 1000, 0, 1000, 1000, 0, 1000, 0, 0))
-                    + rec(17, 0))
-            if i + 1 < n:
-                f.write(rec(10, 0) + name(18, "C%d" % (i + 1))
-                        + rec(16, 3, struct.pack(">2i", 2000, 0)) + rec(17, 0))
-            f.write(rec(7, 0))
-        f.write(rec(4, 0))
+        f.write(library(*[structure("C%d" % i, rectangle(49, 0, 0, 1000, 1000),
+                                    *([sref("C%d" % (i + 1), 2000, 0)] if i + 1 < n else []))
+                          for i in range(n)], meters=1e-9))
 
 
 def write_diagonals(path, legs_um, width_um):
     """A zig-zag path of four diagonal legs, each legs_um across, width_um
     wide, in metal1: a stream of a few hundred bytes that the editor reads
     as stair steps of one lambda."""
-    units = bytes.fromhex("3e4189374bc6a7f0") + bytes.fromhex("3944b82fa09b5a54")
     pts = [(0, 0)]
     for k in range(4):
         x, y = pts[-1]
         pts.append((x + legs_um * 1000, y + (legs_um * 1000 if k % 2 == 0 else -legs_um * 500)))
     with open(path, "wb") as f:
-        f.write(rec(0, 2, struct.pack(">h", 600)) + rec(1, 2, bytes(24)) + name(2, "LIB")
-                + rec(3, 5, units) + rec(5, 2, bytes(24)) + name(6, "DIAG"))
-        f.write(rec(9, 0) + rec(13, 2, struct.pack(">h", 49)) + rec(14, 2, bytes(2))
-                + rec(15, 3, struct.pack(">i", width_um * 1000))
-                + rec(16, 3, struct.pack(">%di" % (2 * len(pts)), *[c for p in pts for c in p]))
-                + rec(17, 0) + rec(7, 0) + rec(4, 0))
+        f.write(library(structure("DIAG", rec(PATH, 0) + rec(LAYER, 2, i2(49))
+                                  + rec(DATATYPE, 2, i2(0)) + rec(WIDTH, 3, i4(width_um * 1000))
+                                  + points(*[c for p in pts for c in p]) + rec(ENDEL, 0)),
+                        meters=1e-9))
 
 
 def batch_paint_ms(tiles_bench, boxes, tmp):

@@ -1,7 +1,7 @@
 """Helpers for the program-level tests of the CIF and GDS-II readers: a
 test technology with a cifinput section of the test's own, and a read as
 a user makes it, followed by saving every cell and reading the saved cell
-files back whole."""
+files back whole; and the stair steps both readers make of a diagonal."""
 
 import glob
 import os
@@ -21,6 +21,47 @@ def technology(name, cifinput):
                       flags=re.M | re.S)
     assert n == 1
     return text
+
+
+def tdiv(a, b):
+    """Integer division truncating toward zero, as C's."""
+    q = abs(a) // abs(b)
+    return q if (a >= 0) == (b > 0) else -q
+
+
+def stair_points(points, s):
+    """The path with its diagonal segments in stair steps of s, taken along
+    the axis in which a segment is longer."""
+    out = [points[0]]
+    for p0, p1 in zip(points, points[1:]):
+        along = 0 if abs(p1[0] - p0[0]) > abs(p1[1] - p0[1]) else 1
+        a0, c0, a1, c1 = p0[along], p0[1 - along], p1[along], p1[1 - along]
+        if a1 != a0 and c1 != c0:
+            def pt(a, c):
+                return (a, c) if along == 0 else (c, a)
+            h = s if c1 > c0 else -s
+            pa, lc, c = a0, c0, c0 + h
+            while (c < c1) if h > 0 else (c > c1):
+                out.append(pt(pa, c))
+                pa = a0 + tdiv((c - c0) * (a1 - a0), c1 - c0)
+                out.append(pt(pa, c))
+                lc, c = c, c + h
+            if pa != a1:
+                out.append(pt(a1, lc))
+        out.append(p1)
+    return out
+
+
+def rect_squares(rect_list):
+    """The unit squares of a cell's rectangles of one type, which never
+    overlap."""
+    squares = set()
+    for xbot, ybot, xtop, ytop in rect_list:
+        for x in range(xbot, xtop):
+            for y in range(ybot, ytop):
+                assert (x, y) not in squares, "overlapping tiles"
+                squares.add((x, y))
+    return squares
 
 
 # A style whose read unit is the layout unit, and one of ten read units to

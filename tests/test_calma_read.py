@@ -13,12 +13,14 @@ import os
 import random
 import re
 import shutil
-import struct
 import subprocess
 import tempfile
 import unittest
 
-from readtest import ReadCase, UNIT_STYLES, technology
+from gdsstream import (BGNLIB, BOUNDARY, BOX, BOXTYPE, DATATYPE, ENDEL, LAYER, NODE, NODETYPE, PATH,
+                       PATHTYPE, PROPATTR, PROPVALUE, SNAME, SREF, UNITS, WIDTH, aref, boundary,
+                       i2, i4, library, points, r8, rec, rectangle, sref, string, structure, text)
+from readtest import ReadCase, UNIT_STYLES, rect_squares, stair_points, technology
 from zamixtest import program
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -27,97 +29,6 @@ KLAYOUT = shutil.which("klayout")
 
 def rects(**layers):
     return {k: sorted(v) for k, v in layers.items()}
-
-
-# ---- a stream written record by record ----
-
-def rec(rtype, dtype, data=b""):
-    return struct.pack(">HBB", len(data) + 4, rtype, dtype) + data
-
-
-def i2(*values):
-    return b"".join(struct.pack(">H", v & 0xffff) for v in values)
-
-
-def i4(*values):
-    return b"".join(struct.pack(">i", v) for v in values)
-
-
-def r8(value):
-    """An 8-byte real of the stream: excess-64 powers of 16."""
-    if value == 0:
-        return bytes(8)
-    sign = 0x80 if value < 0 else 0
-    value = abs(value)
-    exponent = 64
-    while value >= 1:
-        value /= 16
-        exponent += 1
-    while value < 1 / 16:
-        value *= 16
-        exponent -= 1
-    return bytes([sign | exponent]) + int(value * 2 ** 56).to_bytes(7, "big")
-
-
-def string(rtype, text):
-    data = text.encode("latin-1")
-    if len(data) % 2:
-        data += b"\0"
-    return rec(rtype, 6, data)
-
-
-HEADER, BGNLIB, LIBNAME, UNITS, ENDLIB, BGNSTR, STRNAME, ENDSTR = range(8)
-BOUNDARY, PATH, SREF, AREF, TEXT, LAYER, DATATYPE, WIDTH, XY, ENDEL, SNAME, COLROW = range(8, 20)
-NODE, TEXTTYPE, PRESENTATION, STRING, STRANS, MAG, ANGLE = 21, 22, 23, 25, 26, 27, 28
-PATHTYPE = 33
-NODETYPE, PROPATTR, PROPVALUE, BOX, BOXTYPE = 42, 43, 44, 45, 46
-
-
-def library(*structures, meters=1e-8, version=600):
-    """A library whose database unit is meters (1e-8: one CIF unit)."""
-    return (rec(HEADER, 2, i2(version)) + rec(BGNLIB, 2, i2(*[0] * 12))
-            + string(LIBNAME, "LIB") + rec(UNITS, 5, r8(0.001) + r8(meters))
-            + b"".join(structures) + rec(ENDLIB, 0))
-
-
-def structure(name, *elements):
-    return (rec(BGNSTR, 2, i2(*[0] * 12)) + string(STRNAME, name) + b"".join(elements)
-            + rec(ENDSTR, 0))
-
-
-def points(*xy):
-    return rec(XY, 3, i4(*xy))
-
-
-def boundary(layer, dtype, *xy):
-    return rec(BOUNDARY, 0) + rec(LAYER, 2, i2(layer)) + rec(DATATYPE, 2, i2(dtype)) + \
-        points(*xy) + rec(ENDEL, 0)
-
-
-def rectangle(layer, x1, y1, x2, y2, dtype=0):
-    return boundary(layer, dtype, x1, y1, x2, y1, x2, y2, x1, y2, x1, y1)
-
-
-def sref(name, x, y, strans=None, angle=None, mag=None):
-    body = rec(SREF, 0) + string(SNAME, name)
-    if strans is not None:
-        body += rec(STRANS, 1, i2(strans))
-        if mag is not None:
-            body += rec(MAG, 5, r8(mag))
-        if angle is not None:
-            body += rec(ANGLE, 5, r8(angle))
-    return body + points(x, y) + rec(ENDEL, 0)
-
-
-def aref(name, cols, rows, *xy):
-    return (rec(AREF, 0) + string(SNAME, name) + rec(COLROW, 2, i2(cols, rows)) + points(*xy)
-            + rec(ENDEL, 0))
-
-
-def text(layer, ttype, x, y, value):
-    return (rec(TEXT, 0) + rec(LAYER, 2, i2(layer)) + rec(TEXTTYPE, 2, i2(ttype))
-            + rec(PRESENTATION, 1, i2(5)) + rec(STRANS, 1, i2(0)) + points(x, y)
-            + string(STRING, value) + rec(ENDEL, 0))
 
 
 def ERR(cell):
@@ -341,39 +252,10 @@ class BuiltStreams(GdsRead):
         self.assertLess(time.monotonic() - start, 20)
         self.assertIn("2 non-Manhattan paths converted to stair-steps.", r.out)
 
-        def stairs_x(a, b):
-            """The stair steps of a segment longer in x than in y, as the
-            reader makes them (one unit across in y, rounded toward a)."""
-            (x0, y0), (x1, y1) = a, b
-            dx, dy = x1 - x0, y1 - y0
-            out = []
-            h = 1 if dy > 0 else -1
-            px, ly, y = x0, y0, y0 + h
-            while (y < y1) if dy > 0 else (y > y1):
-                out.append((px, y))
-                px = x0 + int((y - y0) * dx / dy)
-                out.append((px, y))
-                ly, y = y, y + h
-            if px != x1:
-                out.append((x1, ly))
-            return out
-
-        def stairs(a, b):
-            """The stair steps of one diagonal segment; one that is longer
-            in y is stepped as its mirror in the diagonal."""
-            dx, dy = b[0] - a[0], b[1] - a[1]
-            if dx == 0 or dy == 0:
-                return [b]
-            if abs(dx) > abs(dy):
-                return stairs_x(a, b) + [b]
-            return [(x, y) for y, x in stairs_x((a[1], a[0]), (b[1], b[0]))] + [b]
-
         covered = set()
         half = width // 2
         for t, pts in paths:
-            path = [pts[0]]
-            for b in pts[1:]:
-                path += stairs(path[-1], b)
+            path = stair_points(pts, 1)
             path = [p for i, p in enumerate(path) if i == 0 or p != path[i - 1]]
             segs = list(zip(path, path[1:]))
             for k, (a, b) in enumerate(segs):
@@ -392,12 +274,7 @@ class BuiltStreams(GdsRead):
                 for x in range(box[0], box[2]):
                     for y in range(box[1], box[3]):
                         covered.add((x, y))
-        got = set()
-        for x0, y0, x1, y1 in cells["P"][0]["metal1"]:
-            for x in range(x0, x1):
-                for y in range(y0, y1):
-                    self.assertNotIn((x, y), got)
-                    got.add((x, y))
+        got = rect_squares(cells["P"][0]["metal1"])
         self.assertEqual(len(got ^ covered), 0)
 
     def test_structures_and_references(self):

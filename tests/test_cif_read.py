@@ -9,7 +9,8 @@ whole."""
 import os
 import unittest
 
-from readtest import ReadCase, UNIT_STYLES, cell_of, technology
+from readtest import (ReadCase, UNIT_STYLES, cell_of, rect_squares, stair_points, tdiv,
+                      technology)
 from zamixtest import program
 
 ERR = "Error at line %d of CIF file: "
@@ -17,35 +18,6 @@ ERR = "Error at line %d of CIF file: "
 
 def rects(**layers):
     return {k: sorted(v) for k, v in layers.items()}
-
-
-def tdiv(a, b):
-    """Integer division truncating toward zero, as C's."""
-    q = abs(a) // abs(b)
-    return q if (a >= 0) == (b > 0) else -q
-
-
-def stair_points(points, s):
-    """The path with its diagonal segments in stair steps of s, taken along
-    the axis in which a segment is longer."""
-    out = [points[0]]
-    for p0, p1 in zip(points, points[1:]):
-        along = 0 if abs(p1[0] - p0[0]) > abs(p1[1] - p0[1]) else 1
-        a0, c0, a1, c1 = p0[along], p0[1 - along], p1[along], p1[1 - along]
-        if a1 != a0 and c1 != c0:
-            def pt(a, c):
-                return (a, c) if along == 0 else (c, a)
-            h = s if c1 > c0 else -s
-            pa, lc, c = a0, c0, c0 + h
-            while (c < c1) if h > 0 else (c > c1):
-                out.append(pt(pa, c))
-                pa = a0 + tdiv((c - c0) * (a1 - a0), c1 - c0)
-                out.append(pt(pa, c))
-                lc, c = c, c + h
-            if pa != a1:
-                out.append(pt(a1, lc))
-        out.append(p1)
-    return out
 
 
 def wire_squares(points, width):
@@ -79,16 +51,6 @@ def polygon_squares(points):
             count += d
             if count == 0:
                 squares.update((u, v) for u in range(left, x) for v in range(ybot, ytop))
-    return squares
-
-
-def rect_squares(rect_list):
-    squares = set()
-    for xbot, ybot, xtop, ytop in rect_list:
-        for x in range(xbot, xtop):
-            for y in range(ybot, ytop):
-                assert (x, y) not in squares, "overlapping tiles"
-                squares.add((x, y))
     return squares
 
 

@@ -12,7 +12,7 @@ import time
 import unittest
 
 from layouttest import read_cell
-from zamixtest import CAD, ZamixCase, program
+from zamixtest import CAD, Tmux, ZamixCase, program
 
 # Short names of the layers the layout uses (the queries give short names,
 # the cell file long ones).
@@ -266,10 +266,6 @@ class InteractiveChild(ZamixCase):
     """On a real terminal: the child gets the user's own terminal settings,
     and the editor its single-character mode back after the wait."""
 
-    def tmux(self, *args):
-        return subprocess.run(["tmux", "-L", self.socket] + list(args), capture_output=True,
-                              text=True, timeout=30)
-
     def wait_for(self, what, path=None, timeout=20):
         deadline = time.time() + timeout
         while time.time() < deadline:
@@ -279,17 +275,13 @@ class InteractiveChild(ZamixCase):
                         text = f.read()
                     if text.endswith("\n"):
                         return text
-            elif what in self.tmux("capture-pane", "-p").stdout:
+            elif what in self.tmux.screen():
                 return True
             time.sleep(0.1)
-        self.fail("timed out waiting for %r:\n%s" % (what or path,
-                                                      self.tmux("capture-pane", "-p").stdout))
+        self.fail("timed out waiting for %r:\n%s" % (what or path, self.tmux.screen()))
 
     def test_interactive_child_gets_a_cooked_terminal(self):
-        self.socket = "zamixtest-%d" % os.getpid()
-        env = " ".join("%s=%s" % kv for kv in self.env(TERM="xterm").items())
-        cmd = "cd %s && env -i %s %s -d NULL" % (self.cwd, env, program("zamix"))
-        self.tmux("new-session", "-d", "-x", "100", "-y", "30", cmd)
+        self.tmux = Tmux(self, "zamixtest")
         try:
             self.wait_for("Using technology")
             tty = self.tmux("display", "-p", "#{pane_tty}").stdout.strip()
@@ -308,7 +300,7 @@ class InteractiveChild(ZamixCase):
             self.assertIn("-icanon", st.stdout)
             self.tmux("send-keys", ':quit', "Enter")
         finally:
-            self.tmux("kill-server")
+            self.tmux.close()
 
 
 if __name__ == "__main__":

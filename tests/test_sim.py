@@ -27,7 +27,7 @@ import time
 import unittest
 
 from extnet import hier_netlist
-from zamixtest import ZamixCase, program
+from zamixtest import Tmux, ZamixCase, program
 
 BANNER_END = "Scalable CMOS: two wells, one poly, three metals (lambda rules)\n"
 CLOSED = "flock_close_wlist called.\n"
@@ -635,25 +635,18 @@ class OnATerminal(ZamixCase):
     """The interrupt key at a real terminal breaks off a long simulation:
     the simulator stops its step and the dialogue goes on."""
 
-    def tmux(self, *args):
-        return subprocess.run(["tmux", "-L", self.socket] + list(args), capture_output=True,
-                              text=True, timeout=30)
-
     def wait_for(self, what, timeout=30):
         deadline = time.time() + timeout
         while time.time() < deadline:
-            screen = self.tmux("capture-pane", "-p").stdout
+            screen = self.tmux.screen()
             if re.search(what, screen):
                 return screen
             time.sleep(0.1)
-        self.fail("timed out waiting for %r:\n%s" % (what, self.tmux("capture-pane", "-p").stdout))
+        self.fail("timed out waiting for %r:\n%s" % (what, self.tmux.screen()))
 
     def test_the_interrupt_key_ends_a_long_step(self):
         self.write("ring.sim", RING)
-        self.socket = "zamixsim-%d" % os.getpid()
-        env = " ".join("%s=%s" % kv for kv in self.env(TERM="xterm").items())
-        self.tmux("new-session", "-d", "-x", "100", "-y", "30",
-                  "cd %s && env -i %s %s -d NULL" % (self.cwd, env, program("zamix")))
+        self.tmux = Tmux(self, "zamixsim")
         try:
             self.wait_for("Using technology")
             self.tmux("send-keys", ":rsim ring.sim", "Enter")
@@ -673,7 +666,7 @@ class OnATerminal(ZamixCase):
                 time.sleep(0.1)
             self.assertNotEqual(self.tmux("list-sessions").returncode, 0, "the editor did not end")
         finally:
-            self.tmux("kill-server")
+            self.tmux.close()
 
 
 if __name__ == "__main__":

@@ -94,3 +94,25 @@ def read_until(stream, text):
         assert chunk, "the pipe closed before %r: %r" % (text, seen)
         seen += chunk
     return seen
+
+
+class Tmux:
+    """The editor on the null display at a terminal of tmux's, 100 x 30,
+    for what needs a real one: a tmux server of its own, spoken to by
+    calling this with tmux's arguments, ended by close()."""
+
+    def __init__(self, case, name):
+        self.socket = "%s-%d" % (name, os.getpid())
+        env = " ".join("%s=%s" % kv for kv in case.env(TERM="xterm").items())
+        self("new-session", "-d", "-x", "100", "-y", "30",
+             "cd %s && env -i %s %s -d NULL" % (case.cwd, env, program("zamix")))
+
+    def __call__(self, *args):
+        return subprocess.run(["tmux", "-L", self.socket] + list(args), capture_output=True,
+                              text=True, timeout=30)
+
+    def screen(self):
+        return self("capture-pane", "-p").stdout
+
+    def close(self):
+        self("kill-server")

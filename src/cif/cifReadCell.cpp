@@ -70,34 +70,36 @@ static CIFKept cifKeptEdit[MAXCIFRLAYERS], cifKeptSub[MAXCIFRLAYERS];
 static Plane *cifLastPlane = nullptr;
 static CIFKept *cifLastKept = nullptr;
 
+// The one CIF layer that operations are a plain "or" of, or -1.
+static int cifOnlyOrLayer(const CIFOp *ops)
+{
+    if (ops == nullptr || ops->next != nullptr || ops->opcode != CIFOP_OR) return -1;
+    int only = -1;
+    for (int j = 0; j < TT_MAXTYPES && j < MAXCIFRLAYERS; j++)
+        if (TTMaskHasType(&ops->cifMask, j)) {
+            if (only >= 0) return -1;
+            only = j;
+        }
+    return only;
+}
+
 static void cifFindTakers(const CIFReadStyle *style)
 {
     int takers[MAXCIFRLAYERS] = {};
     for (int j = 0; j < MAXCIFRLAYERS; j++) cifTakerOf[j] = cifTakenBy[j] = -1;
     cifLastPlane = nullptr;
     if (style == nullptr) return;
-    const int n = std::min(TT_MAXTYPES, MAXCIFRLAYERS);
     for (int i = 0; i < style->crs_nLayers; i++) {
-        const CIFOp *ops = style->crs_layers[i]->crl_ops;
-        if (ops == nullptr || ops->next != nullptr || ops->opcode != CIFOP_OR) continue;
-        int only = -1, count = 0;
-        for (int j = 0; j < n; j++)
-            if (TTMaskHasType(&ops->cifMask, j)) {
-                only = j;
-                count++;
-            }
+        int only = cifOnlyOrLayer(style->crs_layers[i]->crl_ops);
+        if (only < 0) continue;
+        takers[only]++;
         // (A type on several planes, a contact, goes through the read plane:
         // an interrupt must not leave its images apart.)
-        if (count == 1) {
-            takers[only]++;
-            PlaneMask planes = DBTypePaintPlanesTbl[style->crs_layers[i]->crl_type];
-            if ((planes & (planes - 1)) == 0) cifTakerOf[only] = i;
-        }
+        PlaneMask planes = DBTypePaintPlanesTbl[style->crs_layers[i]->crl_type];
+        if ((planes & (planes - 1)) == 0) cifTakerOf[only] = i;
     }
-    for (int j = 0; j < MAXCIFRLAYERS; j++) {
+    for (int j = 0; j < MAXCIFRLAYERS; j++)
         if (takers[j] != 1) cifTakerOf[j] = -1;
-        cifTakenBy[j] = -1;
-    }
     for (int j = 0; j < MAXCIFRLAYERS; j++)
         if (cifTakerOf[j] >= 0) cifTakenBy[cifTakerOf[j]] = j;
 }
@@ -214,11 +216,11 @@ CellDef *cifFindSymbolCell(int number)
 // ---- the input style's layers over the read planes ----
 
 // A plane of one space tile.
-static bool cifPlaneIsSpace(Plane *plane)
+static bool cifPlaneIsEmpty(Plane *plane)
 {
     Tile *t = TR(plane->pl_left);
-    return TiGetType(t) == TT_SPACE && TR(t) == plane->pl_right && RT(t) == plane->pl_top
-           && LB(t) == plane->pl_bottom && BL(t) == plane->pl_left;
+    return TiGetType(t) == TT_SPACE && RIGHT(t) >= TI_INFINITY && TOP(t) >= TI_INFINITY &&
+           BOTTOM(t) <= TI_MINFINITY;
 }
 
 // The kept rectangles of the CIF layers an input layer's operations read,
@@ -237,7 +239,7 @@ static void cifKeptForOps(const CIFOp *ops, Plane **planes)
         for (int j = 0; j < n; j++) {
             if (!TTMaskHasType(&op->cifMask, j)) continue;
             if (!(filters && empty)) cifKeptIntoPlane(planes, j);
-            any = any || !kept[j].rects.empty() || !cifPlaneIsSpace(planes[j]);
+            any = any || !kept[j].rects.empty() || !cifPlaneIsEmpty(planes[j]);
         }
         // Growing or shrinking nothing leaves nothing; the other operations
         // are taken to make material.
@@ -254,19 +256,9 @@ static void cifKeptForOps(const CIFOp *ops, Plane **planes)
 // just one of them (*borrowed).
 static Plane *cifReadGenLayer(CIFOp *ops, Plane **planes, bool *borrowed)
 {
-    *borrowed = false;
-    if (ops != nullptr && ops->next == nullptr && ops->opcode == CIFOP_OR) {
-        int only = -1, count = 0;
-        for (int j = 0; j < TT_MAXTYPES && j < MAXCIFRLAYERS; j++)
-            if (TTMaskHasType(&ops->cifMask, j)) {
-                only = j;
-                count++;
-            }
-        if (count == 1) {
-            *borrowed = true;
-            return planes[only];
-        }
-    }
+    int only = cifOnlyOrLayer(ops);
+    *borrowed = only >= 0;
+    if (only >= 0) return planes[only];
     cifKeptForOps(ops, planes);
     return CIFGenLayer(ops, &TiPlaneRect, nullptr, planes);
 }
@@ -294,13 +286,6 @@ static int cifPaintCellFunc(Tile *tile, ClientData cdata)
         if (PlaneMaskHasPlane(planes, p))
             DBPlanePaint(arg->def->cd_planes[p], &r, DBStdPaintTbl(arg->type, p), nullptr);
     return 0;
-}
-
-static bool cifPlaneIsEmpty(Plane *plane)
-{
-    Tile *t = TR(plane->pl_left);
-    return TiGetType(t) == TT_SPACE && RIGHT(t) >= TI_INFINITY && TOP(t) >= TI_INFINITY &&
-           BOTTOM(t) <= TI_MINFINITY;
 }
 
 void CIFPaintCurrent()

@@ -67,8 +67,7 @@ static int cifTechNumber(const char *word)
 // coordinates cannot overflow.
 static int cifTechDistance(const char *word)
 {
-    long long v = strtoll(word, nullptr, 10);
-    return (int)std::clamp(v, -0x7fffffeLL, 0x7fffffeLL);
+    return std::clamp(cifTechNumber(word), -0x7fffffe, 0x7fffffe);
 }
 
 static void cifWrongArgs(const char *keyword)

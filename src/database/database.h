@@ -546,6 +546,10 @@ void DBRecomputeCellBboxOnly(CellDef *def);
 // recomputed once after its children: the cost follows the cells and
 // their instances, whatever the depth of the hierarchy.
 void DBRecomputeCellBboxes(CellDef *const *defs, size_t n);
+// The cells and all their ancestors, each once, in the order a walk up the
+// parents finishes them: each after all its ancestors, so that from the end
+// each comes before them.  Iterative, for hierarchies of any depth.
+void DBCellAncestors(CellDef *const *defs, size_t n, std::vector<CellDef *> *finished);
 
 // Hierarchical searches: a callback returns 0 to go on, nonzero to stop;
 // a search returns 1 when it was stopped.

@@ -908,13 +908,10 @@ void DBRecomputeCellBboxOnly(CellDef *def)
     dbRecomputeOwnBbox(def, false, &parents);
 }
 
-void DBRecomputeCellBboxes(CellDef *const *defs, size_t n)
+void DBCellAncestors(CellDef *const *defs, size_t n, std::vector<CellDef *> *finished)
 {
-    // The cells and their ancestors, each after all its children among
-    // them: the reverse of the order in which a walk up the parents
-    // finishes them.
-    std::unordered_set<CellDef *> seen, changed(defs, defs + n);
-    std::vector<CellDef *> finished;
+    std::unordered_set<CellDef *> seen;
+    // Each frame a cell and the next use of it to follow.
     std::vector<std::pair<CellDef *, CellUse *>> stack;
     for (size_t i = 0; i < n; i++) {
         if (!seen.insert(defs[i]).second)
@@ -923,7 +920,7 @@ void DBRecomputeCellBboxes(CellDef *const *defs, size_t n)
         while (!stack.empty()) {
             auto &[cell, use] = stack.back();
             if (use == nullptr) {
-                finished.push_back(cell);
+                finished->push_back(cell);
                 stack.pop_back();
                 continue;
             }
@@ -933,6 +930,15 @@ void DBRecomputeCellBboxes(CellDef *const *defs, size_t n)
                 stack.push_back({parent, parent->cd_parents});
         }
     }
+}
+
+void DBRecomputeCellBboxes(CellDef *const *defs, size_t n)
+{
+    // The cells and their ancestors, each after all its children among
+    // them.
+    std::unordered_set<CellDef *> changed(defs, defs + n);
+    std::vector<CellDef *> finished;
+    DBCellAncestors(defs, n, &finished);
     std::vector<CellDef *> parents;
     for (auto it = finished.rbegin(); it != finished.rend(); ++it) {
         if (!changed.count(*it))

@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 #include "database/database.h"
@@ -129,28 +128,6 @@ static Rect drcAreaInParent(CellUse *use, const Rect *area)
     return r;
 }
 
-// The ancestors of def, each after all its descendants among them.
-static void drcAncestors(CellDef *def, std::unordered_set<CellDef *> *seen,
-                         std::vector<CellDef *> *postorder)
-{
-    // Iteratively, for deep hierarchies: each frame a cell and the next use
-    // of it to follow.
-    std::vector<std::pair<CellDef *, CellUse *>> stack = {{def, def->cd_parents}};
-    seen->insert(def);
-    while (!stack.empty()) {
-        auto &[cell, use] = stack.back();
-        if (use == nullptr) {
-            postorder->push_back(cell);
-            stack.pop_back();
-            continue;
-        }
-        CellDef *parent = use->cu_parent;
-        use = use->cu_nextuse;
-        if (parent != nullptr && seen->insert(parent).second)
-            stack.push_back({parent, parent->cd_parents});
-    }
-}
-
 // Queues the cells of the postorder from its end (each before its
 // ancestors), each with the area merged for it, and brings each parent the
 // image of its child's area.
@@ -184,9 +161,8 @@ void DRCQueueCheck(CellDef *def, int, Rect *area)
     }
     // Each ancestor once, with the bounding box of what its children's uses
     // brought it: the cost stays with the number of uses, not of paths.
-    std::unordered_set<CellDef *> seen;
     std::vector<CellDef *> postorder;
-    drcAncestors(def, &seen, &postorder);
+    DBCellAncestors(&def, 1, &postorder);
     std::unordered_map<CellDef *, Rect> merged;
     merged[def] = *area;
     drcPaintCheck(def, area);
@@ -197,8 +173,7 @@ void DRCQueueCheckCells(CellDef *const *defs, int n)
 {
     // As DRCQueueCheck, over the ancestors of all of them at once: a cell's
     // own box holds what its children bring it.
-    std::unordered_set<CellDef *> seen;
-    std::vector<CellDef *> postorder;
+    std::vector<CellDef *> cells;
     std::unordered_map<CellDef *, Rect> merged;
     for (int i = 0; i < n; i++) {
         CellDef *def = defs[i];
@@ -209,9 +184,10 @@ void DRCQueueCheckCells(CellDef *const *defs, int n)
         auto [m, fresh] = merged.try_emplace(def, box);
         if (!fresh)
             GeoIncludeAll(&box, &m->second);
-        if (!seen.count(def))
-            drcAncestors(def, &seen, &postorder);
+        cells.push_back(def);
     }
+    std::vector<CellDef *> postorder;
+    DBCellAncestors(cells.data(), cells.size(), &postorder);
     drcQueueUp(postorder, merged);
 }
 

@@ -94,12 +94,7 @@ void CmdSimCmd(WindowRec *w, TxCommand *cmd)
         SimRunOnSelection(line.c_str());
         return;
     }
-    if (!SimWriteNodeCommand(line.c_str(), "")) return;
-    for (;;) {
-        char *reply;
-        if (!SimGetReplyLine(&reply) || reply == nullptr) return;
-        TxPrintf("%s\n", reply);
-    }
+    if (SimWriteNodeCommand(line.c_str(), "")) SimPrintReply();
 }
 
 void CmdGetNode(WindowRec *w, TxCommand *cmd)

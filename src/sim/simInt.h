@@ -39,6 +39,8 @@ bool SimWriteNodeCommand(const char *command, const char *node);
 // 1 with *line the next reply line; 1 with *line NULL at the prompt; 0
 // with *line NULL on failure.
 int SimGetReplyLine(char **line);
+// Prints the reply's lines up to the prompt; FALSE on a failure.
+bool SimPrintReply();
 void SimPrintStartHelp();
 
 // Waits for output and appends it to buf after *used bytes (at most

@@ -265,6 +265,20 @@ static bool simReadMore()
     return false;
 }
 
+// Whether the unread bytes begin with the prompt, once there are enough of
+// them: 1 when they do (the prompt and anything after it are dropped, the
+// exchange is over), 0 when not, -1 after a failure.
+static int simTakePrompt()
+{
+    while (simUnread < simPromptLen)
+        if (!simReadMore()) return -1;
+    if (simPromptLen == 0 || memcmp(simReply + simLineStart, simPrompt, (size_t)simPromptLen) != 0)
+        return 0;
+    simLineStart = simUnread = 0;
+    simInterruptsSent = 0;
+    return 1;
+}
+
 // After a line too long to hand out: the rest of the reply is dropped up
 // to the prompt, so that the next exchange does not start inside it (its
 // first line would be too long again, for ever).
@@ -279,13 +293,7 @@ static void simDrainReply()
         int dropped = (int)(nl - (simReply + simLineStart)) + 1;
         simLineStart += dropped;
         simUnread -= dropped;
-        while (simUnread < simPromptLen)
-            if (!simReadMore()) return;
-        if (memcmp(simReply + simLineStart, simPrompt, (size_t)simPromptLen) == 0) {
-            simLineStart = simUnread = 0;
-            simInterruptsSent = 0;
-            return;
-        }
+        if (simTakePrompt() != 0) return;
     }
 }
 
@@ -293,13 +301,10 @@ int SimGetReplyLine(char **line)
 {
     *line = nullptr;
     if (!SimRsimRunning) return 0;
-    while (simUnread < simPromptLen)
-        if (!simReadMore()) return 0;
-    if (simPromptLen > 0 && memcmp(simReply + simLineStart, simPrompt, (size_t)simPromptLen) == 0) {
-        // Anything after the prompt is dropped.
-        simLineStart = simUnread = 0;
-        simInterruptsSent = 0;
-        return 1;
+    switch (simTakePrompt()) {
+    case -1: return 0;
+    case 1: return 1;
+    default: break;
     }
     char *nl = simFindNewline();
     while (nl == nullptr && simUnread <= SIM_LINESIZE) {
@@ -404,15 +409,19 @@ int SimTalkToSimulator(int noInteract)
             return 0;
         }
         strcat(simTyped, "\n");
-        if (!simWriteOrStop(simTyped, strlen(simTyped))) return 0;
-        for (;;) {
-            char *line;
-            if (!SimGetReplyLine(&line)) return 0;
-            if (line == nullptr) break;
-            TxPrintf("%s\n", line);
-        }
+        if (!simWriteOrStop(simTyped, strlen(simTyped)) || !SimPrintReply()) return 0;
     }
     return 0;
+}
+
+bool SimPrintReply()
+{
+    for (;;) {
+        char *line;
+        if (!SimGetReplyLine(&line)) return false;
+        if (line == nullptr) return true;
+        TxPrintf("%s\n", line);
+    }
 }
 
 bool SimWriteNodeCommand(const char *command, const char *node)

@@ -16,7 +16,7 @@ char ValueChar(Value v)
     return v == LOW ? '0' : v == HIGH ? '1' : 'X';
 }
 
-static std::vector<std::string> Words(const std::string &line)
+std::vector<std::string> Words(const std::string &line)
 {
     std::istringstream in(line);
     std::vector<std::string> words;
@@ -24,7 +24,7 @@ static std::vector<std::string> Words(const std::string &line)
     return words;
 }
 
-static bool ParseLong(const std::string &s, long long *v)
+bool ParseLong(const std::string &s, long long *v)
 {
     if (s.empty()) return false;
     char *end;

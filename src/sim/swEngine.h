@@ -40,6 +40,11 @@ enum Value : uint8_t { LOW = 0, HIGH = 1, UNKNOWN = 2 };
 
 char ValueChar(Value v);
 
+// The words of a line of the netlist or of a command, split at white space.
+std::vector<std::string> Words(const std::string &line);
+// A whole word as a decimal number; FALSE for anything else.
+bool ParseLong(const std::string &s, long long *v);
+
 struct Node {
     std::string name;           // the plainest of its names in the netlist
     Value value = UNKNOWN;

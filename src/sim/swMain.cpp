@@ -124,9 +124,7 @@ struct Sim {
     {
         long long ticks = 100;
         if (w.size() > 1) {
-            char *end;
-            ticks = strtoll(w[1].c_str(), &end, 10);
-            if (*end != '\0' || ticks <= 0) {
+            if (!sw::ParseLong(w[1], &ticks) || ticks <= 0) {
                 Line("s: the time must be a positive number");
                 return;
             }
@@ -144,17 +142,7 @@ struct Sim {
 
     void Command(const std::string &text)
     {
-        std::vector<std::string> w;
-        {
-            size_t i = 0;
-            while (i < text.size()) {
-                while (i < text.size() && isspace((unsigned char)text[i])) i++;
-                size_t j = i;
-                while (j < text.size() && !isspace((unsigned char)text[j])) j++;
-                if (j > i) w.push_back(text.substr(i, j - i));
-                i = j;
-            }
-        }
+        std::vector<std::string> w = sw::Words(text);
         if (w.empty()) return;
         const std::string &c = w[0];
         if (c == "has_coords") {
