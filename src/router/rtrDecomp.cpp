@@ -21,27 +21,13 @@ static bool rtrChannelTableMade = false;
 // The obstacle type of the channel cell's scratch planes.
 #define RTR_OBSTACLE 1
 
-// Grid lines: the largest at or below v, the smallest at or above v.
-static int rtrGridDown(int v, int origin)
-{
-    int g = RtrGridSpacing, d = v - origin;
-    int k = d >= 0 ? d / g : -((-d + g - 1) / g);
-    return origin + k * g;
-}
-
-static int rtrGridUp(int v, int origin)
-{
-    int down = rtrGridDown(v, origin);
-    return down == v ? v : down + RtrGridSpacing;
-}
-
 void rtrRoundRect(Rect *r, int high, int low)
 {
     int g = RtrGridSpacing, h = g / 2;
-    r->r_xbot = rtrGridDown(r->r_xbot - low, RtrGridOrigin.p_x) - h;
-    r->r_ybot = rtrGridDown(r->r_ybot - low, RtrGridOrigin.p_y) - h;
-    r->r_xtop = rtrGridUp(r->r_xtop + high, RtrGridOrigin.p_x) + (g - h);
-    r->r_ytop = rtrGridUp(r->r_ytop + high, RtrGridOrigin.p_y) + (g - h);
+    r->r_xbot = RtrGridDown(r->r_xbot - low, RtrGridOrigin.p_x) - h;
+    r->r_ybot = RtrGridDown(r->r_ybot - low, RtrGridOrigin.p_y) - h;
+    r->r_xtop = RtrGridUp(r->r_xtop + high, RtrGridOrigin.p_x) + (g - h);
+    r->r_ytop = RtrGridUp(r->r_ytop + high, RtrGridOrigin.p_y) + (g - h);
 }
 
 CellDef *RtrFindChannelDef()
@@ -230,10 +216,10 @@ CellDef *RtrDecompose(CellUse *rootUse, Rect *area, NLNetList *)
     rtrChannelTableMade = true;
 
     int h = RtrGridSpacing / 2;
-    area->r_xbot = rtrGridDown(area->r_xbot + h, RtrGridOrigin.p_x) - h;
-    area->r_ybot = rtrGridDown(area->r_ybot + h, RtrGridOrigin.p_y) - h;
-    area->r_xtop = rtrGridUp(area->r_xtop + h, RtrGridOrigin.p_x) - h;
-    area->r_ytop = rtrGridUp(area->r_ytop + h, RtrGridOrigin.p_y) - h;
+    area->r_xbot = RtrGridDown(area->r_xbot + h, RtrGridOrigin.p_x) - h;
+    area->r_ybot = RtrGridDown(area->r_ybot + h, RtrGridOrigin.p_y) - h;
+    area->r_xtop = RtrGridUp(area->r_xtop + h, RtrGridOrigin.p_x) - h;
+    area->r_ytop = RtrGridUp(area->r_ytop + h, RtrGridOrigin.p_y) - h;
     rtrRouteArea = *area;
     if (area->r_xbot >= area->r_xtop || area->r_ybot >= area->r_ytop) return nullptr;
 

@@ -53,12 +53,6 @@ struct Stem {
     GCRPin *pin;
 };
 
-int gridDown(int v)
-{
-    int g = RtrGridSpacing;
-    return v >= 0 ? v / g * g : -((-v + g - 1) / g) * g;
-}
-
 // The channel met walking from the label straight up or down through the
 // obstacles of the channel plane.
 GCRChannel *channelBeyond(const Rect &r, int gx, bool up, Rect *area)
@@ -87,8 +81,9 @@ void assignStems(NLNetList *list, std::vector<Stem> *stems)
                 if (just != GEO_NORTH && just != GEO_SOUTH) continue;
                 bool up = just == GEO_NORTH;
                 const Rect &r = loc->nloc_rect;
-                int gx = gridDown(RtrContactOffset
-                                  + (r.r_xbot + r.r_xtop + RtrGridSpacing - RtrContactWidth) / 2);
+                int mid = RtrContactOffset
+                          + (r.r_xbot + r.r_xtop + RtrGridSpacing - RtrContactWidth) / 2;
+                int gx = RtrGridDown(mid, RtrGridOrigin.p_x);
                 Rect area;
                 GCRChannel *ch = channelBeyond(r, gx, up, &area);
                 if (ch == nullptr) continue;
