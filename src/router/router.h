@@ -83,6 +83,9 @@ CellDef *RtrFindChannels(CellUse *rootUse, Rect *area, const char *netListName);
 // DBSrPaintArea callback over the channel plane inside rtrRouteArea: a
 // space tile becomes a channel.
 int rtrMakeChannel(Tile *tile, ClientData cdata);
+// Every space tile of the channel plane inside rtrRouteArea made a
+// channel, listed afresh in rtrChannelList.
+void rtrMakeChannels();
 // The nets of the current netlist built into list and the area decomposed
 // into channels, listed in rtrChannelList; false, with the reason printed,
 // when there is nothing to route.  The caller frees the list either way.

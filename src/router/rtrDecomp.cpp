@@ -301,3 +301,11 @@ int rtrMakeChannel(Tile *tile, ClientData)
     rtrChannelList = ch;
     return 0;
 }
+
+void rtrMakeChannels()
+{
+    rtrChannelList = nullptr;
+    TileTypeBitMask space;
+    TTMaskSetOnlyType(&space, TT_SPACE);
+    DBSrPaintArea(nullptr, RtrChannelPlane, &rtrRouteArea, &space, rtrMakeChannel, nullptr);
+}

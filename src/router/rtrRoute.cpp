@@ -43,10 +43,7 @@ bool rtrBuildChannels(CellUse *use, Rect *area, NLNetList *list)
         TxPrintf("Routing area (box) is too small to be of any use.\n");
         return false;
     }
-    rtrChannelList = nullptr;
-    TileTypeBitMask space;
-    TTMaskSetOnlyType(&space, TT_SPACE);
-    DBSrPaintArea(nullptr, RtrChannelPlane, &rtrRouteArea, &space, rtrMakeChannel, nullptr);
+    rtrMakeChannels();
     return true;
 }
 

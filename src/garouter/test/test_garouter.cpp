@@ -353,10 +353,7 @@ class Stems : public GARouter {
         Rect area = dwRect(left, -70, right, 105);
         testing::internal::CaptureStdout();
         RtrDecompose(EditCellUse, &area, nullptr);
-        rtrChannelList = nullptr;
-        TileTypeBitMask space;
-        TTMaskSetOnlyType(&space, TT_SPACE);
-        DBSrPaintArea(nullptr, RtrChannelPlane, &rtrRouteArea, &space, rtrMakeChannel, nullptr);
+        rtrMakeChannels();
         for (GCRChannel *ch = rtrChannelList; ch != nullptr; ch = ch->gcr_next) RtrPinsInit(ch);
         testing::internal::GetCapturedStdout();
         return leaf;

@@ -122,8 +122,7 @@ static bool glTestStem(NLNet *net, NLTermLoc *loc)
 GCRChannel *glTestChannels(CellUse *root, Rect *area, NLNetList *list, FILE *report)
 {
     if (RtrDecompose(root, area, list) == nullptr) return nullptr;
-    rtrChannelList = nullptr;
-    DBSrPaintArea(nullptr, RtrChannelPlane, &rtrRouteArea, &DBAllTypeBits, rtrMakeChannel, nullptr);
+    rtrMakeChannels();
     for (GCRChannel *ch = rtrChannelList; ch != nullptr; ch = ch->gcr_next) {
         RtrChannelObstacles(root, ch);
         if (ch->gcr_type == GCR_NORMAL) RtrChannelDensity(ch);
