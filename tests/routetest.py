@@ -10,6 +10,8 @@ import os
 import random
 import re
 
+from extnet import UnionFind
+
 # The routing layers of the default technology's router style: wire widths
 # and costs per lambda (its mzrouter section), the layers' spacings to
 # themselves and the minimum widths of obstacles (its drc section).
@@ -88,24 +90,14 @@ class Nets:
     from their files beside the cell and placed by their translations."""
 
     def __init__(self, directory, cell):
-        self.up = {}
+        self.joined = UnionFind()
         self.cells = set()
         self.objects = []       # (name, a grid cell of it)
         self._add(directory, cell, (0, 0), "")
         for layer, x, y in list(self.cells):
             for nx, ny in ((x + 1, y), (x, y + 1)):
                 if (layer, nx, ny) in self.cells:
-                    self._union((layer, x, y), (layer, nx, ny))
-
-    def _find(self, a):
-        self.up.setdefault(a, a)
-        while self.up[a] != a:
-            self.up[a] = self.up[self.up[a]]
-            a = self.up[a]
-        return a
-
-    def _union(self, a, b):
-        self.up[self._find(a)] = self._find(b)
+                    self.joined.union((layer, x, y), (layer, nx, ny))
 
     def _add(self, directory, cell, offset, prefix):
         paint, labels, uses = read_cell(os.path.join(directory, cell + ".zmx"))
@@ -119,7 +111,7 @@ class Nets:
                     for g in layers:
                         self.cells.add((g, x, y))
                     if len(layers) == 2:
-                        self._union((layers[0], x, y), (layers[1], x, y))
+                        self.joined.union((layers[0], x, y), (layers[1], x, y))
         for layer, (x0, y0, x1, y1), text in labels:
             if layer in GRID_OF:
                 self.objects.append((prefix + text, (GRID_OF[layer], x0 + dx, y0 + dy)))
@@ -131,7 +123,7 @@ class Nets:
         material of its layer."""
         for n, cell in self.objects:
             if n == name:
-                return self._find(cell) if cell in self.cells else None
+                return self.joined.find(cell) if cell in self.cells else None
         raise KeyError(name)
 
     def merged(self, joined):
@@ -145,7 +137,7 @@ class Nets:
         nets = {}
         for n, cell in self.objects:
             if cell in self.cells:
-                nets.setdefault(self._find(cell), []).append(n)
+                nets.setdefault(self.joined.find(cell), []).append(n)
         return [names for names in nets.values()
                 if len({group.get(n, n) for n in names}) > 1]
 
