@@ -137,14 +137,21 @@ void paintStems(CellDef *def, const std::vector<Stem> &stems)
 
 // ---- the route ----
 
-void route(const char *netlist)
+// The box, when it lies in the edit cell.
+bool boxInEditCell(Rect *area)
 {
     CellDef *root;
-    Rect area;
-    if (!DBWGetBox(&root, &area) || EditCellUse == nullptr || root != EditCellUse->cu_def) {
+    if (!DBWGetBox(&root, area) || EditCellUse == nullptr || root != EditCellUse->cu_def) {
         TxError("Put the box in the edit cell.\n");
-        return;
+        return false;
     }
+    return true;
+}
+
+void route(const char *netlist)
+{
+    Rect area;
+    if (!boxInEditCell(&area)) return;
     CellUse *use = EditCellUse;
     CellDef *def = use->cu_def;
     NMNewNetlist(netlist);
@@ -195,16 +202,6 @@ void route(const char *netlist)
 }
 
 // ---- the routers' drivers ----
-
-bool boxInEditCell(Rect *area)
-{
-    CellDef *root;
-    if (!DBWGetBox(&root, area) || EditCellUse == nullptr || root != EditCellUse->cu_def) {
-        TxError("Put the box in the edit cell.\n");
-        return false;
-    }
-    return true;
-}
 
 void routeChannels(TxCommand *cmd)
 {
