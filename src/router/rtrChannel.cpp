@@ -97,14 +97,10 @@ void RtrChannelObstacles(CellUse *use, GCRChannel *ch)
     int g = RtrGridSpacing;
     int D = RtrMaxSepDown, U = RtrMaxSepUp;
     if (D + U < g) D = g - U;
-    HierContext scx;
-    scx.scx_use = use;
-    scx.scx_x = scx.scx_y = 0;
-    scx.scx_trans = GeoIdentityTransform;
-    scx.scx_area.r_xbot = ch->gcr_origin.p_x - D;
-    scx.scx_area.r_ybot = ch->gcr_origin.p_y - D;
-    scx.scx_area.r_xtop = ch->gcr_origin.p_x + (ch->gcr_length + 1) * g + U;
-    scx.scx_area.r_ytop = ch->gcr_origin.p_y + (ch->gcr_width + 1) * g + U;
+    Rect area = {{ch->gcr_origin.p_x - D, ch->gcr_origin.p_y - D},
+                 {ch->gcr_origin.p_x + (ch->gcr_length + 1) * g + U,
+                  ch->gcr_origin.p_y + (ch->gcr_width + 1) * g + U}};
+    HierContext scx = DBRootContext(use, &area);
     TileTypeBitMask mask;
     TTMaskSetMask3(&mask, &RtrLayer1Obstacles, &RtrLayer2Obstacles);
     DBTreeSrTiles(&scx, &mask, 0, rtrObstacleFunc, (ClientData) ch);

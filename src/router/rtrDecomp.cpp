@@ -230,11 +230,7 @@ CellDef *RtrDecompose(CellUse *rootUse, Rect *area, NLNetList *)
     DBPlaneReset(def->cd_planes[2]);
     RtrChannelPlane = def->cd_planes[2];
 
-    HierContext scx;
-    scx.scx_use = rootUse;
-    scx.scx_x = scx.scx_y = 0;
-    scx.scx_area = *area;
-    scx.scx_trans = GeoIdentityTransform;
+    HierContext scx = DBRootContext(rootUse, area);
     rtrDecompArgs args = {def, area};
     DBSrUsesInArea(&scx, rtrObstacleCellFunc, (ClientData) &args);
 
