@@ -35,6 +35,7 @@
 #include "netlist/netlist.h"
 #include "netmenu/netmenu.h"
 #include "router/router.h"
+#include "router/test/rtrTestSupport.h"
 #include "select/select.h"
 #include "tech/tech.h"
 #include "textio/textio.h"
@@ -310,20 +311,7 @@ void stylesSection(ClientData)
 
 void techSections(ClientData)
 {
-    static int mzrouterSection = 0;
-    for (const char *s : {"cifoutput", "cifinput"})
-        TechAddClient(s, nullptr, nullptr, nullptr, 0, nullptr, false);
-    // The maze router's styles, their widths and spacings raised by the
-    // design rules, for the stems it routes.
-    TechAddClient("mzrouter", MZTechInit, MZTechLine, MZTechFinal,
-                  DBTechSectionPlanes | DBTechSectionTypes, &mzrouterSection, false);
-    TechAddClient("drc", nullptr, MZTechDRCLine, nullptr, mzrouterSection, nullptr, false);
-    for (const char *s : {"extract", "wiring"})
-        TechAddClient(s, nullptr, nullptr, nullptr, 0, nullptr, false);
-    TechAddClient("router", RtrTechInit, RtrTechLine, RtrTechFinal, DBTechSectionTypes, nullptr,
-                  false);
-    for (const char *s : {"plowing", "plot"})
-        TechAddClient(s, nullptr, nullptr, nullptr, 0, nullptr, false);
+    rtrtest::RegisterRouteSections();
 }
 
 const char *styleType(ClientData)
