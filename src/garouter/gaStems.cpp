@@ -239,7 +239,7 @@ GCRPin *gaStemCheckPin(CellUse *use, NLTermLoc *loc, GCRChannel *river, int dir,
     return nullptr;
 }
 
-void gaStemAssignAll(CellUse *use, NLNetList *list)
+void gaStemSettings()
 {
     gaMetalClear = gaPolyClear = 0;
     for (TileType t = TT_TECHDEPBASE; t < DBNumTypes; t++) {
@@ -248,6 +248,11 @@ void gaStemAssignAll(CellUse *use, NLNetList *list)
     }
     gaContactClear = std::max(gaPolyClear + RtrLayer2Surround, gaMetalClear + RtrLayer1Surround);
     gaStemWidth = std::max({RtrLayer1Width, RtrLayer2Width, RtrContactWidth - RtrContactOffset});
+}
+
+void gaStemAssignAll(CellUse *use, NLNetList *list)
+{
+    gaStemSettings();
     gaCounts = {};
     RtrStemProcessAll(use, list, false, gaStemFunc);
     if (gaDebug(gaDebVerbose)) {

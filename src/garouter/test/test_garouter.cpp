@@ -46,10 +46,9 @@ class GARouter : public testing::Test {
         gaClearChannels();
         rtrtest::KeepBotches();
         UndoFlush();
-        gaStemWidth = std::max({RtrLayer1Width, RtrLayer2Width, RtrContactWidth - RtrContactOffset});
-        gaMetalClear = 3;
-        gaPolyClear = 2;
-        gaContactClear = 3;
+        gaStemSettings();
+        ASSERT_EQ((std::vector<int>{gaMetalClear, gaPolyClear, gaContactClear}),
+                  (std::vector<int>{3, 2, 3}));
     }
 
     void TearDown() override
