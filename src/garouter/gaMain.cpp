@@ -102,10 +102,7 @@ static int gaBuildNetList(const char *name, CellUse *routeUse, NLNetList *list)
         NMNewNetlist(routeUse->cu_def->cd_name);
     }
     if (gaDebug(gaDebVerbose)) TxPrintf("Reading netlist %s.\n", NMNetlistName());
-    RtrMilestoneStart("Building netlist");
-    int nets = NLBuild(routeUse, list);
-    RtrMilestoneDone();
-    if (nets == 0) TxPrintf("No nets to route.\n");
+    int nets = rtrBuildNetList(routeUse, list);
     if (gaDebug(gaDebVerbose)) TxPrintf("Read %d nets.\n", nets);
     return nets;
 }

@@ -86,6 +86,9 @@ int rtrMakeChannel(Tile *tile, ClientData cdata);
 // Every space tile of the channel plane inside rtrRouteArea made a
 // channel, listed afresh in rtrChannelList.
 void rtrMakeChannels();
+// The nets of the current netlist built into list, under the milestone
+// "Building netlist"; their number, "No nets to route." printed for none.
+int rtrBuildNetList(CellUse *use, NLNetList *list);
 // The nets of the current netlist built into list and the area decomposed
 // into channels, listed in rtrChannelList; false, with the reason printed,
 // when there is nothing to route.  The caller frees the list either way.
