@@ -296,6 +296,11 @@ void gaStemPaint(CellUse *use, NLTermLoc *loc)
 {
     GCRPin *pin = loc->nloc_pin;
     if (pin == nullptr || pin->gcr_net == nullptr) return;
+    // An external stem finds its layers, and says why it has none, itself.
+    if (pin->gcr_linked == nullptr) {
+        if (RtrStemPaintExt(use, loc)) gaPaintedExt++;
+        return;
+    }
     TileTypeBitMask termTypes, layers;
     if (!RtrStemContactTypes(use, loc, RtrPinFlags(pin), &termTypes, &layers)) {
         RtrStemFeedback(use, &loc->nloc_rect, "Terminal is not on a legal routing layer");
@@ -303,10 +308,6 @@ void gaStemPaint(CellUse *use, NLTermLoc *loc)
     }
     bool metal = TTMaskHasType(&layers, RtrLayer1Type), poly = TTMaskHasType(&layers, RtrLayer2Type);
     if (!metal && !poly) return;
-    if (pin->gcr_linked == nullptr) {
-        if (RtrStemPaintExt(use, loc)) gaPaintedExt++;
-        return;
-    }
     if (pin->gcr_linked->gcr_channel->gcr_type == GCR_NORMAL) {
         gcrBotch("gaStemPaint");
         return;
