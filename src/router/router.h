@@ -201,6 +201,9 @@ extern int rtrMaxMetalMinLength;        // 2
 extern int rtrMetalLength, rtrPolyLength, rtrViaCount;
 
 void RtrChannelBounds(const Rect *area, int *length, int *width, Point *origin);
+// A channel of the type over area (on channel boundaries), with its grid;
+// NULL when no grid line crosses it in one direction.
+GCRChannel *rtrNewChannel(const Rect *area, int type);
 void RtrChannelObstacles(CellUse *use, GCRChannel *ch);
 void RtrChannelDensity(GCRChannel *ch);
 void RtrChannelCleanObstacles(GCRChannel *ch);

@@ -41,6 +41,20 @@ void RtrChannelBounds(const Rect *area, int *length, int *width, Point *origin)
     }
 }
 
+GCRChannel *rtrNewChannel(const Rect *area, int type)
+{
+    int length, width;
+    Point origin;
+    RtrChannelBounds(area, &length, &width, &origin);
+    // A channel without a grid line across it cannot carry a wire.
+    if (length < 1 || width < 1) return nullptr;
+    GCRChannel *ch = GCRNewChannel(length, width);
+    ch->gcr_area = *area;
+    ch->gcr_origin = origin;
+    ch->gcr_type = type;
+    return ch;
+}
+
 // ---- obstacles ----
 
 static int rtrObstacleFunc(Tile *tile, TreeContext *cxp)

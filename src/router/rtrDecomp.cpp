@@ -282,15 +282,8 @@ int rtrMakeChannel(Tile *tile, ClientData)
     Rect area;
     TiToRect(tile, &area);
     GeoClip(&area, &rtrRouteArea);
-    int length, width;
-    Point origin;
-    RtrChannelBounds(&area, &length, &width, &origin);
-    // A channel without a grid line across it cannot carry a wire.
-    if (length < 1 || width < 1) return 0;
-    GCRChannel *ch = GCRNewChannel(length, width);
-    ch->gcr_area = area;
-    ch->gcr_origin = origin;
-    ch->gcr_type = GCR_NORMAL;
+    GCRChannel *ch = rtrNewChannel(&area, GCR_NORMAL);
+    if (ch == nullptr) return 0;
     he->h_value = (ClientData) ch;
     TiSetClient(tile, ch);
     ch->gcr_next = rtrChannelList;
