@@ -65,11 +65,12 @@ class ZamixCase(unittest.TestCase):
             f.write(text)
         return path
 
-    def run_prog(self, name, args=(), stdin="", env=None, timeout=60, cwd=None):
+    def run_prog(self, name, args=(), stdin="", env=None, timeout=60, cwd=None,
+                 preexec_fn=None):
         proc = subprocess.run(
             [program(name)] + list(args), input=stdin, capture_output=True,
             text=True, env=env or self.env(), cwd=cwd or self.cwd,
-            timeout=timeout)
+            timeout=timeout, preexec_fn=preexec_fn)
         return Result(proc)
 
     def zamix(self, stdin="", args=("-d", "NULL"), **kw):
@@ -82,10 +83,7 @@ class ZamixCase(unittest.TestCase):
         def limit():
             signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
             resource.setrlimit(resource.RLIMIT_FSIZE, (max_bytes, max_bytes))
-        proc = subprocess.run([program("zamix")] + list(args), input=stdin, capture_output=True,
-                              text=True, env=self.env(), cwd=self.cwd, preexec_fn=limit,
-                              timeout=120)
-        return Result(proc)
+        return self.run_prog("zamix", args, stdin=stdin, timeout=120, preexec_fn=limit)
 
 
 def read_until(stream, text):

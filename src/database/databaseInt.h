@@ -437,10 +437,6 @@ inline bool dbReady(CellDef *def)
 {
     return (def->cd_flags & CELL_AVAILABLE) || DBCellLoad(def, nullptr, true);
 }
-inline HierContext dbRootContext(CellUse *use, const Rect *area)
-{
-    return DBRootContext(use, area);
-}
 // The label lies inside the area; for a zero-wide or zero-high area also a
 // label touching it that does not enclose it strictly on all four sides.
 bool dbLabelInArea(const Rect &lab, const Rect &area);

@@ -559,7 +559,7 @@ void DBTreeSrTypeMask(CellUse *use, const Rect *area, int xMask, TileTypeBitMask
 {
     TTMaskZero(mask);
     TileTypeBitMask search = dbLayerTypes();
-    HierContext scx = dbRootContext(use, area);
+    HierContext scx = DBRootContext(use, area);
     DBTreeSrTiles(&scx, &search, xMask, dbTypeMaskFunc, (ClientData)mask);
 }
 

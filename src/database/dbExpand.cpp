@@ -75,7 +75,7 @@ int DBExpandArea(CellUse *rootUse, const Rect *area, int windowMask, bool expand
 {
     // A root read only in part still shows what was read.
     dbReady(rootUse->cu_def);
-    HierContext scx = dbRootContext(rootUse, area);
+    HierContext scx = DBRootContext(rootUse, area);
     dbExpandArgs args = {windowMask, fn, cdata};
     return DBSrUsesInArea(&scx, expand ? dbExpandFunc : dbUnexpandFunc, (ClientData)&args);
 }
@@ -99,7 +99,7 @@ static int dbReadCellsFunc(HierContext *scx, ClientData)
 void DBReadCellsInArea(CellUse *rootUse, const Rect *area)
 {
     dbReady(rootUse->cu_def);
-    HierContext scx = dbRootContext(rootUse, area);
+    HierContext scx = DBRootContext(rootUse, area);
     DBSrUsesInArea(&scx, dbReadCellsFunc, nullptr);
 }
 

@@ -681,7 +681,7 @@ bool DBNearestLabel(CellUse *rootUse, const Rect *area, const Point *point, int 
     std::vector<char> buf(size > 0 ? (size_t)size : 1, '\0');
     TerminalPath tpath = {buf.data(), buf.data(), buf.data() + buf.size() - 1};
 
-    HierContext scx = dbRootContext(rootUse, area);
+    HierContext scx = DBRootContext(rootUse, area);
     DBTreeSrLabels(&scx, &DBAllTypeBits, xMask, a.name != nullptr ? &tpath : nullptr,
                    dbNearestFunc, (ClientData)&a);
     if (a.found && rect != nullptr)

@@ -655,10 +655,7 @@ static void dbTechEraseSkipPlanes(void)
                     break;
                 }
                 TileTypeBitMask residues = DBResidueMask(u);
-                bool onHome = false;
-                for (TileType r = 1; r < DBNumTypes && !onHome; r++)
-                    onHome = TTMaskHasType(&residues, r) && DBTypePlaneTbl[r] == home;
-                skip = onHome;
+                skip = PlaneMaskHasPlane(DBTypeMaskPlanes(&residues), home);
             }
             if (skip)
                 DBTypeEraseSkipPlanesTbl[t] |= PlaneNumToMaskBit(q);

@@ -61,10 +61,7 @@ SelRootContext::SelRootContext(CellDef *def, const Rect &area) : use{}
     use.cu_def = def;
     use.cu_transform = GeoIdentityTransform;
     use.cu_expandMask = -1;
-    scx.scx_use = &use;
-    scx.scx_x = scx.scx_y = 0;
-    scx.scx_area = area;
-    scx.scx_trans = GeoIdentityTransform;
+    scx = DBRootContext(&use, &area);
 }
 
 void selSwitchRoot(CellDef *root)

@@ -82,12 +82,17 @@ struct SelEditPaint {
     bool outside = false;
 };
 
+// Adds a piece of the edit cell's paint under the selection, as
+// SelEnumPaint gives it (root coordinates), to found: for the enumerations
+// that build a result and also learn what deleting the selection erases.
+void selCollectEditPiece(const Rect *rect, TileType type, SelEditPaint *found);
+
 // The edit-cell part of the selection, transformed by t, built in the
 // scratch cell (the first step of move, rotate, mirror and stretch); found,
 // when given, gets the edit cell's paint under the selection on the way.
 void selTransTo2(const Transform *t, SelEditPaint *found = nullptr);
 
 // SelectDelete, with the edit cell's paint under the selection already
-// found (by selTransTo2, nothing having changed since) or, for null, found
-// here.
+// found (by the enumeration that built the result, nothing in the edit
+// cell having changed since) or, for null, found here.
 void selDeleteFound(const char *verb, const SelEditPaint *found);

@@ -16,14 +16,19 @@
 
 // ---- deleting ----
 
-namespace {
-
-int selDeletePaintFunc(Rect *rect, TileType type, ClientData cd)
+void selCollectEditPiece(const Rect *rect, TileType type, SelEditPaint *found)
 {
     SelPiece piece;
     GeoTransRect(&RootToEditTransform, rect, &piece.r);
     piece.type = type;
-    ((std::vector<SelPiece> *) cd)->push_back(piece);
+    found->pieces.push_back(piece);
+}
+
+namespace {
+
+int selDeletePaintFunc(Rect *rect, TileType type, ClientData cd)
+{
+    selCollectEditPiece(rect, type, (SelEditPaint *) cd);
     return 0;
 }
 
@@ -56,8 +61,7 @@ void selDeleteFound(const char *verb, const SelEditPaint *found)
     CellDef *edit = EditCellUse->cu_def;
     SelEditPaint here;
     if (found == nullptr) {
-        SelEnumPaint(selLayerTypes(), true, &here.outside, selDeletePaintFunc,
-                     (ClientData) &here.pieces);
+        SelEnumPaint(selLayerTypes(), true, &here.outside, selDeletePaintFunc, (ClientData) &here);
         found = &here;
     }
     bool outside = found->outside;
@@ -303,7 +307,7 @@ struct selTransArgs {
 int selTransPaintFunc(Rect *rect, TileType type, ClientData cd)
 {
     selTransArgs *args = (selTransArgs *) cd;
-    if (args->found != nullptr) selDeletePaintFunc(rect, type, (ClientData) &args->found->pieces);
+    if (args->found != nullptr) selCollectEditPiece(rect, type, args->found);
     Rect r;
     GeoTransRect(args->trans, rect, &r);
     args->batch->addPaint(Select2Def, r, type);

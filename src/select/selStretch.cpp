@@ -213,11 +213,13 @@ namespace {
 struct selArrayArgs {
     const ArrayInfo *a;
     int nx, ny;
+    SelEditPaint *found;
 };
 
 int selArrayPaintFunc(Rect *rect, TileType type, ClientData cd)
 {
     selArrayArgs *args = (selArrayArgs *) cd;
+    if (args->found != nullptr) selCollectEditPiece(rect, type, args->found);
     for (int i = 0; i <= args->nx; i++)
         for (int j = 0; j <= args->ny; j++) {
             Rect r = *rect;
@@ -299,15 +301,16 @@ bool SelectArray(const ArrayInfo *array)
     long long ny = std::llabs((long long)array->ar_yhi - array->ar_ylo);
     if (!selWithinLimit(&GeoIdentityTransform, nx * array->ar_xsep, ny * array->ar_ysep))
         return false;
-    selArrayArgs args = {array, (int)nx, (int)ny};
+    SelEditPaint found;
+    selArrayArgs args = {array, (int)nx, (int)ny, &found};
     selClearScratch();
-    SelEnumPaint(selLayerTypes(), true, nullptr, selArrayPaintFunc, (ClientData) &args);
+    SelEnumPaint(selLayerTypes(), true, &found.outside, selArrayPaintFunc, (ClientData) &args);
     SelEnumCells(true, nullptr, nullptr, selArrayCellFunc, (ClientData) &args);
     SelEnumLabels(&DBAllTypeBits, true, nullptr, selArrayLabelFunc, (ClientData) &args);
     DBRecomputeCellBbox(Select2Def);
     UndoEnable();
 
-    SelectDelete("arrayed");
+    selDeleteFound("arrayed", &found);
     SelectAndCopy2(EditRootDef);
     return true;
 }

@@ -117,7 +117,7 @@ protected:
 
     HierContext Context(CellUse *use, const Rect &area) const
     {
-        return dbRootContext(use, &area);
+        return DBRootContext(use, &area);
     }
 };
 
