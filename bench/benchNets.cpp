@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <stdlib.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -64,4 +65,11 @@ void BenchWriteNets(const std::string &path, int n, const std::vector<std::strin
         made++;
     }
     fclose(f);
+}
+
+double BenchCpuSeconds()
+{
+    timespec ts;
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return (double) ts.tv_sec + ts.tv_nsec * 1e-9;
 }

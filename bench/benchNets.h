@@ -1,6 +1,6 @@
 // What the routing benchmarks share: a scratch working directory, standard
-// output silenced while a route prints its progress, and the netlist of an
-// array of cells.
+// output silenced while a route prints its progress, the netlist of an
+// array of cells, and the processor clock.
 #pragma once
 
 #include <string>
@@ -28,3 +28,6 @@ class BenchQuiet {
   private:
     int saved_;
 };
+
+// The processor time of this process so far, in seconds.
+double BenchCpuSeconds();

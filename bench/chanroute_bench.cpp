@@ -155,10 +155,7 @@ DecompRun DecomposeOnce(int n, int trial)
     Rect area = chip->cd_bbox;
     double t0 = CpuSeconds();
     RtrDecompose(root, &area, nullptr);
-    rtrChannelList = nullptr;
-    TileTypeBitMask space;
-    TTMaskSetOnlyType(&space, TT_SPACE);
-    DBSrPaintArea(nullptr, RtrChannelPlane, &rtrRouteArea, &space, rtrMakeChannel, nullptr);
+    rtrMakeChannels();
     double t1 = CpuSeconds();
     int channels = 0;
     for (GCRChannel *ch = rtrChannelList; ch != nullptr; ch = ch->gcr_next) channels++;

@@ -8,7 +8,6 @@
 // baseline, the routing errors, the wire length and contacts painted, and
 // how the time grows with the nets and with the cells.
 
-#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -30,13 +29,6 @@
 #include "router/router.h"
 
 namespace {
-
-double cpuSeconds()
-{
-    timespec ts;
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-    return (double) ts.tv_sec + ts.tv_nsec * 1e-9;
-}
 
 // ---- layouts ----
 
@@ -153,7 +145,7 @@ double routeOnce(bool gateArray, const std::string &name, const Rect &box, bool 
     setGreedy(greedy);
     rtrMetalLength = rtrPolyLength = rtrViaCount = 0;
     int before = DBWFeedbackCount;
-    double start = cpuSeconds();
+    double start = BenchCpuSeconds();
     if (gateArray) {
         defineChannels(box);
         GARouteCmd(root, name.c_str());
@@ -161,7 +153,7 @@ double routeOnce(bool gateArray, const std::string &name, const Rect &box, bool 
         Rect area = box;
         RtrRoute(root, &area);
     }
-    double took = cpuSeconds() - start;
+    double took = BenchCpuSeconds() - start;
     *errors = DBWFeedbackCount - before;
     return took;
 }

@@ -8,7 +8,6 @@
 // time grows with the nets and with the channels.
 
 #include <fcntl.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -30,13 +29,6 @@
 namespace {
 
 const int kCell = 100, kGap = 70, kPerSide = 12;
-
-double cpuSeconds()
-{
-    timespec ts;
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-    return (double) ts.tv_sec + ts.tv_nsec * 1e-9;
-}
 
 // The cells and the netlist of an n by n array, as files in the working
 // directory; the cell's name.
@@ -91,9 +83,9 @@ Run routeOnce(CellUse *root, const Rect &box, bool fast)
     GCRChannel *channels = glTestChannels(root, &area, &list, nullptr);
     Run run = {0, 0.0, 0};
     for (GCRChannel *ch = channels; ch != nullptr; ch = ch->gcr_next) run.channels++;
-    double start = cpuSeconds();
+    double start = BenchCpuSeconds();
     RtrGlobalRoute(channels, &list);
-    run.seconds = cpuSeconds() - start;
+    run.seconds = BenchCpuSeconds() - start;
     for (NLNet *net = list.nnl_nets; net != nullptr; net = net->nnet_next) {
         bool all = true;
         for (NLTerm *t = net->nnet_terms; t != nullptr; t = t->nterm_next) {

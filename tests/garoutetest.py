@@ -11,6 +11,7 @@ import subprocess
 
 from extnet import hier_netlist
 from layouttest import read_cell
+from routetest import cell_text
 
 BUILD = os.environ.get("ZAMIX_BUILD") or os.path.join(
     os.path.dirname(__file__), "..", "build")
@@ -25,24 +26,14 @@ def pc(x, y):
     return (x - 1, y - 1, x + 3, y + 3)
 
 
-def cell_text(rects, labels, timestamp=100):
-    """A cell file: rects {layer: [rect]}, labels [(layer, rect, text)]."""
-    text = "zamix\ntech scmos\ntimestamp %d\n" % timestamp
-    for layer, rs in rects.items():
-        text += "<< %s >>\n" % layer + "".join("rect %d %d %d %d\n" % r for r in rs)
-    if labels:
-        text += "<< labels >>\n" + "".join("rlabel %s %d %d %d %d 0 %s\n" % (l, *r, t)
-                                           for l, r, t in labels)
-    return text + "<< end >>\n"
-
-
 class Cell:
-    """A cell kind: its file, its size and its terminals (name -> rect)."""
+    """A cell kind: its file (rects {layer: [rect]}, labels [(layer, rect,
+    text)]), its size and its terminals (name -> rect)."""
 
     def __init__(self, name, w, h, rects, labels):
         self.name, self.w, self.h = name, w, h
         self.terms = {t: r for _, r, t in labels}
-        self.text = cell_text(rects, labels)
+        self.text = cell_text([(l, r) for l, rs in rects.items() for r in rs], labels)
 
 
 def edge_cell():

@@ -57,6 +57,13 @@ def route_crowded(case, route, layouts):
     print("\n" + "\n".join(report))
 
 
+def assert_layout_kept(case, name):
+    """The saved cell's paint and uses are those of the layout as written."""
+    saved = read_cell(os.path.join(case.cwd, name + ".zmx"))
+    chip = read_cell(os.path.join(case.cwd, "chip.zmx"))
+    case.assertEqual((saved[1], sorted(saved[2])), (chip[1], sorted(chip[2])))
+
+
 class ChannelRouterDriver(ZamixCase):
 
     def test_layouts_route_to_exactly_their_netlists(self):
@@ -336,9 +343,7 @@ class GateArrayDriver(ZamixCase):
         self.assertEqual(errors, 0, out[-3000:])
         self.assertGreater(int(re.search(r"^\d+ simple paths, (\d+) maze paths\.$", out,
                                          re.M).group(1)), 0, out)
-        routed = read_cell(os.path.join(self.cwd, "routed.zmx"))
-        chip = read_cell(os.path.join(self.cwd, "chip.zmx"))
-        self.assertEqual((routed[1], sorted(routed[2])), (chip[1], sorted(chip[2])))
+        assert_layout_kept(self, "routed")
         out, errors = gate_array_route(self, layout)
         self.assertEqual(errors, 0, out[-3000:])
         check_routed(self, layout, "routed", os.path.join(self.cwd, "fb"), errors, clean=True)
@@ -434,9 +439,7 @@ class Interrupts(ZamixCase):
         self.assertNotIn("Sanitizer", out)
         self.assertNotIn("botched", out)
         self.assertIn("Must define channels before routing.\n", out)
-        undone = read_cell(os.path.join(self.cwd, "undone.zmx"))
-        chip = read_cell(os.path.join(self.cwd, "chip.zmx"))
-        self.assertEqual((undone[1], sorted(undone[2])), (chip[1], sorted(chip[2])))
+        assert_layout_kept(self, "undone")
         return out
 
     def channels(self, layout):
@@ -463,9 +466,7 @@ class Interrupts(ZamixCase):
                                                                 "garoute route chip"],
                                "Try crossings:(.|\n)*--more--")
         self.assertNotIn("Global routing", out)
-        routed = read_cell(os.path.join(self.cwd, "routed.zmx"))
-        chip = read_cell(os.path.join(self.cwd, "chip.zmx"))
-        self.assertEqual((routed[1], sorted(routed[2])), (chip[1], sorted(chip[2])))
+        assert_layout_kept(self, "routed")
 
     def test_interrupt_of_the_channel_router_driver(self):
         layout = Layout(random.Random(7), edge_cell(), 3, 2, 8 * GRID, 8 * GRID, 5)
@@ -514,9 +515,7 @@ class RandomRoutes(ZamixCase):
                                              "save undone"])
                 errors = route_errors(out)
                 c = check_routed(self, layout, "routed", os.path.join(self.cwd, "fb"), errors)
-                undone = read_cell(os.path.join(self.cwd, "undone.zmx"))
-                chip = read_cell(os.path.join(self.cwd, "chip.zmx"))
-                self.assertEqual((undone[1], sorted(undone[2])), (chip[1], sorted(chip[2])))
+                assert_layout_kept(self, "undone")
                 report.append("%s, %d cells, %d nets %s: %d errors, %d open" % (
                     cell.name, layout.nx * layout.ny, len(layout.nets), flags, errors,
                     len(c.opens)))

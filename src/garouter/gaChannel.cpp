@@ -95,13 +95,7 @@ bool GADefineChannel(int type, Rect *area)
 
     // The channel plane receives the channel when a route begins.
     SigDisableInterrupts();
-    int length, width;
-    Point origin;
-    RtrChannelBounds(&r, &length, &width, &origin);
-    GCRChannel *ch = GCRNewChannel(length, width);
-    ch->gcr_area = r;
-    ch->gcr_origin = origin;
-    ch->gcr_type = type;
+    GCRChannel *ch = rtrNewChannel(&r, type);
     ch->gcr_next = gaChannelList;
     gaChannelList = ch;
     SigEnableInterrupts();

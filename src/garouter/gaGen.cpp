@@ -92,11 +92,7 @@ int GAGenChannels(int orient, Rect *area, FILE *f)
     TTMaskSetType(&obstacles, RtrContactType);
     GAGen gen = {orient, *area, DBTypeMaskPlanes(&obstacles), f};
 
-    HierContext scx;
-    scx.scx_use = EditCellUse;
-    scx.scx_x = scx.scx_y = 0;
-    scx.scx_area = *area;
-    scx.scx_trans = GeoIdentityTransform;
+    HierContext scx = DBRootContext(EditCellUse, area);
     DBSrUsesInArea(&scx, gaGenUseFunc, (ClientData) &gen);
     TiSrArea(nullptr, gaGenDef->cd_planes[2], area, gaGenTileFunc, (ClientData) &gen);
     return 0;

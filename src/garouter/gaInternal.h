@@ -33,8 +33,9 @@ GCRPin *gaStemCheckPin(CellUse *routeUse, NLTermLoc *loc, GCRChannel *river, int
 void gaStemPaintAll(CellUse *routeUse, NLNetList *netList);
 void gaStemPaint(CellUse *routeUse, NLTermLoc *loc);
 
-// Set at every stem assignment.
+// Set at every stem assignment, from the router's technology section.
 extern int gaMetalClear, gaPolyClear, gaContactClear, gaStemWidth;
+void gaStemSettings();
 
 // ---- straight stems ----
 

@@ -1,7 +1,6 @@
 // The gate-array router's start-up, its debugging flags and test command,
 // the gate-array route driver and the route core that both drivers share.
 
-#include <climits>
 #include <cstring>
 
 #include "garouter/gaInternal.h"
@@ -103,10 +102,7 @@ static int gaBuildNetList(const char *name, CellUse *routeUse, NLNetList *list)
         NMNewNetlist(routeUse->cu_def->cd_name);
     }
     if (gaDebug(gaDebVerbose)) TxPrintf("Reading netlist %s.\n", NMNetlistName());
-    RtrMilestoneStart("Building netlist");
-    int nets = NLBuild(routeUse, list);
-    RtrMilestoneDone();
-    if (nets == 0) TxPrintf("No nets to route.\n");
+    int nets = rtrBuildNetList(routeUse, list);
     if (gaDebug(gaDebVerbose)) TxPrintf("Read %d nets.\n", nets);
     return nets;
 }
@@ -128,17 +124,12 @@ int GARouteCmd(CellUse *routeUse, const char *netListName)
     // A route interrupted before it began could not start.
     int errors = -1;
     if (!SigInterruptPending) {
-        Rect &a = rtrRouteArea;
-        a = {{TI_INFINITY, TI_INFINITY}, {-TI_INFINITY, -TI_INFINITY}};
-        auto include = [&a](const Rect &r) {
-            a.r_xbot = std::min(a.r_xbot, r.r_xbot);
-            a.r_ybot = std::min(a.r_ybot, r.r_ybot);
-            a.r_xtop = std::max(a.r_xtop, r.r_xtop);
-            a.r_ytop = std::max(a.r_ytop, r.r_ytop);
-        };
-        for (GCRChannel *ch = gaChannelList; ch != nullptr; ch = ch->gcr_next) include(ch->gcr_area);
+        // The route area: every channel and every net's labels.
+        rtrRouteArea = {{TI_INFINITY, TI_INFINITY}, {-TI_INFINITY, -TI_INFINITY}};
+        for (GCRChannel *ch = gaChannelList; ch != nullptr; ch = ch->gcr_next)
+            GeoIncludeAll(&ch->gcr_area, &rtrRouteArea);
         for (NLNet *net = list.nnl_nets; net != nullptr; net = net->nnet_next)
-            include(net->nnet_area);
+            GeoIncludeAll(&net->nnet_area, &rtrRouteArea);
         errors = GARoute(gaChannelList, routeUse, &list);
     }
     NLFree(&list);

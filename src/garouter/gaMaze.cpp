@@ -84,11 +84,7 @@ bool gaMazeRoute(CellUse *routeUse, NLTermLoc *loc, Point *end, TileTypeBitMask 
                     result = false;
                 } else {
                     CellDef *def = routeUse->cu_def;
-                    HierContext scx;
-                    scx.scx_use = resultUse;
-                    scx.scx_x = scx.scx_y = 0;
-                    scx.scx_area = resultUse->cu_def->cd_bbox;
-                    scx.scx_trans = GeoIdentityTransform;
+                    HierContext scx = DBRootContext(resultUse, &resultUse->cu_def->cd_bbox);
                     DBCellCopyPaint(&scx, &DBAllButSpaceBits, 0, routeUse);
                     DBRecomputeCellBbox(def);
                     DBWAreaChanged(def, &def->cd_bbox, -1, &DBAllTypeBits);

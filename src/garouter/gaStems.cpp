@@ -239,7 +239,7 @@ GCRPin *gaStemCheckPin(CellUse *use, NLTermLoc *loc, GCRChannel *river, int dir,
     return nullptr;
 }
 
-void gaStemAssignAll(CellUse *use, NLNetList *list)
+void gaStemSettings()
 {
     gaMetalClear = gaPolyClear = 0;
     for (TileType t = TT_TECHDEPBASE; t < DBNumTypes; t++) {
@@ -248,6 +248,11 @@ void gaStemAssignAll(CellUse *use, NLNetList *list)
     }
     gaContactClear = std::max(gaPolyClear + RtrLayer2Surround, gaMetalClear + RtrLayer1Surround);
     gaStemWidth = std::max({RtrLayer1Width, RtrLayer2Width, RtrContactWidth - RtrContactOffset});
+}
+
+void gaStemAssignAll(CellUse *use, NLNetList *list)
+{
+    gaStemSettings();
     gaCounts = {};
     RtrStemProcessAll(use, list, false, gaStemFunc);
     if (gaDebug(gaDebVerbose)) {
@@ -291,6 +296,11 @@ void gaStemPaint(CellUse *use, NLTermLoc *loc)
 {
     GCRPin *pin = loc->nloc_pin;
     if (pin == nullptr || pin->gcr_net == nullptr) return;
+    // An external stem finds its layers, and says why it has none, itself.
+    if (pin->gcr_linked == nullptr) {
+        if (RtrStemPaintExt(use, loc)) gaPaintedExt++;
+        return;
+    }
     TileTypeBitMask termTypes, layers;
     if (!RtrStemContactTypes(use, loc, RtrPinFlags(pin), &termTypes, &layers)) {
         RtrStemFeedback(use, &loc->nloc_rect, "Terminal is not on a legal routing layer");
@@ -298,10 +308,6 @@ void gaStemPaint(CellUse *use, NLTermLoc *loc)
     }
     bool metal = TTMaskHasType(&layers, RtrLayer1Type), poly = TTMaskHasType(&layers, RtrLayer2Type);
     if (!metal && !poly) return;
-    if (pin->gcr_linked == nullptr) {
-        if (RtrStemPaintExt(use, loc)) gaPaintedExt++;
-        return;
-    }
     if (pin->gcr_linked->gcr_channel->gcr_type == GCR_NORMAL) {
         gcrBotch("gaStemPaint");
         return;

@@ -122,14 +122,6 @@ int glClientInt(const Tile *tp)
 
 } // namespace
 
-// The first grid line at or above v.
-static int glGridUp(int v, int origin)
-{
-    int g = RtrGridSpacing, d = v - origin;
-    int k = d >= 0 ? (d + g - 1) / g : -((-d) / g);
-    return origin + k * g;
-}
-
 static bool glEmitSide(GlSideSearch *s, int x, int lo, int hi)
 {
     if (hi <= lo) return false;
@@ -139,7 +131,7 @@ static bool glEmitSide(GlSideSearch *s, int x, int lo, int hi)
     side.side_line[0] = {x, lo};
     side.side_line[1] = {x, hi};
     side.side_search = {{x - 1, lo}, {x, hi}};
-    side.side_used = {{x, lo}, {glGridUp(x + s->s, s->origin), hi}};
+    side.side_used = {{x, lo}, {RtrGridUp(x + s->s, s->origin), hi}};
     side.side_spare = 0;
     if ((*s->proc)(&side, s->cdata) != 0) {
         s->stopped = true;
@@ -160,7 +152,7 @@ static int glSideSearchFunc(Tile *t, ClientData cdata)
         int x = RIGHT(t);
         int reach = x;
         if (s->minWidth >= 0)
-            reach = glGridUp(glGridUp(x + s->s1, s->origin) + s->minWidth, s->origin) + s->s2;
+            reach = RtrGridUp(RtrGridUp(x + s->s1, s->origin) + s->minWidth, s->origin) + s->s2;
         int top = std::min(glClientInt(t), A.r_ytop);
 
         Tile *n = TR(t);

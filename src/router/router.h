@@ -83,6 +83,12 @@ CellDef *RtrFindChannels(CellUse *rootUse, Rect *area, const char *netListName);
 // DBSrPaintArea callback over the channel plane inside rtrRouteArea: a
 // space tile becomes a channel.
 int rtrMakeChannel(Tile *tile, ClientData cdata);
+// Every space tile of the channel plane inside rtrRouteArea made a
+// channel, listed afresh in rtrChannelList.
+void rtrMakeChannels();
+// The nets of the current netlist built into list, under the milestone
+// "Building netlist"; their number, "No nets to route." printed for none.
+int rtrBuildNetList(CellUse *use, NLNetList *list);
 // The nets of the current netlist built into list and the area decomposed
 // into channels, listed in rtrChannelList; false, with the reason printed,
 // when there is nothing to route.  The caller frees the list either way.
@@ -195,6 +201,9 @@ extern int rtrMaxMetalMinLength;        // 2
 extern int rtrMetalLength, rtrPolyLength, rtrViaCount;
 
 void RtrChannelBounds(const Rect *area, int *length, int *width, Point *origin);
+// A channel of the type over area (on channel boundaries), with its grid;
+// NULL when no grid line crosses it in one direction.
+GCRChannel *rtrNewChannel(const Rect *area, int type);
 void RtrChannelObstacles(CellUse *use, GCRChannel *ch);
 void RtrChannelDensity(GCRChannel *ch);
 void RtrChannelCleanObstacles(GCRChannel *ch);

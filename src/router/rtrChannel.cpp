@@ -41,6 +41,20 @@ void RtrChannelBounds(const Rect *area, int *length, int *width, Point *origin)
     }
 }
 
+GCRChannel *rtrNewChannel(const Rect *area, int type)
+{
+    int length, width;
+    Point origin;
+    RtrChannelBounds(area, &length, &width, &origin);
+    // A channel without a grid line across it cannot carry a wire.
+    if (length < 1 || width < 1) return nullptr;
+    GCRChannel *ch = GCRNewChannel(length, width);
+    ch->gcr_area = *area;
+    ch->gcr_origin = origin;
+    ch->gcr_type = type;
+    return ch;
+}
+
 // ---- obstacles ----
 
 static int rtrObstacleFunc(Tile *tile, TreeContext *cxp)
@@ -97,14 +111,10 @@ void RtrChannelObstacles(CellUse *use, GCRChannel *ch)
     int g = RtrGridSpacing;
     int D = RtrMaxSepDown, U = RtrMaxSepUp;
     if (D + U < g) D = g - U;
-    HierContext scx;
-    scx.scx_use = use;
-    scx.scx_x = scx.scx_y = 0;
-    scx.scx_trans = GeoIdentityTransform;
-    scx.scx_area.r_xbot = ch->gcr_origin.p_x - D;
-    scx.scx_area.r_ybot = ch->gcr_origin.p_y - D;
-    scx.scx_area.r_xtop = ch->gcr_origin.p_x + (ch->gcr_length + 1) * g + U;
-    scx.scx_area.r_ytop = ch->gcr_origin.p_y + (ch->gcr_width + 1) * g + U;
+    Rect area = {{ch->gcr_origin.p_x - D, ch->gcr_origin.p_y - D},
+                 {ch->gcr_origin.p_x + (ch->gcr_length + 1) * g + U,
+                  ch->gcr_origin.p_y + (ch->gcr_width + 1) * g + U}};
+    HierContext scx = DBRootContext(use, &area);
     TileTypeBitMask mask;
     TTMaskSetMask3(&mask, &RtrLayer1Obstacles, &RtrLayer2Obstacles);
     DBTreeSrTiles(&scx, &mask, 0, rtrObstacleFunc, (ClientData) ch);

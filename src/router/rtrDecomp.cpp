@@ -21,27 +21,13 @@ static bool rtrChannelTableMade = false;
 // The obstacle type of the channel cell's scratch planes.
 #define RTR_OBSTACLE 1
 
-// Grid lines: the largest at or below v, the smallest at or above v.
-static int rtrGridDown(int v, int origin)
-{
-    int g = RtrGridSpacing, d = v - origin;
-    int k = d >= 0 ? d / g : -((-d + g - 1) / g);
-    return origin + k * g;
-}
-
-static int rtrGridUp(int v, int origin)
-{
-    int down = rtrGridDown(v, origin);
-    return down == v ? v : down + RtrGridSpacing;
-}
-
 void rtrRoundRect(Rect *r, int high, int low)
 {
     int g = RtrGridSpacing, h = g / 2;
-    r->r_xbot = rtrGridDown(r->r_xbot - low, RtrGridOrigin.p_x) - h;
-    r->r_ybot = rtrGridDown(r->r_ybot - low, RtrGridOrigin.p_y) - h;
-    r->r_xtop = rtrGridUp(r->r_xtop + high, RtrGridOrigin.p_x) + (g - h);
-    r->r_ytop = rtrGridUp(r->r_ytop + high, RtrGridOrigin.p_y) + (g - h);
+    r->r_xbot = RtrGridDown(r->r_xbot - low, RtrGridOrigin.p_x) - h;
+    r->r_ybot = RtrGridDown(r->r_ybot - low, RtrGridOrigin.p_y) - h;
+    r->r_xtop = RtrGridUp(r->r_xtop + high, RtrGridOrigin.p_x) + (g - h);
+    r->r_ytop = RtrGridUp(r->r_ytop + high, RtrGridOrigin.p_y) + (g - h);
 }
 
 CellDef *RtrFindChannelDef()
@@ -230,10 +216,10 @@ CellDef *RtrDecompose(CellUse *rootUse, Rect *area, NLNetList *)
     rtrChannelTableMade = true;
 
     int h = RtrGridSpacing / 2;
-    area->r_xbot = rtrGridDown(area->r_xbot + h, RtrGridOrigin.p_x) - h;
-    area->r_ybot = rtrGridDown(area->r_ybot + h, RtrGridOrigin.p_y) - h;
-    area->r_xtop = rtrGridUp(area->r_xtop + h, RtrGridOrigin.p_x) - h;
-    area->r_ytop = rtrGridUp(area->r_ytop + h, RtrGridOrigin.p_y) - h;
+    area->r_xbot = RtrGridDown(area->r_xbot + h, RtrGridOrigin.p_x) - h;
+    area->r_ybot = RtrGridDown(area->r_ybot + h, RtrGridOrigin.p_y) - h;
+    area->r_xtop = RtrGridUp(area->r_xtop + h, RtrGridOrigin.p_x) - h;
+    area->r_ytop = RtrGridUp(area->r_ytop + h, RtrGridOrigin.p_y) - h;
     rtrRouteArea = *area;
     if (area->r_xbot >= area->r_xtop || area->r_ybot >= area->r_ytop) return nullptr;
 
@@ -244,11 +230,7 @@ CellDef *RtrDecompose(CellUse *rootUse, Rect *area, NLNetList *)
     DBPlaneReset(def->cd_planes[2]);
     RtrChannelPlane = def->cd_planes[2];
 
-    HierContext scx;
-    scx.scx_use = rootUse;
-    scx.scx_x = scx.scx_y = 0;
-    scx.scx_area = *area;
-    scx.scx_trans = GeoIdentityTransform;
+    HierContext scx = DBRootContext(rootUse, area);
     rtrDecompArgs args = {def, area};
     DBSrUsesInArea(&scx, rtrObstacleCellFunc, (ClientData) &args);
 
@@ -300,18 +282,19 @@ int rtrMakeChannel(Tile *tile, ClientData)
     Rect area;
     TiToRect(tile, &area);
     GeoClip(&area, &rtrRouteArea);
-    int length, width;
-    Point origin;
-    RtrChannelBounds(&area, &length, &width, &origin);
-    // A channel without a grid line across it cannot carry a wire.
-    if (length < 1 || width < 1) return 0;
-    GCRChannel *ch = GCRNewChannel(length, width);
-    ch->gcr_area = area;
-    ch->gcr_origin = origin;
-    ch->gcr_type = GCR_NORMAL;
+    GCRChannel *ch = rtrNewChannel(&area, GCR_NORMAL);
+    if (ch == nullptr) return 0;
     he->h_value = (ClientData) ch;
     TiSetClient(tile, ch);
     ch->gcr_next = rtrChannelList;
     rtrChannelList = ch;
     return 0;
+}
+
+void rtrMakeChannels()
+{
+    rtrChannelList = nullptr;
+    TileTypeBitMask space;
+    TTMaskSetOnlyType(&space, TT_SPACE);
+    DBSrPaintArea(nullptr, RtrChannelPlane, &rtrRouteArea, &space, rtrMakeChannel, nullptr);
 }

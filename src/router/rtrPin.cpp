@@ -196,20 +196,11 @@ void rtrShowPin(GCRPin *pin)
     GCRChannel *ch = pin->gcr_channel;
     Point p = pin->gcr_point;
     // Onto the nearest grid line inside the channel.
-    int g = RtrGridSpacing;
-    auto down = [g](int v, int o) {
-        int d = v - o;
-        return o + (d >= 0 ? d / g : -((-d + g - 1) / g)) * g;
-    };
-    auto up = [&](int v, int o) {
-        int d = down(v, o);
-        return d == v ? v : d + g;
-    };
     switch (pin->gcr_side) {
-    case GCR_TOP: p.p_y = down(p.p_y, RtrGridOrigin.p_y); break;
-    case GCR_RIGHT: p.p_x = down(p.p_x, RtrGridOrigin.p_x); break;
-    case GCR_BOTTOM: p.p_y = up(p.p_y, RtrGridOrigin.p_y); break;
-    default: p.p_x = up(p.p_x, RtrGridOrigin.p_x); break;
+    case GCR_TOP: p.p_y = RtrGridDown(p.p_y, RtrGridOrigin.p_y); break;
+    case GCR_RIGHT: p.p_x = RtrGridDown(p.p_x, RtrGridOrigin.p_x); break;
+    case GCR_BOTTOM: p.p_y = RtrGridUp(p.p_y, RtrGridOrigin.p_y); break;
+    default: p.p_x = RtrGridUp(p.p_x, RtrGridOrigin.p_x); break;
     }
     char text[300];
     snprintf(text, sizeof text, "ChanType=%d grid=(%d,%d) point=(%d,%d) Net=%d, linked=0x%" PRIxPTR "%s",

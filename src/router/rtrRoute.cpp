@@ -27,15 +27,18 @@ bool RtrGlobalGreedy()
     return gr != nullptr && gr->gr_greedy != nullptr && (*gr->gr_greedy)();
 }
 
-bool rtrBuildChannels(CellUse *use, Rect *area, NLNetList *list)
+int rtrBuildNetList(CellUse *use, NLNetList *list)
 {
     RtrMilestoneStart("Building netlist");
     int nets = NLBuild(use, list);
     RtrMilestoneDone();
-    if (nets == 0) {
-        TxPrintf("No nets to route.\n");
-        return false;
-    }
+    if (nets == 0) TxPrintf("No nets to route.\n");
+    return nets;
+}
+
+bool rtrBuildChannels(CellUse *use, Rect *area, NLNetList *list)
+{
+    if (rtrBuildNetList(use, list) == 0) return false;
     RtrMilestoneStart("Channel decomposition");
     CellDef *chanDef = RtrDecompose(use, area, list);
     RtrMilestoneDone();
@@ -43,10 +46,7 @@ bool rtrBuildChannels(CellUse *use, Rect *area, NLNetList *list)
         TxPrintf("Routing area (box) is too small to be of any use.\n");
         return false;
     }
-    rtrChannelList = nullptr;
-    TileTypeBitMask space;
-    TTMaskSetOnlyType(&space, TT_SPACE);
-    DBSrPaintArea(nullptr, RtrChannelPlane, &rtrRouteArea, &space, rtrMakeChannel, nullptr);
+    rtrMakeChannels();
     return true;
 }
 

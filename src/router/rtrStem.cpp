@@ -33,11 +33,7 @@ static int rtrAnyPaintFunc(Tile *, TreeContext *)
 bool RtrAnyPaint(CellUse *use, const Rect *area, const TileTypeBitMask *mask)
 {
     if (area->r_xbot >= area->r_xtop || area->r_ybot >= area->r_ytop) return false;
-    HierContext scx;
-    scx.scx_use = use;
-    scx.scx_x = scx.scx_y = 0;
-    scx.scx_area = *area;
-    scx.scx_trans = GeoIdentityTransform;
+    HierContext scx = DBRootContext(use, area);
     return DBTreeSrTiles(&scx, mask, 0, rtrAnyPaintFunc, nullptr) != 0;
 }
 

@@ -46,10 +46,9 @@ class GARouter : public testing::Test {
         gaClearChannels();
         rtrtest::KeepBotches();
         UndoFlush();
-        gaStemWidth = std::max({RtrLayer1Width, RtrLayer2Width, RtrContactWidth - RtrContactOffset});
-        gaMetalClear = 3;
-        gaPolyClear = 2;
-        gaContactClear = 3;
+        gaStemSettings();
+        ASSERT_EQ((std::vector<int>{gaMetalClear, gaPolyClear, gaContactClear}),
+                  (std::vector<int>{3, 2, 3}));
     }
 
     void TearDown() override
@@ -353,10 +352,7 @@ class Stems : public GARouter {
         Rect area = dwRect(left, -70, right, 105);
         testing::internal::CaptureStdout();
         RtrDecompose(EditCellUse, &area, nullptr);
-        rtrChannelList = nullptr;
-        TileTypeBitMask space;
-        TTMaskSetOnlyType(&space, TT_SPACE);
-        DBSrPaintArea(nullptr, RtrChannelPlane, &rtrRouteArea, &space, rtrMakeChannel, nullptr);
+        rtrMakeChannels();
         for (GCRChannel *ch = rtrChannelList; ch != nullptr; ch = ch->gcr_next) RtrPinsInit(ch);
         testing::internal::GetCapturedStdout();
         return leaf;

@@ -9,6 +9,7 @@
 #include "main/main.h"
 #include "mzrouter/mzrouter.h"
 #include "netmenu/netmenu.h"
+#include "router/test/rtrTestSupport.h"
 #include "tech/tech.h"
 #include "textio/textio.h"
 #include "undo/undo.h"
@@ -30,17 +31,7 @@ void glTestStartUp()
     GrSetDisplay(type, port, port);
     TechInit();
     DBTechAddClients(glTestStyles);
-    // The maze router's styles too, its widths and spacings raised by the
-    // design rules, for the stems the gate-array router routes with it.
-    static int mzSection = 0;
-    for (const char *s : {"cifoutput", "cifinput"})
-        TechAddClient(s, nullptr, nullptr, nullptr, 0, nullptr, false);
-    TechAddClient("mzrouter", MZTechInit, MZTechLine, MZTechFinal,
-                  DBTechSectionPlanes | DBTechSectionTypes, &mzSection, false);
-    TechAddClient("drc", nullptr, MZTechDRCLine, nullptr, mzSection, nullptr, false);
-    for (const char *s : {"extract", "wiring", "plowing", "plot"})
-        TechAddClient(s, nullptr, nullptr, nullptr, 0, nullptr, false);
-    TechAddClient("router", RtrTechInit, RtrTechLine, RtrTechFinal, 0, nullptr, false);
+    rtrtest::RegisterRouteSections();
     if (!TechLoad("scmos")) {
         fprintf(stderr, "cannot load the technology\n");
         exit(2);
@@ -122,8 +113,7 @@ static bool glTestStem(NLNet *net, NLTermLoc *loc)
 GCRChannel *glTestChannels(CellUse *root, Rect *area, NLNetList *list, FILE *report)
 {
     if (RtrDecompose(root, area, list) == nullptr) return nullptr;
-    rtrChannelList = nullptr;
-    DBSrPaintArea(nullptr, RtrChannelPlane, &rtrRouteArea, &DBAllTypeBits, rtrMakeChannel, nullptr);
+    rtrMakeChannels();
     for (GCRChannel *ch = rtrChannelList; ch != nullptr; ch = ch->gcr_next) {
         RtrChannelObstacles(root, ch);
         if (ch->gcr_type == GCR_NORMAL) RtrChannelDensity(ch);

@@ -51,13 +51,7 @@ class Channels : public testing::Test {
   protected:
     GCRChannel *Make(const Rect &area, int type = GCR_NORMAL)
     {
-        int L, W;
-        Point origin;
-        RtrChannelBounds(&area, &L, &W, &origin);
-        GCRChannel *ch = GCRNewChannel(L, W);
-        ch->gcr_area = area;
-        ch->gcr_origin = origin;
-        ch->gcr_type = type;
+        GCRChannel *ch = rtrNewChannel(&area, type);
         RtrPinsInit(ch);
         ch->gcr_next = list;
         list = ch;

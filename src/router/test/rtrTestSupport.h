@@ -1,5 +1,6 @@
 // What the tests of the routers share: lines fed to the router's
-// technology section, the default technology's section itself, the
+// technology section, the sections registered as the tests and the test
+// drivers read them, the default technology's section itself, the
 // internal errors reported, kept instead of shown, and the paint of a
 // layer in a cell.
 #pragma once
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "database/database.h"
+#include "mzrouter/mzrouter.h"
 #include "router/router.h"
 #include "tech/tech.h"
 #include "utils/utils.h"
@@ -33,6 +35,25 @@ inline void RegisterTechSections()
                   false);
     for (const char *s : {"plowing", "plot"})
         TechAddClient(s, nullptr, nullptr, nullptr, 0, nullptr, true);
+}
+
+// The technology's sections as a route reads them: the maze router's
+// styles, their widths and spacings raised by the design rules, for the
+// stems it routes, and the router's own; every other passed over.
+inline void RegisterRouteSections()
+{
+    static int mzSection = 0;
+    for (const char *s : {"cifoutput", "cifinput"})
+        TechAddClient(s, nullptr, nullptr, nullptr, 0, nullptr, false);
+    TechAddClient("mzrouter", MZTechInit, MZTechLine, MZTechFinal,
+                  DBTechSectionPlanes | DBTechSectionTypes, &mzSection, false);
+    TechAddClient("drc", nullptr, MZTechDRCLine, nullptr, mzSection, nullptr, false);
+    for (const char *s : {"extract", "wiring"})
+        TechAddClient(s, nullptr, nullptr, nullptr, 0, nullptr, false);
+    TechAddClient("router", RtrTechInit, RtrTechLine, RtrTechFinal, DBTechSectionTypes, nullptr,
+                  false);
+    for (const char *s : {"plowing", "plot"})
+        TechAddClient(s, nullptr, nullptr, nullptr, 0, nullptr, false);
 }
 
 // The default technology's router section, on another grid when asked.

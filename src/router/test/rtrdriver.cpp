@@ -35,6 +35,7 @@
 #include "netlist/netlist.h"
 #include "netmenu/netmenu.h"
 #include "router/router.h"
+#include "router/test/rtrTestSupport.h"
 #include "select/select.h"
 #include "tech/tech.h"
 #include "textio/textio.h"
@@ -52,12 +53,6 @@ struct Stem {
     GCRChannel *ch;
     GCRPin *pin;
 };
-
-int gridDown(int v)
-{
-    int g = RtrGridSpacing;
-    return v >= 0 ? v / g * g : -((-v + g - 1) / g) * g;
-}
 
 // The channel met walking from the label straight up or down through the
 // obstacles of the channel plane.
@@ -87,8 +82,9 @@ void assignStems(NLNetList *list, std::vector<Stem> *stems)
                 if (just != GEO_NORTH && just != GEO_SOUTH) continue;
                 bool up = just == GEO_NORTH;
                 const Rect &r = loc->nloc_rect;
-                int gx = gridDown(RtrContactOffset
-                                  + (r.r_xbot + r.r_xtop + RtrGridSpacing - RtrContactWidth) / 2);
+                int mid = RtrContactOffset
+                          + (r.r_xbot + r.r_xtop + RtrGridSpacing - RtrContactWidth) / 2;
+                int gx = RtrGridDown(mid, RtrGridOrigin.p_x);
                 Rect area;
                 GCRChannel *ch = channelBeyond(r, gx, up, &area);
                 if (ch == nullptr) continue;
@@ -142,14 +138,21 @@ void paintStems(CellDef *def, const std::vector<Stem> &stems)
 
 // ---- the route ----
 
-void route(const char *netlist)
+// The box, when it lies in the edit cell.
+bool boxInEditCell(Rect *area)
 {
     CellDef *root;
-    Rect area;
-    if (!DBWGetBox(&root, &area) || EditCellUse == nullptr || root != EditCellUse->cu_def) {
+    if (!DBWGetBox(&root, area) || EditCellUse == nullptr || root != EditCellUse->cu_def) {
         TxError("Put the box in the edit cell.\n");
-        return;
+        return false;
     }
+    return true;
+}
+
+void route(const char *netlist)
+{
+    Rect area;
+    if (!boxInEditCell(&area)) return;
     CellUse *use = EditCellUse;
     CellDef *def = use->cu_def;
     NMNewNetlist(netlist);
@@ -200,16 +203,6 @@ void route(const char *netlist)
 }
 
 // ---- the routers' drivers ----
-
-bool boxInEditCell(Rect *area)
-{
-    CellDef *root;
-    if (!DBWGetBox(&root, area) || EditCellUse == nullptr || root != EditCellUse->cu_def) {
-        TxError("Put the box in the edit cell.\n");
-        return false;
-    }
-    return true;
-}
 
 void routeChannels(TxCommand *cmd)
 {
@@ -318,20 +311,7 @@ void stylesSection(ClientData)
 
 void techSections(ClientData)
 {
-    static int mzrouterSection = 0;
-    for (const char *s : {"cifoutput", "cifinput"})
-        TechAddClient(s, nullptr, nullptr, nullptr, 0, nullptr, false);
-    // The maze router's styles, their widths and spacings raised by the
-    // design rules, for the stems it routes.
-    TechAddClient("mzrouter", MZTechInit, MZTechLine, MZTechFinal,
-                  DBTechSectionPlanes | DBTechSectionTypes, &mzrouterSection, false);
-    TechAddClient("drc", nullptr, MZTechDRCLine, nullptr, mzrouterSection, nullptr, false);
-    for (const char *s : {"extract", "wiring"})
-        TechAddClient(s, nullptr, nullptr, nullptr, 0, nullptr, false);
-    TechAddClient("router", RtrTechInit, RtrTechLine, RtrTechFinal, DBTechSectionTypes, nullptr,
-                  false);
-    for (const char *s : {"plowing", "plot"})
-        TechAddClient(s, nullptr, nullptr, nullptr, 0, nullptr, false);
+    rtrtest::RegisterRouteSections();
 }
 
 const char *styleType(ClientData)

@@ -99,10 +99,7 @@ TEST_F(Router, TheAreaRoundsOutToChannelBoundaries)
 // the area each covers.
 std::vector<GCRChannel *> MakeChannels()
 {
-    rtrChannelList = nullptr;
-    TileTypeBitMask space;
-    TTMaskSetOnlyType(&space, TT_SPACE);
-    DBSrPaintArea(nullptr, RtrChannelPlane, &rtrRouteArea, &space, rtrMakeChannel, nullptr);
+    rtrMakeChannels();
     std::vector<GCRChannel *> out;
     for (GCRChannel *ch = rtrChannelList; ch != nullptr; ch = ch->gcr_next) out.push_back(ch);
     return out;
