@@ -26,12 +26,7 @@ SelectionUndoEvent *selPendingBefore = nullptr;
 // A record missing from the bracket: an internal error with its text.
 void selUndoBotch(const char *text)
 {
-    snprintf(NiceAbortMessage, sizeof NiceAbortMessage, "%s botched: %s\n", "SelRememberForUndo",
-             text);
-    fflush(stdout);
-    fputs(NiceAbortMessage, stderr);
-    fflush(stderr);
-    NiceAbort();
+    ReportBotchText("SelRememberForUndo", text);
 }
 
 void selUndoAct(SelectionUndoEvent *ev)
