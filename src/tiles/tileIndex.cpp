@@ -59,6 +59,8 @@ constexpr uint64_t kTilesPerCell = 2;
 constexpr int kAspectShift = 4;
 // Tile heights sampled for the cells' height.
 constexpr size_t kHeightSamples = 4096;
+// The longest wait for a remake, in doublings of the first.
+constexpr int kMaxBackoff = 12;
 
 void tiIndexFree(TiStartIndex *ix)
 {
@@ -269,18 +271,41 @@ void TiPlaneDropIndex(Plane *plane)
     plane->pl_index = nullptr;
     plane->pl_farSteps = 0;
     plane->pl_remakeAt = kRemake * kMinTiles;
+    plane->pl_indexTiles = 0;
+    plane->pl_remakeBackoff = 0;
 }
 
 // The steps of long walks pay for making the grid (anew): once they come
 // to several times the plane's tiles it is made (its two walks of the plane
-// cost a fraction of what the long walks did).
+// cost a fraction of what the long walks did).  Where the walks stay long
+// with a grid that the plane has neither outgrown nor left (a layout whose
+// locations the grid cannot serve, as in a fine mesh of crossing strips),
+// making it again would not shorten them: each such remake waits twice as
+// long as the one before, so that remaking stays a small part of the walks.
 void tiLongWalk(Plane *plane, unsigned steps)
 {
-    if ((plane->pl_farSteps += steps - kShortWalk) >= plane->pl_remakeAt) {
-        uint64_t tiles = tiIndexMake(plane);
-        plane->pl_farSteps = 0;
-        plane->pl_remakeAt = kRemake * std::max(tiles, kMinTiles);
+    if ((plane->pl_farSteps += steps - kShortWalk) < plane->pl_remakeAt)
+        return;
+    const TiStartIndex *old = plane->pl_index;
+    const bool had = old != nullptr;
+    int64_t ox0 = 0, oy0 = 0, ox1 = 0, oy1 = 0;
+    if (had) {
+        ox0 = old->si_x0;
+        oy0 = old->si_y0;
+        ox1 = ox0 + ((int64_t)old->si_nx << old->si_xshift);
+        oy1 = oy0 + ((int64_t)old->si_ny << old->si_yshift);
     }
+    const uint64_t oldTiles = plane->pl_indexTiles;
+    uint64_t tiles = tiIndexMake(plane);
+    const TiStartIndex *ix = plane->pl_index;
+    const bool stuck = had && ix != nullptr && tiles < oldTiles + oldTiles / 4
+                       && ix->si_x0 >= ox0 && ix->si_y0 >= oy0
+                       && ix->si_x0 + ((int64_t)ix->si_nx << ix->si_xshift) <= ox1
+                       && ix->si_y0 + ((int64_t)ix->si_ny << ix->si_yshift) <= oy1;
+    plane->pl_remakeBackoff = stuck ? std::min(plane->pl_remakeBackoff + 1, kMaxBackoff) : 0;
+    plane->pl_indexTiles = tiles;
+    plane->pl_farSteps = 0;
+    plane->pl_remakeAt = (kRemake * std::max(tiles, kMinTiles)) << plane->pl_remakeBackoff;
 }
 
 Tile *tiLocateFar(Plane *plane, Tile *reached, unsigned steps, int x, int y)

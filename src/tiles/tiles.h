@@ -59,6 +59,8 @@ struct Plane {
     TiStartIndex *pl_index;     // none until point location walks far
     uint64_t pl_farSteps;       // steps of long walks since it was last made
     uint64_t pl_remakeAt;       // far steps at which it is made again
+    uint64_t pl_indexTiles;     // the plane's tiles when it was last made
+    int pl_remakeBackoff;       // remakes in a row that did not shorten the walks
 };
 
 // The coordinate bound: boundary tiles lie at plus and minus TI_INFINITY.
